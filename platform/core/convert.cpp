@@ -1,0 +1,328 @@
+#include "core/convert.h"
+
+#include "core/errors.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+
+namespace core {
+
+namespace {
+
+QString notAFloat(const QString &text)
+{
+    return QStringLiteral("'%1' is not a valid floating point value").arg(text);
+}
+
+} // namespace
+
+bool tryStrToFloat(const QString &text, double &value, const FormatSettings &settings)
+{
+    const QString s = text.trimmed();
+    if (s.isEmpty())
+        return false;
+    QString normalized;
+    normalized.reserve(s.size());
+    int i = 0;
+    const int n = int(s.size());
+    if (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))
+        normalized += s[i++];
+    int digits = 0;
+    bool decimalSeen = false;
+    for (; i < n; ++i) {
+        const QChar c = s[i];
+        if (c.unicode() >= '0' && c.unicode() <= '9') {
+            normalized += c;
+            ++digits;
+        } else if (c == settings.decimalSeparator && !decimalSeen) {
+            normalized += QLatin1Char('.');
+            decimalSeen = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
+        normalized += QLatin1Char('e');
+        ++i;
+        if (i < n && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-')))
+            normalized += s[i++];
+        int expDigits = 0;
+        for (; i < n && s[i].unicode() >= '0' && s[i].unicode() <= '9'; ++i, ++expDigits)
+            normalized += s[i];
+        if (expDigits == 0)
+            return false;
+    }
+    if (i != n)
+        return false;
+    bool ok = false;
+    const double parsed = QLocale::c().toDouble(normalized, &ok);
+    if (!ok || !std::isfinite(parsed))
+        return false;
+    value = parsed;
+    return true;
+}
+
+double strToFloat(const QString &text, const FormatSettings &settings)
+{
+    double value = 0;
+    if (!tryStrToFloat(text, value, settings))
+        throw ConversionError(notAFloat(text));
+    return value;
+}
+
+double strToFloat(const QString &text)
+{
+    return strToFloat(text, formatSettings());
+}
+
+bool tryStrToInt(const QString &text, int &value)
+{
+    const QString s = text.trimmed();
+    bool ok = false;
+    const int parsed = s.toInt(&ok, 10);
+    if (!ok)
+        return false;
+    value = parsed;
+    return true;
+}
+
+int strToInt(const QString &text)
+{
+    int value = 0;
+    if (!tryStrToInt(text, value))
+        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
+QString floatToStr(double value, const FormatSettings &settings)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    // 15 significant digits, as the classic general format does.
+    QString text = QLocale::c().toString(value, 'g', 15);
+    if (text.contains(QLatin1Char('e'))) {
+        text.replace(QLatin1String("e+"), QLatin1String("E+"));
+        text.replace(QLatin1String("e-"), QLatin1String("E-"));
+    }
+    text.replace(QLatin1Char('.'), settings.decimalSeparator);
+    return text;
+}
+
+namespace {
+
+struct Section
+{
+    QString prefix;
+    QString suffix;
+    int minIntegerDigits = 0;
+    int minDecimals = 0;
+    int maxDecimals = 0;
+    bool grouping = false;
+    bool hasPlaceholders = false;
+};
+
+// Splits on ';' outside quotes.
+QStringList splitSections(const QString &format)
+{
+    QStringList sections;
+    QString current;
+    QChar quote;
+    for (const QChar c : format) {
+        if (!quote.isNull()) {
+            current += c;
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+            current += c;
+        } else if (c == QLatin1Char(';')) {
+            sections << current;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    sections << current;
+    return sections;
+}
+
+Section parseSection(const QString &text)
+{
+    Section section;
+    bool inDecimals = false;
+    bool placeholdersEnded = false;
+    QChar quote;
+    for (const QChar c : text) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            else
+                (section.hasPlaceholders ? section.suffix : section.prefix) += c;
+            continue;
+        }
+        const bool placeholder = c == QLatin1Char('0') || c == QLatin1Char('#');
+        const bool structural = placeholder || c == QLatin1Char('.') || c == QLatin1Char(',');
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            quote = c;
+        } else if (structural && !placeholdersEnded) {
+            section.hasPlaceholders = section.hasPlaceholders || placeholder;
+            if (c == QLatin1Char('.')) {
+                inDecimals = true;
+            } else if (c == QLatin1Char(',')) {
+                if (!inDecimals)
+                    section.grouping = true;
+            } else if (inDecimals) {
+                ++section.maxDecimals;
+                if (c == QLatin1Char('0'))
+                    section.minDecimals = section.maxDecimals;
+            } else if (c == QLatin1Char('0')) {
+                ++section.minIntegerDigits;
+            }
+        } else {
+            if (section.hasPlaceholders)
+                placeholdersEnded = true;
+            (section.hasPlaceholders ? section.suffix : section.prefix) += c;
+        }
+    }
+    return section;
+}
+
+QString applySection(const Section &section, double magnitude, const FormatSettings &settings)
+{
+    QString digits = QLocale::c().toString(magnitude, 'f', section.maxDecimals);
+    QString integerPart = digits.section(QLatin1Char('.'), 0, 0);
+    QString fraction = section.maxDecimals > 0 ? digits.section(QLatin1Char('.'), 1, 1) : QString();
+    while (fraction.size() > section.minDecimals && fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    if (integerPart == QLatin1String("0") && section.minIntegerDigits == 0)
+        integerPart.clear();
+    while (integerPart.size() < section.minIntegerDigits)
+        integerPart.prepend(QLatin1Char('0'));
+    if (section.grouping && settings.thousandSeparator != QChar()) {
+        for (int pos = int(integerPart.size()) - 3; pos > 0; pos -= 3)
+            integerPart.insert(pos, settings.thousandSeparator);
+    }
+    QString result = section.prefix + integerPart;
+    if (!fraction.isEmpty())
+        result += settings.decimalSeparator + fraction;
+    return result + section.suffix;
+}
+
+bool roundsToZero(double magnitude, int decimals)
+{
+    return QLocale::c().toString(magnitude, 'f', decimals).toDouble() == 0.0;
+}
+
+} // namespace
+
+QString formatFloat(const QString &format, double value, const FormatSettings &settings)
+{
+    if (format.isEmpty())
+        return floatToStr(value, settings);
+    const QStringList texts = splitSections(format);
+    QList<Section> sections;
+    for (const QString &text : texts)
+        sections << parseSection(text);
+    const double magnitude = std::fabs(value);
+    const bool zero = roundsToZero(magnitude, sections.first().maxDecimals);
+    if (zero)
+        return applySection(sections.size() >= 3 && !texts[2].isEmpty() ? sections[2] : sections[0],
+                            magnitude, settings);
+    if (value < 0) {
+        if (sections.size() >= 2 && !texts[1].isEmpty())
+            return applySection(sections[1], magnitude, settings);
+        return QLatin1Char('-') + applySection(sections[0], magnitude, settings);
+    }
+    return applySection(sections[0], magnitude, settings);
+}
+
+QString formatDateTime(const QString &format, DateTime value, const FormatSettings &settings)
+{
+    const QDateTime dt = toQDateTime(value);
+    const QDate date = dt.date();
+    const QTime time = dt.time();
+    QString out;
+    bool afterHour = false;
+    const int n = int(format.size());
+    int i = 0;
+    auto run = [&](QChar c) {
+        int count = 0;
+        while (i + count < n && format[i + count].toLower() == c)
+            ++count;
+        return count;
+    };
+    while (i < n) {
+        const QChar c = format[i];
+        const QChar lower = c.toLower();
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            int j = i + 1;
+            while (j < n && format[j] != c)
+                out += format[j++];
+            i = j + 1;
+            continue;
+        }
+        if (c == QLatin1Char('/')) {
+            out += settings.dateSeparator;
+            ++i;
+            continue;
+        }
+        int count = run(lower);
+        if (lower == QLatin1Char('d')) {
+            out += count >= 2 ? QString::number(date.day()).rightJustified(2, QLatin1Char('0'))
+                              : QString::number(date.day());
+        } else if (lower == QLatin1Char('m')) {
+            count = qMin(count, 2);
+            const int v = afterHour ? time.minute() : date.month();
+            out += count >= 2 ? QString::number(v).rightJustified(2, QLatin1Char('0')) : QString::number(v);
+            afterHour = false;
+        } else if (lower == QLatin1Char('y')) {
+            out += count <= 2 ? QString::number(date.year() % 100).rightJustified(2, QLatin1Char('0'))
+                              : QString::number(date.year()).rightJustified(4, QLatin1Char('0'));
+        } else if (lower == QLatin1Char('h')) {
+            count = qMin(count, 2);
+            out += count >= 2 ? QString::number(time.hour()).rightJustified(2, QLatin1Char('0'))
+                              : QString::number(time.hour());
+            afterHour = true;
+        } else if (lower == QLatin1Char('n')) {
+            count = qMin(count, 2);
+            out += count >= 2 ? QString::number(time.minute()).rightJustified(2, QLatin1Char('0'))
+                              : QString::number(time.minute());
+            afterHour = false;
+        } else if (lower == QLatin1Char('s')) {
+            count = qMin(count, 2);
+            out += count >= 2 ? QString::number(time.second()).rightJustified(2, QLatin1Char('0'))
+                              : QString::number(time.second());
+        } else if (lower == QLatin1Char('z')) {
+            count = count >= 3 ? 3 : 1;
+            out += count == 3 ? QString::number(time.msec()).rightJustified(3, QLatin1Char('0'))
+                              : QString::number(time.msec());
+        } else {
+            out += c;
+            count = 1;
+        }
+        i += count;
+    }
+    return out;
+}
+
+QString dateToStr(DateTime value, const FormatSettings &settings)
+{
+    return formatDateTime(settings.shortDateFormat, value, settings);
+}
+
+QString dateTimeToStr(DateTime value, const FormatSettings &settings)
+{
+    QString text = dateToStr(value, settings);
+    const QTime time = toQDateTime(value).time();
+    if (time != QTime(0, 0))
+        text += QLatin1Char(' ') + formatDateTime(settings.longTimeFormat, value, settings);
+    return text;
+}
+
+} // namespace core

@@ -1,0 +1,55 @@
+#include "core/datetime.h"
+
+#include <cmath>
+
+namespace core {
+
+namespace {
+const QDate kEpoch(1899, 12, 30);
+constexpr double kMsecPerDay = 86400000.0;
+}
+
+DateTime encodeDate(int year, int month, int day)
+{
+    return double(kEpoch.daysTo(QDate(year, month, day)));
+}
+
+DateTime encodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec)
+{
+    return fromQDateTime(QDateTime(QDate(year, month, day), QTime(hour, minute, second, msec)));
+}
+
+DateTime fromQDateTime(const QDateTime &value)
+{
+    const double days = double(kEpoch.daysTo(value.date()));
+    const double fraction = value.time().msecsSinceStartOfDay() / kMsecPerDay;
+    return days >= 0 ? days + fraction : days - fraction;
+}
+
+QDate datePart(DateTime value)
+{
+    return kEpoch.addDays(qint64(std::trunc(value)));
+}
+
+QTime timePart(DateTime value)
+{
+    double fraction = std::fabs(value - std::trunc(value));
+    qint64 msec = qint64(std::llround(fraction * kMsecPerDay));
+    if (msec >= qint64(kMsecPerDay))
+        msec = qint64(kMsecPerDay) - 1;
+    return QTime::fromMSecsSinceStartOfDay(int(msec));
+}
+
+QDateTime toQDateTime(DateTime value)
+{
+    // Round to the millisecond first, so 0.99999999 does not fall a day short.
+    const double rounded = std::round(value * kMsecPerDay) / kMsecPerDay;
+    return QDateTime(datePart(rounded), timePart(rounded));
+}
+
+DateTime now()
+{
+    return fromQDateTime(QDateTime::currentDateTime());
+}
+
+} // namespace core
