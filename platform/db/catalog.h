@@ -1,0 +1,55 @@
+#pragma once
+
+#include "db/export.h"
+#include "db/session.h"
+
+#include <QString>
+
+namespace db {
+
+// How much work a password hash costs. Minimal is for throw-away test
+// databases only.
+enum class HashCost { Interactive, Minimal };
+
+// Creates the gateway's catalog tables (GW_USER, GW_ROLE, GW_SETTING,
+// GW_ROUTINE) if missing.
+KEVRA_DB_EXPORT void installCatalog(Handle handle);
+
+// Creates a new database file holding the catalog and one login, so that
+// it can be opened with openHandle. Throws DatabaseError when the file
+// exists already or cannot be written.
+KEVRA_DB_EXPORT void createDatabaseFile(const QString &path, const QString &userName,
+                                        const QString &password, HashCost cost = HashCost::Interactive);
+// The same for an existing file without a catalog: opens it directly,
+// installs the catalog and the login. For set-up programs.
+KEVRA_DB_EXPORT void installCatalogFile(const QString &path, const QString &userName,
+                                        const QString &password, HashCost cost = HashCost::Interactive);
+
+// Logins and roles, stored as salted hashes (user and role names are
+// stored upper case). Replaces an existing entry of the same name.
+KEVRA_DB_EXPORT void createUser(Handle handle, const QString &name, const QString &password,
+                                HashCost cost = HashCost::Interactive);
+KEVRA_DB_EXPORT void createRole(Handle handle, const QString &name, const QString &password,
+                                HashCost cost = HashCost::Interactive);
+
+// Days added to this computer's clock to give the server clock (SYSDATE).
+KEVRA_DB_EXPORT void setServerClockOffset(Handle handle, double days);
+// The server clock: computer clock + offset, whole seconds.
+KEVRA_DB_EXPORT double serverClock(Handle handle);
+
+// Stores a routine in GW_ROUTINE. kind: "FUNCTION", "PROCEDURE" or "TABLE";
+// name fully qualified ("KEVRA.PKG_KEVRA.GET_EMPRESA"), stored upper case;
+// params: parameter names in order.
+KEVRA_DB_EXPORT void createRoutine(Handle handle, const QString &name, const QString &kind,
+                                   const QStringList &params, const QString &body);
+
+// Runs SQLite statements (separated by ';') on the handle's connection as
+// they stand, without the Oracle dialect. For schema set-up and loading
+// data; never for text that comes from a user.
+KEVRA_DB_EXPORT void executeNative(Handle handle, const QString &script);
+
+// The logged-in user (upper case) and the roles enabled with SET ROLE.
+KEVRA_DB_EXPORT QString userOf(Handle handle);
+KEVRA_DB_EXPORT QStringList enabledRoles(Handle handle);
+
+} // namespace db
