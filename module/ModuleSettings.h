@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Settings of the module: the connection parameters used when the connection
+// opens by itself (before any host handle was adopted) and the password of the
+// database role KEVRA_USER.
+//
+// The file is found through KEVRA_MODULE_SETTINGS, else
+// $XDG_CONFIG_HOME/kevra/sumario_inventario.ini (XDG_CONFIG_HOME defaults to
+// ~/.config). It holds secrets, so it must belong to the user and be closed to
+// group and others (chmod 600); any other file is refused.
+//
+//   [Conexao]
+//   SERVER NAME=/srv/kevra/host.db
+//   USER NAME=operador
+//   PASSWORD=...
+//   [Papel]
+//   KEVRA_USER=<29 upper-case letters and digits>
+//
+// Reading never throws: a refused or malformed file is remembered and raised
+// when something needs a value from it. The role password is never part of a
+// message.
+class ModuleSettings
+{
+public:
+    // Reads the file of the environment (see above). A missing file at the
+    // default place is no error: the built-in defaults apply.
+    static ModuleSettings load();
+    static ModuleSettings load(const QString &path, bool mustExist);
+    static QString defaultPath();
+
+    QString path() const { return m_path; }
+    // Why the file was refused or could not be read; empty when usable.
+    QString error() const { return m_error; }
+
+    // The default connection parameters (name=value lines, in their fixed
+    // order) with the file's [Conexao] values in place of them; keys only the
+    // file has come last.
+    QStringList connectionParams() const;
+
+    // The role password, checked: 29 characters, each A-Z or 0-9. Raises
+    // core::Exception when the file was refused, the password is missing or
+    // its format is wrong; the message never contains it.
+    QString rolePassword() const;
+
+    static bool isValidRolePassword(const QString &password);
+
+private:
+    void parse(const QByteArray &content);
+
+    QString m_path;
+    QString m_error;
+    QStringList m_connection; // name=value lines from the file
+    QString m_rolePassword;
+    bool m_hasRolePassword = false;
+};
