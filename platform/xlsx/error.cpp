@@ -1,0 +1,7 @@
+#include "xlsx/error.h"
+
+namespace xlsx {
+
+Error::~Error() = default;
+
+} // namespace xlsx
