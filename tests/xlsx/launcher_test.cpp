@@ -1,32 +1,15 @@
+#include "recordinglauncher.h"
+
 #include "xlsx/error.h"
 #include "xlsx/launcher.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-class RecordingLauncher : public xlsx::ProgramLauncher
-{
-public:
-    QString findProgram(const QString &name) const override
-    {
-        return installed.contains(name) ? QStringLiteral("/usr/bin/") + name : QString();
-    }
-    bool startDetached(const QString &program, const QStringList &arguments) override
-    {
-        starts.append(QStringList{program} + arguments);
-        return startSucceeds;
-    }
-
-    QSet<QString> installed;
-    bool startSucceeds = true;
-    QList<QStringList> starts;
-};
 
 class LauncherTest : public ::testing::Test
 {
@@ -40,7 +23,7 @@ protected:
 
     QTemporaryDir dir;
     QString file;
-    RecordingLauncher launcher;
+    testxlsx::RecordingLauncher launcher;
 };
 
 TEST_F(LauncherTest, SpreadsheetProgramIsCalcWithThePathAsOneArgument)
