@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QtGlobal>
+
+namespace host {
+
+class SqliteFile;
+
+// Loads the demo plant into an empty host database: two companies, six
+// warehouses, 36 cuts, and six inventories (1 and 2 finished, 3 started,
+// 4 pending, 5 finished without stock base date, 6 cancelled) with their
+// boxes and label reads. The same data on every run.
+void loadDemoData(SqliteFile &file);
+
+struct SyntheticInventory
+{
+    int inventario = 0;
+    int products = 0;
+    int reads = 0;
+    qint64 boxes = 0;
+};
+
+// Loads into an empty host database one finished inventory of the given
+// number of products with the given number of label reads, spread evenly
+// over the products (mostly 'M' reads inside the cut-off, some 'A' reads,
+// some labels after the cut-off, some boxes of another product), and
+// boxes in stock that were not read. Deterministic.
+SyntheticInventory generateSyntheticInventory(SqliteFile &file, int products, int reads);
+
+} // namespace host

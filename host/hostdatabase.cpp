@@ -1,0 +1,64 @@
+#include "hostdatabase.h"
+
+#include "hostschema.h"
+
+#include "core/errors.h"
+#include "db/gateway.h"
+
+#include <QFile>
+
+namespace host {
+
+QStringList loginParams(const Login &login)
+{
+    return {QStringLiteral("USER NAME=") + login.userName, QStringLiteral("PASSWORD=") + login.password};
+}
+
+void createHostDatabase(const QString &path, const HostDatabaseSetup &setup)
+{
+    if (!isValidRolePassword(setup.rolePassword))
+        throw core::Exception(QStringLiteral("A senha do papel KEVRA_USER deve ter 29 letras maiúsculas e dígitos."));
+    if (QFile::exists(path))
+        throw core::Exception(QStringLiteral("O arquivo %1 já existe; escolha outro caminho ou remova-o antes.").arg(path));
+
+    db::createDatabaseFile(path, setup.login.userName, setup.login.password, setup.cost);
+    try {
+        db::Session session(QStringLiteral("HostSetup"));
+        db::Handle handle = session.openHandle(path, loginParams(setup.login));
+        try {
+            installHostSchema(handle);
+            db::createRole(handle, QStringLiteral("KEVRA_USER"), setup.rolePassword, setup.cost);
+        } catch (...) {
+            session.closeHandle(handle);
+            throw;
+        }
+        session.closeHandle(handle);
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+}
+
+db::Handle openHostSession(db::Session &session, const QString &path, const Login &login,
+                           const QString &rolePassword, double company)
+{
+    db::Handle handle = session.openHandle(path, loginParams(login));
+    try {
+        if (!rolePassword.isEmpty()) {
+            // SET ROLE takes no bind variables; the password is checked to be
+            // letters and digits only before it goes into the text.
+            if (!isValidRolePassword(rolePassword))
+                throw core::Exception(QStringLiteral("Senha do papel KEVRA_USER inválida na configuração."));
+            db::execute(handle, QStringLiteral("SET ROLE KEVRA_USER IDENTIFIED BY ") + rolePassword);
+        }
+        db::execute(handle, QStringLiteral("BEGIN KEVRA.SET_NLS_PARAMETERS; END;"));
+        db::execute(handle, QStringLiteral("BEGIN KEVRA.PKG_KEVRA.SET_EMPRESA(:empresa); END;"),
+                    {{QStringLiteral("empresa"), QVariant(company)}});
+    } catch (...) {
+        session.closeHandle(handle);
+        throw;
+    }
+    return handle;
+}
+
+} // namespace host

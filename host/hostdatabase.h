@@ -1,0 +1,36 @@
+#pragma once
+
+#include "hostsettings.h"
+
+#include "db/catalog.h"
+#include "db/session.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace host {
+
+// What a new host database needs besides its schema.
+struct HostDatabaseSetup
+{
+    Login login;          // the first login (the plant's staff)
+    QString rolePassword; // of the role KEVRA_USER
+    db::HashCost cost = db::HashCost::Interactive;
+};
+
+// Creates a host database file: the gateway's catalog with the login and
+// the role, the host tables, messages and routines, and no business data.
+// Refuses an existing path; removes what it wrote when it fails.
+void createHostDatabase(const QString &path, const HostDatabaseSetup &setup);
+
+// Connection parameters for a login ("USER NAME=...", "PASSWORD=...").
+QStringList loginParams(const Login &login);
+
+// Opens a handle in the session and prepares it as the host's own windows
+// do after logging in: enables the role KEVRA_USER (when a role password is
+// given), sets the national-language parameters and the company. Closes the
+// handle again when a step fails.
+db::Handle openHostSession(db::Session &session, const QString &path, const Login &login,
+                           const QString &rolePassword, double company);
+
+} // namespace host

@@ -1,0 +1,293 @@
+#include "hostschema.h"
+
+#include "db/catalog.h"
+
+namespace host {
+
+// Oracle SCHEMA.TABLE lives as SCHEMA__TABLE. Dates are REAL days since
+// 1899-12-30 (declared DATE), numbers NUMBER, texts VARCHAR2(n).
+// No foreign keys: the host tolerates boxes of products missing from the
+// product master and inventories of unknown warehouses, and the report
+// must show what such rows give.
+QStringList hostTableStatements()
+{
+    return {
+        // Connection parameters the host leaves for the module ("*BDE*" rows).
+        QStringLiteral(R"sql(CREATE TABLE KEVRA__KEVRA_SESSION (
+  NAME    VARCHAR2(200) NOT NULL,
+  C_VALUE VARCHAR2(4000),
+  N_VALUE NUMBER))sql"),
+        QStringLiteral("CREATE INDEX KEVRA__KEVRA_SESSION_IX1 ON KEVRA__KEVRA_SESSION (NAME)"),
+
+        // User texts of server errors, by Oracle error number; TRECHO, when
+        // set, narrows a row to technical texts containing it (a constraint
+        // name, for instance).
+        QStringLiteral(R"sql(CREATE TABLE KEVRA__ERRO_MENSAGEM (
+  CODIGO_ERRO NUMBER NOT NULL,
+  TRECHO      VARCHAR2(200),
+  MENSAGEM    VARCHAR2(2000) NOT NULL))sql"),
+        QStringLiteral("CREATE INDEX KEVRA__ERRO_MENSAGEM_IX1 ON KEVRA__ERRO_MENSAGEM (CODIGO_ERRO)"),
+
+        QStringLiteral(R"sql(CREATE TABLE KEVRA_FIS__EMPRESA (
+  CODIGO_EMPRESA NUMBER NOT NULL PRIMARY KEY,
+  RAZAO_SOCIAL   VARCHAR2(120),
+  NOME_FANTASIA  VARCHAR2(60),
+  CNPJ           VARCHAR2(18),
+  CIDADE         VARCHAR2(60),
+  UF             VARCHAR2(2)))sql"),
+
+        // Inconsistencies of the last failed online accounting, as listed
+        // to the user.
+        QStringLiteral(R"sql(CREATE TABLE KEVRA_FIS__INCONSISTENCIA_CONTABILIZACAO (
+  CODIGO_EMPRESA NUMBER,
+  DATA           DATE,
+  CHAVE          NUMBER,
+  ESPECIE        VARCHAR2(60),
+  DOCUMENTO      VARCHAR2(60),
+  DESCRICAO_ERRO VARCHAR2(4000)))sql"),
+        // What the online accounting found, per database user, until
+        // grava_inconsistencia copies it to the list above.
+        QStringLiteral(R"sql(CREATE TABLE KEVRA_FIS__INCONSISTENCIA_PENDENTE (
+  USUARIO        VARCHAR2(30) NOT NULL,
+  CODIGO_EMPRESA NUMBER,
+  DATA           DATE,
+  CHAVE          NUMBER,
+  ESPECIE        VARCHAR2(60),
+  DOCUMENTO      VARCHAR2(60),
+  DESCRICAO_ERRO VARCHAR2(4000)))sql"),
+        QStringLiteral("CREATE INDEX KEVRA_FIS__INCONSISTENCIA_PENDENTE_IX1 ON KEVRA_FIS__INCONSISTENCIA_PENDENTE (USUARIO)"),
+
+        QStringLiteral(R"sql(CREATE TABLE KEVRA_MAT__ALMOXARIFADO (
+  CODIGO_ALMOXARIFADO NUMBER NOT NULL PRIMARY KEY,
+  NOME                VARCHAR2(60) NOT NULL,
+  CODIGO_EMPRESA      NUMBER,
+  ATIVO               VARCHAR2(1) DEFAULT 'S' NOT NULL))sql"),
+
+        QStringLiteral(R"sql(CREATE TABLE KEVRA_VEN__PRODUTO (
+  SEQUENCIAL_PRODUTO NUMBER NOT NULL PRIMARY KEY,
+  CODIGO_PRODUTO     VARCHAR2(20) NOT NULL,
+  DESCRICAO          VARCHAR2(120) NOT NULL,
+  UNIDADE            VARCHAR2(3) DEFAULT 'KG' NOT NULL,
+  PESO_MEDIO_CAIXA   NUMBER))sql"),
+        QStringLiteral("CREATE UNIQUE INDEX KEVRA_VEN__PRODUTO_UK1 ON KEVRA_VEN__PRODUTO (CODIGO_PRODUTO)"),
+
+        // SITUACAO: 0 pendente, 1 iniciado, 2 finalizado; other codes are
+        // the host's (3 cancelado).
+        QStringLiteral(R"sql(CREATE TABLE KEVRA_PCP__INVENTARIO (
+  ID_INVENTARIO        NUMBER NOT NULL PRIMARY KEY,
+  DATA                 DATE NOT NULL,
+  DATA_INICIO_CONTAGEM DATE,
+  DATA_FIM_CONTAGEM    DATE,
+  SITUACAO             NUMBER,
+  CODIGO_ALMOXARIFADO  NUMBER NOT NULL,
+  DATA_BASE_ESTOQUE    DATE,
+  CODIGO_EMPRESA       NUMBER,
+  OBSERVACAO           VARCHAR2(200),
+  USUARIO_CRIACAO      VARCHAR2(30)))sql"),
+        QStringLiteral("CREATE INDEX KEVRA_PCP__INVENTARIO_IX1 ON KEVRA_PCP__INVENTARIO (DATA)"),
+        QStringLiteral("CREATE INDEX KEVRA_PCP__INVENTARIO_IX2 ON KEVRA_PCP__INVENTARIO (CODIGO_ALMOXARIFADO)"),
+
+        QStringLiteral(R"sql(CREATE TABLE KEVRA_PCP__INVENTARIO_PRODUTO (
+  ID_INVENTARIO_PRODUTO NUMBER NOT NULL PRIMARY KEY,
+  ID_INVENTARIO         NUMBER NOT NULL,
+  SEQUENCIAL_PRODUTO    NUMBER NOT NULL))sql"),
+        // Products of one inventory (summary, balance function).
+        QStringLiteral("CREATE UNIQUE INDEX KEVRA_PCP__INVENTARIO_PRODUTO_UK1 ON KEVRA_PCP__INVENTARIO_PRODUTO (ID_INVENTARIO, SEQUENCIAL_PRODUTO, ID_INVENTARIO_PRODUTO)"),
+
+        // One row per labelled box.
+        QStringLiteral(R"sql(CREATE TABLE KEVRA_PCP__LOTE_ENTRADA (
+  ID_LOTE_ENTRADA         NUMBER NOT NULL PRIMARY KEY,
+  SEQUENCIAL_PRODUTO      NUMBER NOT NULL,
+  CODIGO_ALMOXARIFADO     NUMBER NOT NULL,
+  NUMERO_CAIXA            NUMBER NOT NULL,
+  PESO                    NUMBER,
+  DATA_ETIQUETA           DATE,
+  DATA_MOVIMENTACAO_SAIDA DATE))sql"),
+        // Boxes of a product in a warehouse by label date (balance function).
+        QStringLiteral("CREATE INDEX KEVRA_PCP__LOTE_ENTRADA_IX1 ON KEVRA_PCP__LOTE_ENTRADA (SEQUENCIAL_PRODUTO, CODIGO_ALMOXARIFADO, DATA_ETIQUETA)"),
+        QStringLiteral("CREATE INDEX KEVRA_PCP__LOTE_ENTRADA_IX2 ON KEVRA_PCP__LOTE_ENTRADA (NUMERO_CAIXA)"),
+
+        // One row per label read during a count; LEITURA 'M' read in the
+        // chamber, 'A' read at the shipping of a box that left after the
+        // stock base date.
+        QStringLiteral(R"sql(CREATE TABLE KEVRA_PCP__INVENTARIO_CONTAGEM (
+  ID_INVENTARIO_CONTAGEM NUMBER NOT NULL PRIMARY KEY,
+  ID_INVENTARIO_PRODUTO  NUMBER NOT NULL,
+  ID_LOTE_ENTRADA        NUMBER NOT NULL,
+  LEITURA                VARCHAR2(1) NOT NULL,
+  DATA_LEITURA           DATE,
+  USUARIO                VARCHAR2(30),
+  COLETOR                VARCHAR2(20)))sql"),
+        // Reads of one inventory product, covering the joins of the summary
+        // and of the box list.
+        QStringLiteral("CREATE INDEX KEVRA_PCP__INVENTARIO_CONTAGEM_IX1 ON KEVRA_PCP__INVENTARIO_CONTAGEM (ID_INVENTARIO_PRODUTO, ID_LOTE_ENTRADA, LEITURA)"),
+        QStringLiteral("CREATE INDEX KEVRA_PCP__INVENTARIO_CONTAGEM_IX2 ON KEVRA_PCP__INVENTARIO_CONTAGEM (ID_LOTE_ENTRADA)"),
+    };
+}
+
+namespace {
+
+// kevra.pkg_erro.mensagem_erro(texto): the user text of a technical error.
+// Looks up the first "ORA-nnnnn: " code of the text in KEVRA.ERRO_MENSAGEM
+// (rows with a TRECHO found in the text win over the general row of the
+// code); without a row, the text after the code up to the error stack
+// (the next line beginning "ORA-"); a text without a code comes back as it
+// is.
+const char *const kMensagemErro = R"sql(SELECT coalesce(
+         (SELECT m.MENSAGEM
+            FROM KEVRA__ERRO_MENSAGEM m
+           WHERE m.CODIGO_ERRO = e.CODIGO
+             AND (m.TRECHO IS NULL OR instr(e.TEXTO, m.TRECHO) > 0)
+           ORDER BY m.TRECHO IS NULL, length(m.TRECHO) DESC
+           LIMIT 1),
+         CASE WHEN e.CODIGO IS NULL THEN e.TEXTO
+              WHEN instr(e.RESTO, char(10) || 'ORA-') > 0
+                THEN rtrim(substr(e.RESTO, 1, instr(e.RESTO, char(10) || 'ORA-') - 1), char(13))
+              ELSE e.RESTO END)
+  FROM (SELECT t.TEXTO,
+               CASE WHEN t.P > 0
+                     AND substr(t.TEXTO, t.P + 4, 5) GLOB '[0-9][0-9][0-9][0-9][0-9]'
+                     AND substr(t.TEXTO, t.P + 9, 2) = ': '
+                    THEN CAST(substr(t.TEXTO, t.P + 4, 5) AS INTEGER) END AS CODIGO,
+               substr(t.TEXTO, t.P + 11) AS RESTO
+          FROM (SELECT CAST(:texto AS TEXT) AS TEXTO, instr(:texto, 'ORA-') AS P) t) e)sql";
+
+// kevra_pcp.pkg_inventario.PPL_SALDO_ANTERIOR(p_id_inventario,
+// p_id_inventario_produto): the previous balance of an inventory, one row
+// per inventory product (p_id_inventario_produto 0 = all of them, else only
+// that one), in the inventory's warehouse.
+//
+// A box is in stock at the base date when
+//   - its label date is on or before the cut-off, the same moment up to
+//     which 'M' reads count: the base date's day at 23:59:58; without base
+//     date the day before the count's end at 23:59:59; without either, now;
+//   - and it had not left stock by then: no exit date, or an exit strictly
+//     after the base date (the moment itself, time included), which is the
+//     rule of the 'A' reads; without base date, after the cut-off.
+// PESO_ESTOQUE adds the weights of those boxes (0 when there are none; null
+// when none of them has a weight recorded); QUANTIDADE_ESTOQUE counts them.
+const char *const kSaldoAnterior = R"sql(SELECT ip.ID_INVENTARIO AS ID_INVENTARIO,
+       ip.ID_INVENTARIO_PRODUTO AS ID_INVENTARIO_PRODUTO,
+       p.CODIGO_PRODUTO AS CODIGO_PRODUTO,
+       p.DESCRICAO AS DESCRICAO_PRODUTO,
+       CASE WHEN count(l.ID_LOTE_ENTRADA) = 0 THEN 0 ELSE sum(l.PESO) END AS PESO_ESTOQUE,
+       count(l.ID_LOTE_ENTRADA) AS QUANTIDADE_ESTOQUE
+  FROM (SELECT i.ID_INVENTARIO,
+               i.CODIGO_ALMOXARIFADO,
+               CASE WHEN i.DATA_BASE_ESTOQUE IS NOT NULL THEN CAST(i.DATA_BASE_ESTOQUE AS INTEGER) + 0.99998
+                    WHEN i.DATA_FIM_CONTAGEM IS NOT NULL THEN CAST(i.DATA_FIM_CONTAGEM AS INTEGER) + 0.99999 - 1
+                    ELSE gw_sysdate() END AS CORTE,
+               i.DATA_BASE_ESTOQUE AS BASE
+          FROM KEVRA_PCP__INVENTARIO i
+         WHERE i.ID_INVENTARIO = :p_id_inventario) c
+  JOIN KEVRA_PCP__INVENTARIO_PRODUTO ip
+    ON ip.ID_INVENTARIO = c.ID_INVENTARIO
+  LEFT JOIN KEVRA_VEN__PRODUTO p
+    ON p.SEQUENCIAL_PRODUTO = ip.SEQUENCIAL_PRODUTO
+  LEFT JOIN KEVRA_PCP__LOTE_ENTRADA l
+    ON l.SEQUENCIAL_PRODUTO = ip.SEQUENCIAL_PRODUTO
+   AND l.CODIGO_ALMOXARIFADO = c.CODIGO_ALMOXARIFADO
+   AND l.DATA_ETIQUETA <= c.CORTE
+   AND (l.DATA_MOVIMENTACAO_SAIDA IS NULL OR l.DATA_MOVIMENTACAO_SAIDA > coalesce(c.BASE, c.CORTE))
+ WHERE coalesce(:p_id_inventario_produto, 0) = 0 OR ip.ID_INVENTARIO_PRODUTO = :p_id_inventario_produto
+ GROUP BY ip.ID_INVENTARIO, ip.ID_INVENTARIO_PRODUTO, p.CODIGO_PRODUTO, p.DESCRICAO)sql";
+
+} // namespace
+
+QList<StoredRoutine> hostRoutines()
+{
+    const QString function = QStringLiteral("FUNCTION");
+    const QString procedure = QStringLiteral("PROCEDURE");
+    return {
+        // Language settings of the session, as the host's clients expect.
+        {QStringLiteral("KEVRA.SET_NLS_PARAMETERS"), procedure, {},
+         QStringLiteral("SELECT gw_session_set('NLS_LANGUAGE', 'BRAZILIAN PORTUGUESE');\n"
+                        "SELECT gw_session_set('NLS_TERRITORY', 'BRAZIL');\n"
+                        "SELECT gw_session_set('NLS_DATE_FORMAT', 'DD/MM/YYYY HH24:MI:SS');\n"
+                        "SELECT gw_session_set('NLS_NUMERIC_CHARACTERS', ',.')")},
+        // Company of the session; null clears it (every company).
+        {QStringLiteral("KEVRA.PKG_KEVRA.SET_EMPRESA"), procedure, {QStringLiteral("codigo_empresa")},
+         QStringLiteral("SELECT gw_session_set('EMPRESA', CAST(:codigo_empresa AS NUMERIC))")},
+        {QStringLiteral("KEVRA.PKG_KEVRA.GET_EMPRESA"), function, {},
+         QStringLiteral("SELECT gw_session_get('EMPRESA')")},
+        {QStringLiteral("KEVRA.PKG_ERRO.MENSAGEM_ERRO"), function, {QStringLiteral("texto")},
+         QString::fromUtf8(kMensagemErro)},
+        // Online accounting: what it finds is kept per user, listed by
+        // grava_inconsistencia, dropped by zera_inconsistencia.
+        {QStringLiteral("KEVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.REGISTRA_INCONSISTENCIA"), procedure,
+         QStringList{QStringLiteral("codigo_empresa"), QStringLiteral("data"), QStringLiteral("chave"),
+                     QStringLiteral("especie"), QStringLiteral("documento"), QStringLiteral("descricao_erro")},
+         QStringLiteral("INSERT INTO KEVRA_FIS__INCONSISTENCIA_PENDENTE"
+                        " (USUARIO, CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO)"
+                        " VALUES (gw_user(), :codigo_empresa, :data, :chave, :especie, :documento, :descricao_erro)")},
+        // Fails with the accounting tag when the user has inconsistencies.
+        {QStringLiteral("KEVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.VERIFICA_INCONSISTENCIA"), procedure, {},
+         QStringLiteral("SELECT gw_raise(20100, 'CTB_ONLINE - Contabilização online com inconsistências.')"
+                        " FROM KEVRA_FIS__INCONSISTENCIA_PENDENTE WHERE USUARIO = gw_user() LIMIT 1")},
+        {QStringLiteral("KEVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA"), procedure, {},
+         QStringLiteral("INSERT INTO KEVRA_FIS__INCONSISTENCIA_CONTABILIZACAO"
+                        " (CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO)"
+                        " SELECT CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO"
+                        " FROM KEVRA_FIS__INCONSISTENCIA_PENDENTE WHERE USUARIO = gw_user() ORDER BY rowid")},
+        {QStringLiteral("KEVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA"), procedure, {},
+         QStringLiteral("DELETE FROM KEVRA_FIS__INCONSISTENCIA_PENDENTE WHERE USUARIO = gw_user()")},
+        {QStringLiteral("KEVRA_PCP.PKG_INVENTARIO.PPL_SALDO_ANTERIOR"), QStringLiteral("TABLE"),
+         {QStringLiteral("p_id_inventario"), QStringLiteral("p_id_inventario_produto")},
+         QString::fromUtf8(kSaldoAnterior)},
+    };
+}
+
+namespace {
+
+struct ErrorMessage
+{
+    int code;
+    const char *text;
+};
+
+// User texts of the server errors a user of the plant can meet.
+const ErrorMessage kErrorMessages[] = {
+    {1, "Registro já cadastrado. Verifique os dados informados."},
+    {904, "Coluna inexistente no banco de dados. Contate o suporte do sistema."},
+    {942, "Tabela ou visão inexistente no banco de dados. Contate o suporte do sistema."},
+    {1008, "Nem todos os parâmetros da consulta foram informados."},
+    {1017, "Usuário ou senha inválidos."},
+    {1031, "Usuário sem permissão para executar esta operação."},
+    {1400, "Campo obrigatório não informado."},
+    {1722, "Número inválido."},
+    {1919, "Papel de banco de dados inexistente. Contate o suporte do sistema."},
+    {1979, "Senha do papel de banco de dados inválida. Contate o suporte do sistema."},
+    {2291, "Registro relacionado não encontrado."},
+    {2292, "Este registro possui registros dependentes.\nExclua-os antes de excluir este registro."},
+    {3113, "A conexão com o banco de dados foi perdida. Entre novamente no sistema."},
+    {3114, "Sem conexão com o banco de dados. Entre novamente no sistema."},
+    {6550, "Rotina do banco de dados inválida ou inexistente. Contate o suporte do sistema."},
+};
+
+QString sqlLiteral(const QString &text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+} // namespace
+
+QString hostSchemaScript()
+{
+    QStringList script = hostTableStatements();
+    for (const ErrorMessage &m : kErrorMessages)
+        script << QStringLiteral("INSERT INTO KEVRA__ERRO_MENSAGEM (CODIGO_ERRO, MENSAGEM) VALUES (%1, %2)")
+                      .arg(m.code)
+                      .arg(sqlLiteral(QString::fromUtf8(m.text)));
+    return script.join(QLatin1String(";\n"));
+}
+
+void installHostSchema(db::Handle handle)
+{
+    db::executeNative(handle, hostSchemaScript());
+    for (const StoredRoutine &r : hostRoutines())
+        db::createRoutine(handle, r.name, r.kind, r.params, r.body);
+}
+
+} // namespace host

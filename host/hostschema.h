@@ -1,0 +1,32 @@
+#pragma once
+
+#include "db/session.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace host {
+
+// A stored routine of the host database, kept as a GW_ROUTINE row.
+struct StoredRoutine
+{
+    QString name;       // upper case, fully qualified
+    QString kind;       // FUNCTION, PROCEDURE or TABLE
+    QStringList params; // in call order
+    QString body;       // SQLite SQL over the host tables
+};
+
+// CREATE TABLE and CREATE INDEX statements of the host tables.
+QStringList hostTableStatements();
+// The tables, their indexes and the user texts of the usual server errors,
+// as one native script.
+QString hostSchemaScript();
+// The packages and procedures of the host.
+QList<StoredRoutine> hostRoutines();
+
+// Creates the host tables, indexes, messages and routines on a handle to a
+// file that holds the gateway's catalog.
+void installHostSchema(db::Handle handle);
+
+} // namespace host

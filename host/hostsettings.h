@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+namespace host {
+
+struct Login
+{
+    QString userName;
+    QString password;
+};
+
+// Settings of a host installation, read from an ini file:
+//
+//   [Conexao]
+//   USER NAME=...        login used by kevra-host commands
+//   PASSWORD=...
+//   DEFAULT COMPANY=1    company set in the session after logging in
+//   [Papel]
+//   KEVRA_USER=...       password of the database role
+//
+// The same layout as the module's settings file. The file holds passwords:
+// it is refused unless it is a regular file of the user, closed to group
+// and others (chmod 600).
+struct HostSettings
+{
+    QString path;
+    Login login;
+    QString rolePassword;
+    double defaultCompany = 1;
+
+    // Throws core::Exception for a missing, unreadable or too open file, or
+    // a role password that is not 29 upper-case letters and digits.
+    static HostSettings load(const QString &path);
+    // $KEVRA_SETTINGS, else etc/kevra-demo.ini beside the program's bin folder.
+    static QString defaultPath();
+};
+
+// True for a role password as the host database makes them.
+bool isValidRolePassword(const QString &password);
+
+} // namespace host
