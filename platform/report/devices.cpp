@@ -1,0 +1,169 @@
+#include "report/devices.h"
+
+#include "core/errors.h"
+#include "report/archive.h"
+#include "report/pagesource.h"
+#include "report/render.h"
+#include "report/report.h"
+
+#include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+
+namespace report {
+
+namespace {
+
+constexpr int kPdfResolution = 1200;
+
+QPageLayout layoutFor(const PageSource &source, QPageSize::SizeMatchPolicy match)
+{
+    const PageFormat format = source.pageFormat();
+    const double w = toMm(format.landscape ? format.height : format.width);
+    const double h = toMm(format.landscape ? format.width : format.height);
+    const QPageSize size(QSizeF(w, h), QPageSize::Millimeter, QString(), match);
+    return QPageLayout(size, format.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
+}
+
+} // namespace
+
+void writePdf(PageSource &source, const QString &fileName)
+{
+    {
+        QFile probe(fileName);
+        if (!probe.open(QIODevice::WriteOnly))
+            throw core::Exception(QStringLiteral("Cannot write the file '%1'").arg(fileName));
+    }
+    QPdfWriter writer(fileName);
+    writer.setResolution(kPdfResolution);
+    writer.setTitle(source.documentName());
+    writer.setCreator(QStringLiteral("Kevra"));
+    writer.setPageLayout(layoutFor(source, QPageSize::ExactMatch));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        throw core::Exception(QStringLiteral("Cannot write the file '%1'").arg(fileName));
+    const double pixelsPerMm = kPdfResolution / 25.4;
+    try {
+        for (int i = 0;; ++i) {
+            const Page *page = source.page(i);
+            if (!page)
+                break;
+            if (i > 0)
+                writer.newPage();
+            renderPage(painter, *page, source.fonts(), QPointF(0, 0), pixelsPerMm);
+        }
+    } catch (...) {
+        painter.end();
+        QFile::remove(fileName);
+        throw;
+    }
+    painter.end();
+}
+
+void setUpPrinter(QPrinter &printer, const PageSource &source)
+{
+    printer.setDocName(source.documentName());
+    printer.setFullPage(true);
+    printer.setPageLayout(layoutFor(source, QPageSize::FuzzyMatch));
+}
+
+bool printPages(PageSource &source, QPrinter &printer, int fromPage, int toPage, bool cancelDialog,
+                QWidget *parent)
+{
+    fromPage = qMax(1, fromPage);
+    std::unique_ptr<QProgressDialog> progress;
+    if (cancelDialog) {
+        progress = std::make_unique<QProgressDialog>(QStringLiteral("Imprimindo..."), QStringLiteral("Cancelar"),
+                                                     0, 0, parent);
+        progress->setWindowTitle(source.documentName());
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(500);
+    }
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw core::Exception(QStringLiteral("Cannot start printing '%1'").arg(source.documentName()));
+    const double pixelsPerMm = printer.resolution() / 25.4;
+    bool first = true;
+    try {
+        for (int number = fromPage; toPage <= 0 || number <= toPage; ++number) {
+            const Page *page = source.page(number - 1);
+            if (!page)
+                break;
+            if (!first)
+                printer.newPage();
+            first = false;
+            renderPage(painter, *page, source.fonts(), QPointF(0, 0), pixelsPerMm);
+            if (progress) {
+                progress->setLabelText(QStringLiteral("Imprimindo página %1").arg(number));
+                progress->setValue(0);
+                if (progress->wasCanceled()) {
+                    printer.abort();
+                    painter.end();
+                    return false;
+                }
+            }
+        }
+    } catch (...) {
+        printer.abort();
+        painter.end();
+        throw;
+    }
+    painter.end();
+    return true;
+}
+
+bool printWithDialog(const PrintOptions &options, PageSource &source, int currentPage, QWidget *parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    setUpPrinter(printer, source);
+    if (options.allowPrintToFile) {
+        // The file box of the dialog offers the default file; the default
+        // destination stays the system's printer when there is one.
+        printer.setOutputFileName(expandFileName(options.defaultFileName));
+        printer.setOutputFormat(QPrinter::NativeFormat);
+    }
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QStringLiteral("Imprimir"));
+    QAbstractPrintDialog::PrintDialogOptions dialogOptions = QAbstractPrintDialog::PrintPageRange
+        | QAbstractPrintDialog::PrintCurrentPage | QAbstractPrintDialog::PrintCollateCopies
+        | QAbstractPrintDialog::PrintShowPageSize;
+    if (options.allowPrintToFile || options.allowPrintToArchive)
+        dialogOptions |= QAbstractPrintDialog::PrintToFile;
+    dialog.setOptions(dialogOptions);
+    const int lastPage = source.isComplete() ? qMax(1, source.availablePageCount()) : 9999;
+    dialog.setMinMax(1, lastPage);
+    dialog.setFromTo(1, lastPage);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+
+    int from = 1;
+    int to = 0;
+    switch (dialog.printRange()) {
+    case QAbstractPrintDialog::PageRange:
+        from = dialog.fromPage();
+        to = dialog.toPage();
+        break;
+    case QAbstractPrintDialog::CurrentPage:
+        from = to = qMax(1, currentPage);
+        break;
+    default:
+        break;
+    }
+
+    const QString outputFile = printer.outputFileName();
+    if (!outputFile.isEmpty() && outputFile.endsWith(QLatin1String(".raf"), Qt::CaseInsensitive)
+        && options.allowPrintToArchive) {
+        writeArchive(source, outputFile);
+        return true;
+    }
+    if (!outputFile.isEmpty() && printer.outputFormat() == QPrinter::PdfFormat && !options.allowPrintToFile)
+        throw core::Exception(QStringLiteral("Printing to a file is not allowed for this report"));
+    return printPages(source, printer, from, to, options.showCancelDialog, parent);
+}
+
+} // namespace report

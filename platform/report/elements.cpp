@@ -1,0 +1,269 @@
+#include "report/elements.h"
+
+#include "core/convert.h"
+#include "core/formatsettings.h"
+#include "report/band.h"
+#include "report/layout.h"
+#include "report/pipeline.h"
+#include "report/reportbody.h"
+
+#include <QDateTime>
+
+namespace report {
+
+Pipeline *LayoutContext::pipelineFor(Pipeline *own) const
+{
+    if (own)
+        return own;
+    return body ? body->dataPipeline() : nullptr;
+}
+
+void LayoutOutput::append(const LayoutOutput &other, Microns dx, Microns dy)
+{
+    const size_t base = items.size();
+    items.reserve(base + other.items.size());
+    for (DrawItem item : other.items) {
+        item.x += dx;
+        item.y += dy;
+        if (item.kind == DrawItem::Kind::Line) {
+            item.x2 += dx;
+            item.y2 += dy;
+        }
+        if (item.clipped) {
+            item.clip.left += dx;
+            item.clip.top += dy;
+        }
+        items.push_back(std::move(item));
+    }
+    for (PagePlaceholder p : other.placeholders) {
+        p.item += base;
+        p.boxLeft += dx;
+        placeholders.push_back(p);
+    }
+    extend(other.bottom + dy);
+}
+
+QString formatValue(const QVariant &value, const QString &displayFormat)
+{
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+    case QMetaType::QDate: {
+        const core::DateTime d = core::fromQDateTime(value.toDateTime());
+        return displayFormat.isEmpty() ? core::dateTimeToStr(d) : core::formatDateTime(displayFormat, d);
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: {
+        const double v = value.toDouble();
+        return displayFormat.isEmpty() ? core::floatToStr(v) : core::formatFloat(displayFormat, v);
+    }
+    default:
+        return value.toString();
+    }
+}
+
+Element::Element(const QString &name)
+    : m_name(name)
+{
+}
+
+Element::~Element() = default;
+
+void Element::setBounds(double left, double top, double width, double height)
+{
+    m_left = fromMm(left);
+    m_top = fromMm(top);
+    m_fullWidth = width < 0;
+    m_width = m_fullWidth ? 0 : fromMm(width);
+    m_height = fromMm(height);
+}
+
+Microns Element::widthIn(const LayoutContext &context) const
+{
+    return m_fullWidth ? context.containerWidth - m_left : m_width;
+}
+
+void TextElement::layout(LayoutContext &context, LayoutOutput &output) const
+{
+    const QString text = currentText(context);
+    if (!text.isEmpty())
+        layoutLine(context, output, text, m_top);
+}
+
+void TextElement::layoutLine(LayoutContext &context, LayoutOutput &output, const QString &text, Microns top,
+                             bool placeholderPageNumber) const
+{
+    TextMetrics &metrics = *context.metrics;
+    const Microns boxWidth = widthIn(context);
+    const Microns textWidth = metrics.width(m_font, text);
+    DrawItem item;
+    item.kind = DrawItem::Kind::Text;
+    item.font = context.fonts->indexOf(m_font);
+    item.color = m_font.color.rgba();
+    switch (m_alignment) {
+    case Align::Left:
+        item.x = m_left;
+        break;
+    case Align::Right:
+        item.x = m_left + boxWidth - textWidth;
+        break;
+    case Align::Center:
+        item.x = m_left + (boxWidth - textWidth) / 2;
+        break;
+    }
+    item.y = top + metrics.ascent(m_font);
+    if (!m_autoSize && !placeholderPageNumber && textWidth > boxWidth) {
+        item.clipped = true;
+        item.clip = {m_left, top, boxWidth, qMax(m_height, metrics.lineHeight(m_font))};
+    }
+    item.text = text;
+    if (placeholderPageNumber)
+        output.placeholders.push_back({output.items.size(), m_left, boxWidth, m_alignment});
+    output.items.push_back(std::move(item));
+}
+
+QString Label::currentText(const LayoutContext &) const
+{
+    return m_text;
+}
+
+QString DataField::currentText(const LayoutContext &context) const
+{
+    Pipeline *pipeline = context.pipelineFor(m_pipeline);
+    if (!pipeline || m_fieldName.isEmpty())
+        return {};
+    return formatValue(pipeline->value(m_fieldName), m_displayFormat);
+}
+
+void MemoField::layout(LayoutContext &context, LayoutOutput &output) const
+{
+    const QString text = currentText(context);
+    const Font &f = font();
+    const Microns lineHeight = context.metrics->lineHeight(f);
+    const QStringList lines = context.metrics->wrap(f, text, widthIn(context));
+    Microns top = m_top;
+    for (const QString &line : lines) {
+        if (!line.isEmpty())
+            layoutLine(context, output, line, top);
+        top += lineHeight;
+    }
+    output.extend(qMax(top, m_top + m_height));
+}
+
+void SumField::accumulate(const LayoutContext &context)
+{
+    Pipeline *pipeline = context.pipelineFor(m_pipeline);
+    if (!pipeline || m_fieldName.isEmpty())
+        return;
+    const QVariant v = pipeline->value(m_fieldName);
+    if (!v.isValid() || v.isNull())
+        return;
+    if (v.typeId() == QMetaType::QString) {
+        double number = 0;
+        if (core::tryStrToFloat(v.toString(), number))
+            m_value += number;
+        return;
+    }
+    bool ok = false;
+    const double number = v.toDouble(&ok);
+    if (ok)
+        m_value += number;
+}
+
+QString SumField::currentText(const LayoutContext &) const
+{
+    return m_displayFormat.isEmpty() ? core::floatToStr(m_value) : core::formatFloat(m_displayFormat, m_value);
+}
+
+QString SystemVariable::currentText(const LayoutContext &context) const
+{
+    const core::FormatSettings &settings = core::formatSettings();
+    switch (m_kind) {
+    case Kind::Date:
+        return core::formatDateTime(m_displayFormat.isEmpty() ? settings.shortDateFormat : m_displayFormat,
+                                    context.runDate);
+    case Kind::Time:
+        return core::formatDateTime(m_displayFormat.isEmpty() ? QStringLiteral("hh:nn") : m_displayFormat,
+                                    context.runDate);
+    case Kind::DateTime:
+        return core::formatDateTime(m_displayFormat.isEmpty() ? settings.shortDateFormat + QStringLiteral(" hh:nn")
+                                                              : m_displayFormat,
+                                    context.runDate);
+    case Kind::PageNumber:
+        return {};
+    }
+    return {};
+}
+
+void SystemVariable::layout(LayoutContext &context, LayoutOutput &output) const
+{
+    if (m_kind == Kind::PageNumber) {
+        // The number is filled in when the band lands on its page.
+        layoutLine(context, output, QStringLiteral("0"), m_top, true);
+        return;
+    }
+    TextElement::layout(context, output);
+}
+
+void Line::layout(LayoutContext &context, LayoutOutput &output) const
+{
+    const Microns pen = fromPoints(m_weight);
+    const Microns width = widthIn(context);
+    DrawItem item;
+    item.kind = DrawItem::Kind::Line;
+    item.pen = pen;
+    item.color = m_color.rgba();
+    switch (m_position) {
+    case Position::Top:
+    case Position::Bottom: {
+        const Microns y = m_position == Position::Top ? m_top + pen / 2 : m_top + m_height - pen / 2;
+        item.x = m_left;
+        item.x2 = m_left + width;
+        item.y = item.y2 = y;
+        break;
+    }
+    case Position::Left:
+    case Position::Right: {
+        const Microns x = m_position == Position::Left ? m_left + pen / 2 : m_left + width - pen / 2;
+        item.x = item.x2 = x;
+        item.y = m_top;
+        item.y2 = m_top + m_height;
+        break;
+    }
+    }
+    output.items.push_back(std::move(item));
+}
+
+void Rectangle::layout(LayoutContext &context, LayoutOutput &output) const
+{
+    const Microns pen = fromPoints(m_penWidth);
+    DrawItem item;
+    item.kind = DrawItem::Kind::Rect;
+    item.pen = pen;
+    item.color = m_penColor.rgba();
+    item.fill = m_fill.isValid() ? m_fill.rgba() : 0;
+    item.x = m_left + pen / 2;
+    item.y = m_top + pen / 2;
+    item.x2 = widthIn(context) - pen;
+    item.y2 = m_height - pen;
+    output.items.push_back(std::move(item));
+}
+
+SubReport::SubReport(const QString &name)
+    : Element(name), m_report(std::make_unique<ChildReport>())
+{
+}
+
+SubReport::~SubReport() = default;
+
+void SubReport::layout(LayoutContext &context, LayoutOutput &output) const
+{
+    context.layouter->layoutSubReport(*this, m_left, m_top, widthIn(context), output);
+}
+
+} // namespace report

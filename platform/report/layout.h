@@ -1,0 +1,93 @@
+#pragma once
+
+// Engine internals shared by the elements and the page generator.
+
+#include "core/datetime.h"
+#include "report/displaylist.h"
+#include "report/elements.h"
+#include "report/textmetrics.h"
+
+#include <vector>
+
+namespace report {
+
+class Pipeline;
+class ReportBody;
+class BandLayouter;
+
+struct LayoutContext
+{
+    const ReportBody *body = nullptr;  // owner of the band being laid out
+    TextMetrics *metrics = nullptr;
+    FontTable *fonts = nullptr;
+    BandLayouter *layouter = nullptr;  // lays out subreports
+    Microns containerWidth = 0;        // what kFullWidth spans
+    core::DateTime runDate = 0;
+
+    // The pipeline an element reads: its own or the band owner's.
+    Pipeline *pipelineFor(Pipeline *own) const;
+};
+
+// A page number whose text is known only when the band lands on a page.
+struct PagePlaceholder
+{
+    size_t item = 0;
+    Microns boxLeft = 0;
+    Microns boxWidth = 0;
+    Align alignment = Align::Left;
+};
+
+// What laying out a band (or part of one) produced, in micrometres from the
+// band's top-left corner.
+struct LayoutOutput
+{
+    std::vector<DrawItem> items;
+    std::vector<PagePlaceholder> placeholders;
+    Microns bottom = 0; // lowest edge of what was laid out
+
+    void extend(Microns edge)
+    {
+        if (edge > bottom)
+            bottom = edge;
+    }
+    // Appends another output moved by dx, dy.
+    void append(const LayoutOutput &other, Microns dx, Microns dy);
+};
+
+} // namespace report
+
+namespace report {
+
+class Band;
+class SubReport;
+
+// Lays out bands: runs their before-print event and places their visible
+// elements. Subreports are laid out through it too.
+class BandLayouter
+{
+public:
+    BandLayouter(TextMetrics &metrics, FontTable &fonts, core::DateTime runDate)
+        : m_metrics(metrics), m_fonts(fonts), m_runDate(runDate)
+    {
+    }
+
+    // False when the band is hidden (after its event ran). `output.bottom`
+    // is the band's height as printed.
+    bool layoutBand(Band &band, Microns width, LayoutOutput &output);
+    // The subreport's bands, placed at left/top within `output`.
+    void layoutSubReport(const SubReport &subReport, Microns left, Microns top, Microns width,
+                         LayoutOutput &output);
+
+    TextMetrics &metrics() { return m_metrics; }
+    core::DateTime runDate() const { return m_runDate; }
+
+private:
+    TextMetrics &m_metrics;
+    FontTable &m_fonts;
+    core::DateTime m_runDate;
+};
+
+// Text of a field value through a display format; NULL gives "".
+QString formatValue(const QVariant &value, const QString &displayFormat);
+
+} // namespace report

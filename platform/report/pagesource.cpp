@@ -1,0 +1,14 @@
+#include "report/pagesource.h"
+
+namespace report {
+
+PageSource::~PageSource() = default;
+
+int PageSource::pageCount()
+{
+    while (!isComplete())
+        page(availablePageCount());
+    return availablePageCount();
+}
+
+} // namespace report

@@ -1,0 +1,87 @@
+#include "report/pipeline.h"
+
+#include "core/errors.h"
+
+namespace report {
+
+Pipeline::Pipeline(const QString &name)
+    : m_name(name)
+{
+}
+
+Pipeline::~Pipeline() = default;
+
+void Pipeline::declareField(const QString &fieldName)
+{
+    if (!m_declared.contains(fieldName, Qt::CaseInsensitive))
+        m_declared.append(fieldName);
+}
+
+bool Pipeline::hasField(const QString &fieldName) const
+{
+    if (!m_declared.isEmpty() && !m_declared.contains(fieldName, Qt::CaseInsensitive))
+        return false;
+    return fieldIndex(fieldName) >= 0;
+}
+
+QVariant Pipeline::value(const QString &fieldName) const
+{
+    if (!isActive() || recordCount() == 0)
+        return {};
+    const int index = m_declared.isEmpty() || m_declared.contains(fieldName, Qt::CaseInsensitive)
+        ? fieldIndex(fieldName)
+        : -1;
+    if (index < 0) {
+        throw core::Exception(QStringLiteral("Field '%1' not found in pipeline '%2'")
+                                  .arg(fieldName, m_name));
+    }
+    return fieldValue(index);
+}
+
+TablePipeline::TablePipeline(const QString &name, const QStringList &columns)
+    : Pipeline(name), m_columns(columns)
+{
+}
+
+void TablePipeline::setColumns(const QStringList &columns)
+{
+    m_columns = columns;
+    m_rows.clear();
+    m_current = 0;
+}
+
+void TablePipeline::addRow(const std::vector<QVariant> &row)
+{
+    std::vector<QVariant> copy = row;
+    copy.resize(size_t(m_columns.size()));
+    m_rows.push_back(std::move(copy));
+}
+
+void TablePipeline::clearRows()
+{
+    m_rows.clear();
+    m_current = 0;
+}
+
+void TablePipeline::setRecNo(int recNo)
+{
+    if (m_rows.empty())
+        return;
+    m_current = qBound(0, recNo - 1, int(m_rows.size()) - 1);
+}
+
+int TablePipeline::fieldIndex(const QString &fieldName) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].compare(fieldName, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QVariant TablePipeline::fieldValue(int index) const
+{
+    return m_rows.at(size_t(m_current)).at(size_t(index));
+}
+
+} // namespace report

@@ -1,0 +1,63 @@
+#include "report/querypipeline.h"
+
+#include "core/errors.h"
+#include "db/query.h"
+
+namespace report {
+
+QueryPipeline::QueryPipeline(const QString &name, db::TQuery *query)
+    : Pipeline(name), m_query(query)
+{
+}
+
+db::TQuery &QueryPipeline::checkedQuery() const
+{
+    if (!m_query)
+        throw core::Exception(QStringLiteral("Pipeline '%1' has no data set").arg(name()));
+    return *m_query;
+}
+
+void QueryPipeline::open()
+{
+    db::TQuery &query = checkedQuery();
+    if (!query.active())
+        query.open();
+}
+
+bool QueryPipeline::isActive() const
+{
+    return m_query && m_query->active();
+}
+
+int QueryPipeline::recordCount() const
+{
+    return isActive() ? m_query->recordCount() : 0;
+}
+
+int QueryPipeline::recNo() const
+{
+    return isActive() ? m_query->recNo() : 0;
+}
+
+void QueryPipeline::setRecNo(int recNo)
+{
+    db::TQuery &query = checkedQuery();
+    if (query.active() && query.recordCount() > 0 && query.recNo() != recNo)
+        query.setRecNo(recNo);
+}
+
+int QueryPipeline::fieldIndex(const QString &fieldName) const
+{
+    if (!m_query)
+        return -1;
+    if (db::TField *field = m_query->findField(fieldName))
+        return field->index();
+    return -1;
+}
+
+QVariant QueryPipeline::fieldValue(int index) const
+{
+    return m_query->field(index).value();
+}
+
+} // namespace report
