@@ -1,0 +1,123 @@
+#include "db/database.h"
+
+#include "db/errors.h"
+#include "db/query.h"
+
+namespace db {
+
+TDatabase::TDatabase(QObject *parent, Session &session)
+    : QObject(parent)
+    , m_session(session)
+{
+    m_session.registerDatabase(this);
+}
+
+TDatabase::~TDatabase()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+    for (TQuery *query : std::as_const(m_dataSets))
+        query->m_openOn = nullptr;
+    m_session.unregisterDatabase(this);
+}
+
+void TDatabase::setDatabaseName(const QString &alias)
+{
+    m_databaseName = alias;
+}
+
+TDatabase *TDatabase::find(const QString &alias, Session &session)
+{
+    if (alias.isEmpty())
+        return nullptr;
+    for (TDatabase *database : session.databases()) {
+        if (database->databaseName().compare(alias, Qt::CaseInsensitive) == 0)
+            return database;
+    }
+    return nullptr;
+}
+
+void TDatabase::setParams(const QStringList &params)
+{
+    m_params = params;
+}
+
+QString TDatabase::paramValue(const QString &name) const
+{
+    for (const QString &line : m_params) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 && line.left(eq).trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return QString();
+}
+
+void TDatabase::open()
+{
+    if (m_handle)
+        return;
+    Handle handle = m_session.openHandle(paramValue(QStringLiteral("SERVER NAME")), m_params);
+    m_handle = handle;
+    m_ownsHandle = true;
+    Q_EMIT connectionChanged();
+    if (afterConnect)
+        afterConnect(*this); // a failure leaves the connection open, as the steps before it took effect
+}
+
+void TDatabase::close()
+{
+    closeDataSets();
+    if (!m_handle)
+        return;
+    Handle handle = m_handle;
+    const bool owned = m_ownsHandle;
+    m_handle = nullptr;
+    m_ownsHandle = false;
+    if (owned)
+        m_session.closeHandle(handle);
+    Q_EMIT connectionChanged();
+}
+
+void TDatabase::setHandle(Handle handle)
+{
+    if (handle == m_handle)
+        return;
+    if (handle && sessionOf(handle) != &m_session)
+        throw DatabaseError(0, QStringLiteral("The database handle belongs to another session"));
+    close();
+    m_handle = handle;
+    m_ownsHandle = false;
+    Q_EMIT connectionChanged();
+}
+
+void TDatabase::closeDataSets()
+{
+    const QList<TQuery *> open = m_dataSets;
+    for (TQuery *query : open)
+        query->close();
+}
+
+void TDatabase::attachDataSet(TQuery *query)
+{
+    if (!m_dataSets.contains(query))
+        m_dataSets.append(query);
+}
+
+void TDatabase::detachDataSet(TQuery *query)
+{
+    m_dataSets.removeAll(query);
+}
+
+void TDatabase::handleClosing(Handle handle)
+{
+    if (m_handle != handle)
+        return;
+    closeDataSets();
+    m_handle = nullptr;
+    m_ownsHandle = false;
+    Q_EMIT connectionChanged();
+}
+
+} // namespace db

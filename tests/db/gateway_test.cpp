@@ -1,0 +1,216 @@
+// The Oracle dialect on SQLite: each construct against a small database.
+
+#include "db_fixture.h"
+
+#include "core/datetime.h"
+#include "db/errors.h"
+
+#include <cmath>
+
+namespace {
+
+struct Case
+{
+    const char *what;
+    const char *sql;
+    std::vector<db::BindValue> binds;
+    const char *row; // first row, columns joined with '|'
+};
+
+class GatewayCases : public DbFixture
+{
+};
+
+TEST_F(GatewayCases, OracleConstructsGiveOracleResults)
+{
+    const Case cases[] = {
+        {"dual and arithmetic", "select 1 + 2 from dual", {}, "3"},
+        {"division is not integer division", "select 7 / 2 a, ((1 + (2 * 3))) / 2 b from dual", {}, "3.5|3.5"},
+        {"USER", "SELECT USER USUARIO FROM DUAL", {}, "TESTE"},
+        {"DECODE matches NULL with NULL", "select decode(null, null, 'nulo', 'outro') x, decode(1, 2, 'a') y from dual", {}, "nulo|<null>"},
+        {"DECODE of a column", "select decode(i.situacao,0,'Pendente',1,'Iniciado',2,'Finalizado') s from kevra_pcp.inventario i where i.id_inventario = 10", {}, "Pendente"},
+        {"DECODE without match", "select DECODE(I.SITUACAO, 0, 'Pendente', 1, 'Iniciado') from KEVRA_PCP.INVENTARIO I where id_inventario = 11", {}, "<null>"},
+        {"NVL of dates", "select nvl(i.data_base_estoque, i.data) d, nvl(null, 5) n from kevra_pcp.inventario i where id_inventario = 11", {}, "2023-03-25 06:00:00|5"},
+        {"TRUNC of a date", "select trunc(data) d from kevra_pcp.inventario where id_inventario = 11", {}, "2023-03-25 00:00:00"},
+        {"TRUNC of numbers", "select trunc(2.7) a, trunc(-2.7) b, trunc(2.567, 2) c from dual", {}, "2|-2|2.56"},
+        {"date plus and minus days", "select data + 0.5 d, data - 1 e, data_fim_contagem - data f from kevra_pcp.inventario where id_inventario = 10", {}, "2023-03-15 12:00:00|2023-03-14 00:00:00|1.5"},
+        {"date comparison", "select count(*) n from kevra_pcp.inventario where data > data_base_estoque", {}, "1"},
+        {"date compared with a text", "select count(*) from kevra_pcp.inventario where data = '15/03/2023'", {}, "1"},
+        {"|| treats NULL as empty", "select 'a' || null || 'b' x, null || null y, codigo_almoxarifado || ' - ' || nome z from kevra_mat.almoxarifado where codigo_almoxarifado = 2", {}, "ab|<null>|2 - "},
+        {"|| of computed numbers", "select 2.5 * 2 || 'kg' from dual", {}, "5kg"},
+        {"Upper and Lower convert accents", "select Upper(nome) u, Lower(nome) l from kevra_mat.almoxarifado where codigo_almoxarifado = 1", {}, "CÂMARA FRIA|câmara fria"},
+        {"substr", "select substr('Inventário', 3, 4) s, substr('abc', 0, 2) t, substr('abc', 5) u from dual", {}, "vent|ab|<null>"},
+        {"LIKE is case-sensitive", "select count(*) from kevra.kevra_session where name like '*BDE*%'", {}, "3"},
+        {"ROWID", "select rowid, nome from kevra_mat.almoxarifado a where codigo_almoxarifado = 1", {}, "1|Câmara Fria"},
+        {"schema-qualified names in any case", "select NOME from Kevra_Mat.Almoxarifado where Codigo_Almoxarifado = 1", {}, "Câmara Fria"},
+        {"package function with arguments", "select kevra.pkg_erro.mensagem_erro(:1) mensagem from dual", {{"1", QStringLiteral("ORA-00001: chave")}}, "Erro: chave"},
+        {"package function without parentheses", "select KEVRA.PKG_KEVRA.Get_Empresa EMPRESA from dual", {}, "<null>"},
+        {"table function", "select ppl.id_inventario, ppl.peso from table(kevra_pcp.pkg_inventario.SALDO(:id, 0)) ppl order by 1", {{"ID", 11.0}}, "11|2.5"},
+        {"derived table keeps names", "select z.d, z.\"Código\" from (select data d, id_inventario \"Código\" from kevra_pcp.inventario where id_inventario = 10) z", {}, "2023-03-15 00:00:00|10"},
+        {"literals and comments hide binds", "select ':x' a, '--' b, 'it''s' c /* :y */ from dual -- :z\n", {}, ":x|--|it's"},
+        {"ORDER BY puts NULL last", "select id_inventario from kevra_pcp.inventario order by data_base_estoque", {}, "10"},
+        {"ORDER BY DESC puts NULL first", "select data_base_estoque from kevra_pcp.inventario order by data_base_estoque desc", {}, "<null>"},
+        {"marked statement of a lookup", "SELECT * FROM (\r\nSelect /*PRG #8266*/ DATA \"Data\",ID_INVENTARIO \"Código Inventário\"   from Kevra_Pcp.Inventario I  order by DATA desc\r\n)\r\n/* Clausula WHERE */\r\nWHERE Upper(\"Data\") LIKE '15/03%'\r\n/* Clausula ORDER BY */\r\nORDER BY \"Código Inventário\"\r\n", {}, "2023-03-15 00:00:00|10"},
+        {"base date of the balance", "select DECODE(I.DATA_BASE_ESTOQUE,NULL,DECODE(I.DATA_FIM_CONTAGEM,NULL,SYSDATE,I.DATA_FIM_CONTAGEM), DECODE(I.DATA_BASE_ESTOQUE,NULL,I.DATA_FIM_CONTAGEM - 1,trunc(i.data_base_estoque)+ 0.99998)) x from kevra_pcp.inventario i where id_inventario = 10", {}, "2023-03-14 23:59:58"},
+        {"cut-off without base date", "select nvl(trunc(i.data_base_estoque)+ 0.99998,(trunc(i.data_fim_contagem) + 0.99999)-1) c from kevra_pcp.inventario i where id_inventario = 12", {}, "2023-04-04 23:59:59"},
+        {"UNION ALL and MINUS", "select count(*) from (select 1 a from dual union all select 1 from dual union all select 2 from dual minus select 2 from dual)", {}, "1"},
+        {"IN, BETWEEN, IS NULL, EXISTS, CASE", "select count(*) from kevra_pcp.inventario i where i.id_inventario in (10, 11, 99) and i.situacao between 0 and 3 and i.data_base_estoque is null and exists (select 1 from kevra_mat.almoxarifado a where a.codigo_almoxarifado = i.codigo_almoxarifado) and case when i.situacao = 3 then 1 else 0 end = 1", {}, "1"},
+        {"GROUP BY with HAVING and JOIN", "select a.nome, count(*) n from kevra_pcp.inventario i join kevra_mat.almoxarifado a on a.codigo_almoxarifado = i.codigo_almoxarifado group by a.nome having count(*) > 1", {}, "Câmara Fria|2"},
+        {"TO_CHAR and TO_DATE", "select to_char(data, 'DD/MM/YYYY HH24:MI') a, to_date('01/02/2024', 'DD/MM/YYYY') b from kevra_pcp.inventario where id_inventario = 11", {}, "25/03/2023 06:00|2024-02-01 00:00:00"},
+        {"empty text is NULL", "select nvl('', 'vazio') from dual", {}, "vazio"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            EXPECT_EQ(firstRow(QString::fromUtf8(c.sql), c.binds).join(QLatin1Char('|')), QString::fromUtf8(c.row));
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << e.what() << "\n" << db::translate(m_handle, QString::fromUtf8(c.sql)).toStdString();
+        }
+    }
+}
+
+TEST_F(GatewayCases, ResultColumnsCarryOracleNamesAndTypes)
+{
+    struct Expect
+    {
+        const char *sql;
+        QStringList names;
+        std::vector<db::FieldType> types;
+    };
+    using T = db::FieldType;
+    const Expect expects[] = {
+        {"SELECT SYSDATE \"Data\" FROM DUAL", {"Data"}, {T::DateTime}},
+        {"select nome, codigo_almoxarifado cod, 'x' \"Mixed Case\" from kevra_mat.almoxarifado", {"NOME", "COD", "Mixed Case"}, {T::String, T::Float, T::String}},
+        {"select i.*, 1 extra from kevra_pcp.inventario i where 1 = 0",
+         {"ID_INVENTARIO", "DATA", "DATA_BASE_ESTOQUE", "DATA_FIM_CONTAGEM", "SITUACAO", "CODIGO_ALMOXARIFADO", "EXTRA"},
+         {T::Float, T::DateTime, T::DateTime, T::DateTime, T::Float, T::Float, T::Float}},
+        {"select * from (select trunc(data) a, data + 1 b, nvl(data_base_estoque, data) c, decode(situacao, 0, data) d, max(data) e from kevra_pcp.inventario group by data, situacao, data_base_estoque) t",
+         {"A", "B", "C", "D", "E"}, {T::DateTime, T::DateTime, T::DateTime, T::DateTime, T::DateTime}},
+        {"select data_fim_contagem - data, count(*), sum(situacao) from kevra_pcp.inventario group by data_fim_contagem, data",
+         {"DATA_FIM_CONTAGEM-DATA", "COUNT(*)", "SUM(SITUACAO)"}, {T::Float, T::Float, T::Float}},
+        {"select ppl.* from table(kevra_pcp.pkg_inventario.saldo(1, 0)) ppl", {"ID_INVENTARIO", "DATA_SALDO", "PESO"}, {T::Float, T::DateTime, T::Float}},
+        {"select rowid from kevra_mat.almoxarifado", {"ROWID"}, {T::String}},
+    };
+    for (const Expect &e : expects) {
+        SCOPED_TRACE(e.sql);
+        const db::ResultSet result = db::execute(m_handle, QString::fromUtf8(e.sql));
+        QStringList names;
+        std::vector<db::FieldType> types;
+        for (const auto &c : result.columns) {
+            names << c.name;
+            types.push_back(c.type);
+        }
+        EXPECT_EQ(names, e.names);
+        EXPECT_EQ(types, e.types);
+    }
+}
+
+TEST_F(GatewayCases, ErrorsReadLikeOracleAndHideTheStatement)
+{
+    struct Expect
+    {
+        const char *sql;
+        const char *message;
+    };
+    const Expect expects[] = {
+        {"select 'segredo' from nao_existe", "ORA-00942: table or view does not exist"},
+        {"select coluna_x, 'segredo' from kevra_mat.almoxarifado", "ORA-00904: \"COLUNA_X\": invalid identifier"},
+        {"select \"nome\" from kevra_mat.almoxarifado", "ORA-00904: \"nome\": invalid identifier"},
+        {"select a.nada from kevra_mat.almoxarifado a", "ORA-00904: \"A\".\"NADA\": invalid identifier"},
+        {"selec 'segredo' from dual", "ORA-00900: invalid SQL statement"},
+        {"select 'segredo' from dual d x y", "ORA-00933: SQL command not properly ended"},
+        {"select 'segredo from dual", "ORA-01756: quoted string not properly terminated"},
+        {"select 1 'segredo' from dual", "ORA-00923: FROM keyword not found where expected"},
+        {"select * from (select 1 from dual", "ORA-00907: missing right parenthesis"},
+        {"select kevra.pkg_nada.f(1) from dual", "ORA-00904: \"KEVRA\".\"PKG_NADA\".\"F\": invalid identifier"},
+        {"select kevra.pkg_erro.mensagem_erro('FALHA segredo') from dual", "ORA-20001: Mensagem indisponível"},
+        {"select codigo_almoxarifado from kevra_pcp.inventario i, kevra_mat.almoxarifado a", "ORA-00918: column ambiguously defined"},
+        {"select to_date('segredo', 'DD/MM/YYYY') from dual", "ORA-01861: literal does not match format string"},
+        {"insert into kevra_mat.almoxarifado (codigo_almoxarifado, nome) values (1, 'segredo')", "ORA-00001: unique constraint (KEVRA_MAT__ALMOXARIFADO.CODIGO_ALMOXARIFADO) violated"},
+    };
+    for (const Expect &e : expects) {
+        SCOPED_TRACE(e.sql);
+        try {
+            db::execute(m_handle, QString::fromUtf8(e.sql), {{QStringLiteral("x"), QStringLiteral("segredo")}});
+            ADD_FAILURE() << "no error";
+        } catch (const db::DatabaseError &error) {
+            EXPECT_EQ(error.message(), QString::fromUtf8(e.message));
+            EXPECT_FALSE(error.message().mid(4).contains(QLatin1String("segredo")) && !QByteArray(e.message).contains("segredo"));
+            EXPECT_GT(error.oraCode(), 0);
+        }
+    }
+}
+
+TEST_F(GatewayCases, SysdateFollowsTheServerClockInWholeSeconds)
+{
+    db::setServerClockOffset(m_handle, 3.25);
+    const db::ResultSet result = db::execute(m_handle, QStringLiteral("SELECT SYSDATE \"Data\", SYSDATE - 1 ontem FROM DUAL"));
+    const double server = result.rows.at(0).at(0).toDouble();
+    EXPECT_NEAR(server, core::now() + 3.25, 5.0 / 86400);
+    const double seconds = server * 86400;
+    EXPECT_NEAR(seconds, std::round(seconds), 1e-3);
+    EXPECT_DOUBLE_EQ(result.rows.at(0).at(1).toDouble(), server - 1);
+}
+
+TEST_F(GatewayCases, ParameterNamesIgnoreLiteralsCommentsAndRepeats)
+{
+    EXPECT_EQ(db::parameterNames(QStringLiteral("select ':a', \":b\" /* :c */ from t -- :d\nwhere x = :Id and y = :ID or z = :1 and w = :id_2")),
+              (QStringList{QStringLiteral("Id"), QStringLiteral("1"), QStringLiteral("id_2")}));
+    // the same name twice receives one value
+    EXPECT_EQ(firstRow(QStringLiteral("select :v + :V from dual"), {{QStringLiteral("v"), 2.0}}).join(QLatin1Char('|')), QStringLiteral("4"));
+}
+
+TEST_F(GatewayCases, AnonymousBlocksCallProceduresAndRunDml)
+{
+    db::execute(m_handle, QStringLiteral("BEGIN KEVRA.SET_NLS_PARAMETERS; END;"));
+    db::execute(m_handle, QStringLiteral("BEGIN KEVRA.PKG_KEVRA.SET_EMPRESA(:empresa); END;"), {{QStringLiteral("EMPRESA"), 7.0}});
+    EXPECT_EQ(firstRow(QStringLiteral("select KEVRA.PKG_KEVRA.Get_Empresa EMPRESA from dual")).join(QString()), QStringLiteral("7"));
+
+    // one statement: a failure undoes the block's earlier steps
+    try {
+        db::execute(m_handle, QStringLiteral("BEGIN  DELETE KEVRA_FIS.EMPRESA;  KEVRA.PKG_KEVRA.SET_EMPRESA(-1);END;"));
+        ADD_FAILURE() << "no error";
+    } catch (const db::DatabaseError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("ORA-20001: Empresa inválida"));
+    }
+    EXPECT_EQ(firstRow(QStringLiteral("select count(*) from kevra_fis.empresa")).join(QString()), QStringLiteral("1"));
+
+    db::execute(m_handle, QStringLiteral("BEGIN  KEVRA.SET_NLS_PARAMETERS;  DELETE KEVRA_FIS.EMPRESA;END;"));
+    EXPECT_EQ(firstRow(QStringLiteral("select count(*) from kevra_fis.empresa")).join(QString()), QStringLiteral("0"));
+
+    try {
+        db::execute(m_handle, QStringLiteral("BEGIN\n  KEVRA.NAO_EXISTE;\nEND;"));
+        ADD_FAILURE() << "no error";
+    } catch (const db::DatabaseError &e) {
+        EXPECT_EQ(e.oraCode(), 6550);
+        EXPECT_TRUE(e.message().contains(QLatin1String("PLS-00201: identifier 'KEVRA.NAO_EXISTE' must be declared")));
+    }
+}
+
+TEST_F(GatewayCases, DmlWithSchemaNamesAndBinds)
+{
+    const db::ResultSet inserted = db::execute(m_handle, QStringLiteral("insert into kevra.kevra_session (name, c_value, n_value) values (:n, :v, 9)"),
+                                               {{QStringLiteral("n"), QStringLiteral("*BDE*X")}, {QStringLiteral("v"), QString()}});
+    EXPECT_EQ(inserted.rowsAffected, 1);
+    EXPECT_EQ(firstRow(QStringLiteral("select c_value from kevra.kevra_session where n_value = 9")).join(QString()), QStringLiteral("<null>"));
+    const db::ResultSet updated = db::execute(m_handle, QStringLiteral("update kevra.kevra_session s set c_value = 'y' || s.n_value where s.name like '*BDE*%'"));
+    EXPECT_EQ(updated.rowsAffected, 4);
+    const db::ResultSet deleted = db::execute(m_handle, QStringLiteral("delete from kevra.kevra_session where name like '*BDE*%'"));
+    EXPECT_EQ(deleted.rowsAffected, 4);
+    EXPECT_EQ(firstRow(QStringLiteral("select name from kevra.kevra_session")).join(QString()), QStringLiteral("*bde*OUTRO"));
+}
+
+TEST_F(GatewayCases, FunctionsAreInlinedNotCalledPerRow)
+{
+    const QString sqlite = db::translate(m_handle, QStringLiteral(
+        "select nvl(trunc(i.data_base_estoque)+ 0.99998, 1), decode(i.situacao, 0, 'P'), i.codigo_almoxarifado || ' - ' || a.nome "
+        "from table(kevra_pcp.pkg_inventario.saldo(:id, 0)) ppl, kevra_pcp.inventario i, kevra_mat.almoxarifado a "
+        "where ppl.id_inventario = i.id_inventario and a.codigo_almoxarifado = i.codigo_almoxarifado"));
+    EXPECT_TRUE(sqlite.contains(QLatin1String("ifnull(")));
+    EXPECT_TRUE(sqlite.contains(QLatin1String("CASE WHEN")));
+    EXPECT_TRUE(sqlite.contains(QLatin1String("CAST(")));
+    EXPECT_FALSE(sqlite.contains(QLatin1String("gw_")));
+    EXPECT_TRUE(sqlite.contains(QLatin1String("KEVRA_PCP__INVENTARIO WHERE ID_INVENTARIO >= (?1)")));
+}
+
+} // namespace

@@ -1,0 +1,2 @@
+#include "db_fixture.h"
+TEST(QueryPlaceholder, Builds) { SUCCEED(); }
