@@ -16,6 +16,8 @@ void DbFixture::SetUp()
     m_path = m_dir.filePath(QStringLiteral("host.db"));
     db::createDatabaseFile(m_path, QStringLiteral("TESTE"), QStringLiteral("senha"), db::HashCost::Minimal);
     m_handle = db::Session::defaultSession().openHandle(m_path, loginParams(m_path));
+    // a throw-away file needs no durability
+    db::executeNative(m_handle, QStringLiteral("PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY"));
     db::executeNative(m_handle, QStringLiteral(R"(
         CREATE TABLE KEVRA_MAT__ALMOXARIFADO (CODIGO_ALMOXARIFADO NUMBER PRIMARY KEY, NOME VARCHAR2(40));
         CREATE TABLE KEVRA_PCP__INVENTARIO (ID_INVENTARIO NUMBER PRIMARY KEY, DATA DATE, DATA_BASE_ESTOQUE DATE,
