@@ -69,6 +69,10 @@ public:
     // Inserts a control before position index.
     void insertControl(int index, QWidget *control);
     QList<QWidget *> controls() const;
+
+private:
+    int m_buttonHeight = 22;
+    int m_buttonWidth = 23;
 };
 
 // A divider between toolbar buttons: an etched vertical line.

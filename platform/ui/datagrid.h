@@ -11,10 +11,7 @@
 #include <memory>
 #include <vector>
 
-namespace db {
-class TField;
-class TQuery;
-} // namespace db
+#include "db/query.h"
 
 namespace ui {
 
@@ -44,6 +41,7 @@ public:
     db::TField *field() const;
 
 private:
+    friend class DataGrid;
     DataGrid *m_grid;
     QString m_fieldName;
     QString m_title;
