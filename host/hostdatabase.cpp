@@ -46,10 +46,11 @@ db::Handle openHostSession(db::Session &session, const QString &path, const Logi
     try {
         if (!rolePassword.isEmpty()) {
             // SET ROLE takes no bind variables; the password is checked to be
-            // letters and digits only before it goes into the text.
+            // letters and digits only before it goes into the text, quoted
+            // because it may begin with a digit.
             if (!isValidRolePassword(rolePassword))
                 throw core::Exception(QStringLiteral("Senha do papel KEVRA_USER inválida na configuração."));
-            db::execute(handle, QStringLiteral("SET ROLE KEVRA_USER IDENTIFIED BY ") + rolePassword);
+            db::execute(handle, QStringLiteral("SET ROLE KEVRA_USER IDENTIFIED BY \"%1\"").arg(rolePassword));
         }
         db::execute(handle, QStringLiteral("BEGIN KEVRA.SET_NLS_PARAMETERS; END;"));
         db::execute(handle, QStringLiteral("BEGIN KEVRA.PKG_KEVRA.SET_EMPRESA(:empresa); END;"),

@@ -285,9 +285,21 @@ QString hostSchemaScript()
 
 void installHostSchema(db::Handle handle)
 {
-    db::executeNative(handle, hostSchemaScript());
-    for (const StoredRoutine &r : hostRoutines())
-        db::createRoutine(handle, r.name, r.kind, r.params, r.body);
+    // One transaction: all or nothing, and one write to disk.
+    db::executeNative(handle, QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        db::executeNative(handle, hostSchemaScript());
+        for (const StoredRoutine &r : hostRoutines())
+            db::createRoutine(handle, r.name, r.kind, r.params, r.body);
+        db::executeNative(handle, QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            db::executeNative(handle, QStringLiteral("ROLLBACK"));
+        } catch (const std::exception &) {
+            // The first failure is the one to report.
+        }
+        throw;
+    }
 }
 
 } // namespace host

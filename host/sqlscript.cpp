@@ -103,7 +103,11 @@ QString formatValue(const QVariant &value, db::FieldType type)
         return core::formatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), days);
     }
     if (type == db::FieldType::Float || value.typeId() == QMetaType::Double) {
-        const double number = value.toDouble();
+        // Rounded to nine decimals: sums of binary fractions leave noise
+        // (71.49 - 71.49 = 1.4e-14) that a decimal server would not show.
+        double number = value.toDouble();
+        if (std::fabs(number) < 1e15)
+            number = std::round(number * 1e9) / 1e9;
         if (number == 0)
             return QStringLiteral("0");
         return QString::number(number, 'g', 15);

@@ -27,8 +27,8 @@ db::BindValue parseBind(const QString &argument, bool asText = false);
 // has no value.
 std::vector<db::BindValue> bindsFor(const QString &statement, const std::vector<db::BindValue> &binds);
 
-// One value as the sql command prints it: NULL empty, numbers without
-// trailing zeros ('.' as decimal point), dates "dd/mm/yyyy hh:mm:ss", text
+// One value as the sql command prints it: NULL empty, numbers rounded to
+// nine decimals without trailing zeros ('.' as decimal point), dates "dd/mm/yyyy hh:mm:ss", text
 // with backslash, tab, CR and LF written as \\, \t, \r, \n.
 QString formatValue(const QVariant &value, db::FieldType type);
 
