@@ -22,6 +22,8 @@ QString stripAccelerator(const QString &caption);
 class SpeedButton : public QWidget
 {
     Q_OBJECT
+    Q_PROPERTY(QString caption READ caption WRITE setCaption)
+    Q_PROPERTY(QString hint READ hint WRITE setHint)
 public:
     enum class Layout { GlyphTop, GlyphLeft };
 
@@ -80,6 +82,7 @@ private:
 class CheckBox : public QCheckBox, public Control
 {
     Q_OBJECT
+    Q_PROPERTY(QString caption READ caption WRITE setCaption)
 public:
     explicit CheckBox(QWidget *parent = nullptr);
     CheckBox(const QString &caption, QWidget *parent);
@@ -102,6 +105,7 @@ private:
 class RadioButton : public QRadioButton, public Control
 {
     Q_OBJECT
+    Q_PROPERTY(QString caption READ caption WRITE setCaption)
 public:
     explicit RadioButton(QWidget *parent = nullptr);
     RadioButton(const QString &caption, QWidget *parent);

@@ -27,6 +27,7 @@ enum class BevelCut { None, Lowered, Raised };
 class Panel : public QFrame
 {
     Q_OBJECT
+    Q_PROPERTY(QString caption READ caption WRITE setCaption)
 public:
     explicit Panel(QWidget *parent = nullptr);
 

@@ -11,6 +11,7 @@ namespace ui {
 class Label : public QLabel
 {
     Q_OBJECT
+    Q_PROPERTY(QString caption READ caption WRITE setCaption)
 public:
     explicit Label(QWidget *parent = nullptr);
     Label(const QString &caption, QWidget *parent);

@@ -3,6 +3,7 @@
 #include "ui/buttons.h"
 #include "ui/containers.h"
 #include "ui/menu.h"
+#include "db/catalog.h"
 
 #include <gtest/gtest.h>
 
@@ -479,6 +480,36 @@ void ModalScript::formShown(ui::Form *form)
             }
         },
         Qt::QueuedConnection);
+}
+
+// --- ScratchDatabase --------------------------------------------------------------
+
+ScratchDatabase::ScratchDatabase()
+    : m_dir(std::make_unique<QTemporaryDir>())
+{
+    m_path = m_dir->filePath(QStringLiteral("scratch.db"));
+    db::createDatabaseFile(m_path, QStringLiteral("TESTE"), QStringLiteral("senha"),
+                           db::HashCost::Minimal);
+    const QStringList params{QStringLiteral("SERVER NAME=") + m_path,
+                             QStringLiteral("USER NAME=TESTE"), QStringLiteral("PASSWORD=senha")};
+    m_handle = db::Session::defaultSession().openHandle(m_path, params);
+    db::executeNative(m_handle, QStringLiteral("PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY"));
+    m_database = std::make_unique<db::TDatabase>();
+    m_database->setDatabaseName(QStringLiteral("Data_Base"));
+    m_database->setHandle(m_handle);
+}
+
+ScratchDatabase::~ScratchDatabase()
+{
+    m_database->closeDataSets();
+    m_database->setHandle(nullptr);
+    m_database.reset();
+    db::Session::defaultSession().closeHandle(m_handle);
+}
+
+void ScratchDatabase::exec(const QString &script)
+{
+    db::executeNative(m_handle, script);
 }
 
 // --- screenshots ------------------------------------------------------------------

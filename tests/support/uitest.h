@@ -13,16 +13,20 @@
 //   uitest::FormDriver(form).click("B_Visualiza");
 //   EXPECT_EQ(script.shownCount("F_Preview"), 1);
 
+#include "db/database.h"
+#include "db/session.h"
 #include "ui/application.h"
 #include "ui/form.h"
 #include "ui/services.h"
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -190,6 +194,30 @@ private:
     std::map<QString, std::deque<std::function<void(FormDriver &)>>> m_steps;
     std::map<QString, int> m_shown;
     QMetaObject::Connection m_connection;
+};
+
+// A throw-away database file (login TESTE/senha) adopted by a connection
+// component registered as "Data_Base" in the default session, so that
+// queries of forms under test reach it. SQLite script for tables and rows.
+class ScratchDatabase
+{
+public:
+    ScratchDatabase();
+    ~ScratchDatabase();
+    ScratchDatabase(const ScratchDatabase &) = delete;
+    ScratchDatabase &operator=(const ScratchDatabase &) = delete;
+
+    // Runs SQLite statements as they stand (schema and rows).
+    void exec(const QString &script);
+    db::Handle handle() const { return m_handle; }
+    db::TDatabase &database() { return *m_database; }
+    QString path() const { return m_path; }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+    db::Handle m_handle = nullptr;
+    std::unique_ptr<db::TDatabase> m_database;
 };
 
 // Saves a picture of the form (as drawn now) as PNG; false on failure.

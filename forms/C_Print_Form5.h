@@ -1,0 +1,88 @@
+#pragma once
+
+#include "ui/buttons.h"
+#include "ui/containers.h"
+#include "ui/dialogs.h"
+#include "ui/form.h"
+
+#include <functional>
+
+namespace i18n {
+class FormTranslator;
+class LanguageDispatcher;
+} // namespace i18n
+
+// What the report-form base needs of the preview window: its Execute shows
+// a report modally and returns when the window is closed.
+class TF_PreviewBase
+{
+public:
+    virtual ~TF_PreviewBase();
+    virtual ui::Form *Janela() = 0;
+    virtual void Execute(QObject *Report) = 0;
+};
+
+// Base of the report forms: toolbar with "&Visualiza", "&Imprime" and
+// "&Sair", the Enter rule, and a guard around the preview and print buttons
+// (BotaoClicado): while a guarded handler runs, a further click on either
+// button ends silently.
+//
+// A derived report form assigns its click handler to B_Visualiza and
+// B_Imprime in its constructor; FormCreate keeps them and puts the guard in
+// their place. The handler receives the clicked button as Sender.
+class TF_Print_Form5 : public ui::Form
+{
+    Q_OBJECT
+public:
+    explicit TF_Print_Form5(QWidget *owner = nullptr);
+    ~TF_Print_Form5() override;
+
+    ui::PrintDialog *PrintDialog1;
+    ui::Panel *Panel_ToolBar;
+    ui::Panel *Panel_TopToolBar;
+    ui::ToolBar *ToolBar1;
+    ui::SpeedButton *B_Sair;
+    ui::SpeedButton *B_Imprime;
+    ui::SpeedButton *B_Visualiza;
+    ui::Bevel *Bevel_Panel;
+    ui::SpeedButton *B_Envia;
+    i18n::FormTranslator *siLang_F_Print_Form5;
+    ui::SpeedButton *B_Exportar;
+    ui::ToolDivider *ToolButton1;
+
+    virtual void FormCreate(QObject *Sender);
+    virtual void FormShow(QObject *Sender);
+    virtual void FormKeyPress(QObject *Sender, QChar &Key);
+    virtual void B_VisualizaClick(QObject *Sender);
+    virtual void B_ImprimeClick(QObject *Sender);
+    virtual void B_SairClick(QObject *Sender);
+    virtual void ToolButton6Click(QObject *Sender);
+    // Runs the printer dialog (page numbers enabled); its result is ignored.
+    virtual void B_ConfiguraClick(QObject *Sender);
+    // Shows Report in a preview window created through the application into
+    // F_Preview, and releases the window afterwards, also on failure.
+    void Preview(QObject *Sender, QObject *Report);
+
+    // How the preview unit creates its window (into F_Preview, through the
+    // application). Until one is installed, Preview fails with a message.
+    using FabricaPreview = std::function<TF_PreviewBase *()>;
+    static void setFabricaPreview(FabricaPreview fabrica);
+
+    // The dispatcher whose language the report forms follow
+    // (DataModule_Library's siLangDispatcher_Main), for forms created later.
+    static void setDispatcherIdiomas(i18n::LanguageDispatcher *dispatcher);
+    static i18n::LanguageDispatcher *dispatcherIdiomas();
+
+    bool botaoClicado() const { return BotaoClicado; }
+
+private:
+    void ExecutaVisualiza(QObject *Sender);
+    void ExecutaImprime(QObject *Sender);
+    void executaGuardado(const ui::NotifyEvent &evento, QObject *Sender);
+    void criaTraducoes();
+    void aplicaTextosDialogos();
+
+    bool BotaoClicado = false;
+    ui::NotifyEvent EventoVisualizaFilho;
+    ui::NotifyEvent EventoImprimeFilho;
+};
