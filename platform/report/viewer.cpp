@@ -304,8 +304,9 @@ void Viewer::print()
             return;
         setPageSource(m_report->startRun());
     }
-    lastPage();
     const int shown = m_pageNo;
+    m_source->pageCount(); // the dialog offers the whole range
+    updateStatus();
     const PrintOptions options = m_report ? m_report->printOptions() : PrintOptions{true, QStringLiteral("($MyDocuments)\\Report.pdf"), false, true};
     printWithDialog(options, *m_source, shown, this);
     showPage(shown);
