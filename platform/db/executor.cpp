@@ -336,8 +336,12 @@ QVariant convertTo(FieldType type, const QVariant &v)
     if (!v.isValid())
         return v;
     switch (type) {
-    case FieldType::Float:
     case FieldType::DateTime:
+        // an Oracle DATE holds whole seconds
+        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
+            return QVariant(std::round(v.toDouble() * 86400.0) / 86400.0);
+        return v;
+    case FieldType::Float:
         if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double)
             return QVariant(v.toDouble());
         if (v.typeId() == QMetaType::QString) {

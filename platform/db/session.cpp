@@ -24,11 +24,12 @@ struct Session::Private
 
 namespace {
 
-// Which session each open handle belongs to.
+// Which session each open handle belongs to. Never destroyed, so that the
+// default session can still close its handles at process exit.
 QHash<Handle, Session *> &handleRegistry()
 {
-    static QHash<Handle, Session *> registry;
-    return registry;
+    static auto *registry = new QHash<Handle, Session *>;
+    return *registry;
 }
 
 QString paramValue(const QStringList &params, const QString &key)

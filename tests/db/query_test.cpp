@@ -108,6 +108,12 @@ TEST_F(QueryTest, FieldsGiveTypesValuesAndDisplayText)
     EXPECT_EQ(base.asFloat(), 0.0);
     EXPECT_FALSE(base.value().isValid());
     EXPECT_EQ(m_query.valueAt(0, 1).toDateTime(), QDateTime(QDate(2023, 3, 15), QTime(0, 0)));
+
+    // date arithmetic lands on whole seconds, as an Oracle DATE does
+    m_query.sql().setText(QStringLiteral("select trunc(data_base_estoque) + 0.99998 corte from kevra_pcp.inventario where id_inventario = 10"));
+    m_query.open();
+    EXPECT_DOUBLE_EQ(m_query.field(0).asDateTime(), 44999.0 + 86398.0 / 86400.0);
+    EXPECT_EQ(m_query.field(0).displayText(), QStringLiteral("14/03/2023 23:59:58"));
 }
 
 TEST_F(QueryTest, NavigationMovesOverTheFetchedRows)
