@@ -19,11 +19,13 @@ void ComboBox::setComboStyle(Style style)
 {
     m_style = style;
     setEditable(style == Style::DropDown);
-    if (QLineEdit *edit = lineEdit()) {
+    QLineEdit *edit = lineEdit();
+    if (edit && !edit->property("kevra_changeConnected").toBool()) {
+        edit->setProperty("kevra_changeConnected", true);
         connect(edit, &QLineEdit::textEdited, this, [this] {
             if (!m_settingInCode)
                 fire(OnChange, this);
-        }, Qt::UniqueConnection);
+        });
     }
 }
 

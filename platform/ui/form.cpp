@@ -90,6 +90,8 @@ void Form::destroyWithoutEvent()
 
 void Form::setClientSize(int width, int height)
 {
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     resize(width, height);
     applyFixedSize();
 }

@@ -472,7 +472,7 @@ void ModalScript::formShown(ui::Form *form)
             } else {
                 ADD_FAILURE() << "modal form " << name.toStdString() << " showed without a script";
             }
-            if (target && target->isModalShowing() && target->isVisible()) {
+            if (target && target->isModalShowing() && target->modalResult() == ui::mrNone) {
                 if (steps)
                     ADD_FAILURE() << "modal form " << name.toStdString()
                                   << " still open after its script";
