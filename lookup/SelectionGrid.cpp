@@ -129,7 +129,7 @@ public:
             painter->setPen(cell.textColor);
             painter->setFont(option.font);
             const QRect text = option.rect.adjusted(3, 0, -3, 0);
-            painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+            painter->drawText(text, Qt::AlignVCenter | m_grid.cellAlignment(index.column()),
                               option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, text.width()));
         }
         painter->restore();
@@ -269,6 +269,15 @@ QString SelectionGrid::displayText(int record, int index) const
     default:
         return value.toString();
     }
+}
+
+Qt::Alignment SelectionGrid::cellAlignment(int index) const
+{
+    const Column &c = column(index);
+    if (c.fieldIndex >= 0 && m_query && m_query->active() && c.fieldIndex < m_query->fieldCount()
+        && m_query->field(c.fieldIndex).dataType() == db::FieldType::Float)
+        return Qt::AlignRight;
+    return Qt::AlignLeft;
 }
 
 void SelectionGrid::setAutoWidth(bool on)

@@ -73,6 +73,9 @@ public:
     // Display text of a cell, by query row and grid column ("" for an unbound column).
     QString displayText(int record, int index) const;
 
+    // Numbers to the right, everything else to the left.
+    Qt::Alignment cellAlignment(int index) const;
+
     // On: the visible columns share the grid's width; off: each fits its content.
     void setAutoWidth(bool on);
     bool autoWidth() const { return m_autoWidth; }
