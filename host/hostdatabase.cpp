@@ -62,4 +62,19 @@ db::Handle openHostSession(db::Session &session, const QString &path, const Logi
     return handle;
 }
 
+void writeSessionParameters(db::Handle handle, const QStringList &lines)
+{
+    const QString insert = QStringLiteral("insert into kevra.kevra_session (name, c_value, n_value) values (:name, :value, :n)");
+    double order = 0;
+    for (const QString &line : lines) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        const QString name = equals < 0 ? line : line.left(equals);
+        const QString value = equals < 0 ? QString() : line.mid(equals + 1);
+        db::execute(handle, insert,
+                    {{QStringLiteral("name"), QString(QStringLiteral("*BDE*") + name)},
+                     {QStringLiteral("value"), value.isEmpty() ? QVariant() : QVariant(value)},
+                     {QStringLiteral("n"), ++order}});
+    }
+}
+
 } // namespace host

@@ -33,4 +33,9 @@ QStringList loginParams(const Login &login);
 db::Handle openHostSession(db::Session &session, const QString &path, const Login &login,
                            const QString &rolePassword, double company);
 
+// Leaves connection parameters for the module as the host does before
+// handing over its connection: one kevra.kevra_session row per name=value
+// line, named "*BDE*" + name, numbered in the order given.
+void writeSessionParameters(db::Handle handle, const QStringList &lines);
+
 } // namespace host

@@ -148,8 +148,9 @@ TEST_F(ReportQueries, SummaryHeaderColumns)
     EXPECT_EQ(q->fieldByName("ALMOXARIFADO").asString(), QStringLiteral("1 - CÂMARA 01"));
     EXPECT_EQ(q->fieldByName("SALDO_ANTERIOR_KG").dataType(), db::FieldType::Float);
     EXPECT_EQ(q->fieldByName("DESCRICAO").dataType(), db::FieldType::String);
-    // The base date's day at 23:59:58 (0.99998 day).
-    EXPECT_NEAR(q->fieldByName("DATA_SALDO_ANTERIOR").asDateTime(), core::encodeDate(2026, 3, 10) + 0.99998, 1e-9);
+    // The base date's day plus 0.99998 day: 23:59:58 at the one-second
+    // resolution of dates.
+    EXPECT_NEAR(q->fieldByName("DATA_SALDO_ANTERIOR").asDateTime(), core::encodeDateTime(2026, 3, 10, 23, 59, 58), 1e-9);
     EXPECT_EQ(q->fieldByName("DATA_SALDO_ANTERIOR").displayText(), QStringLiteral("10/03/2026 23:59:58"));
     EXPECT_EQ(q->fieldByName("DATA_BASE_ESTOQUE").asDateTime(), core::encodeDateTime(2026, 3, 10, 14, 0, 0));
 }

@@ -83,6 +83,18 @@ TEST_F(HostSession, SessionRowsAreReadInOrderAndDeleted)
     EXPECT_EQ(rest.rows[1][0].toString(), QStringLiteral("OTHER"));
 }
 
+TEST_F(HostSession, HostLeavesItsParametersForTheModule)
+{
+    host::writeSessionParameters(connection().handle(), {QStringLiteral("USER NAME=ESTOQUE"), QStringLiteral("LANGUAGE=2"),
+                                                         QStringLiteral("DEFAULT COMPANY=1"), QStringLiteral("VAZIO=")});
+    auto q = connection().query(sessionRowsSelect());
+    q->open();
+    QStringList read;
+    for (q->first(); !q->eof(); q->next())
+        read << q->fieldByName("name").asString() + QLatin1Char('=') + q->fieldByName("c_value").asString();
+    EXPECT_EQ(read, (QStringList{"*BDE*USER NAME=ESTOQUE", "*BDE*LANGUAGE=2", "*BDE*DEFAULT COMPANY=1", "*BDE*VAZIO="}));
+}
+
 TEST_F(HostSession, RoleIsCheckedAgainstItsPassword)
 {
     EXPECT_TRUE(db::enabledRoles(connection().handle()).contains(QStringLiteral("KEVRA_USER")));
