@@ -3,7 +3,10 @@
 
 #include "host_fixture.h"
 
+#include "host/demodata.h"
+#include "host/hostdatabase.h"
 #include "host/hostsettings.h"
+#include "host/sqlitefile.h"
 #include "host/sqlscript.h"
 
 #include "core/datetime.h"
@@ -62,7 +65,8 @@ void writeFile(const QString &path, const QString &text, QFileDevice::Permission
 
 const QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-// One demo database made with init-db for the whole suite.
+// One demo database for the whole suite, made with cheap password hashes
+// so that each run of the program logs in quickly.
 class SqlTool : public ::testing::Test
 {
 protected:
@@ -70,13 +74,22 @@ protected:
     {
         s_dir = new QTemporaryDir;
         s_password = randomPassword(14);
+        const QString rolePassword = randomPassword();
         s_settings = s_dir->filePath(QStringLiteral("kevra.ini"));
         writeFile(s_settings,
                   QStringLiteral("[Conexao]\nUSER NAME=ESTOQUE\nPASSWORD=%1\nDEFAULT COMPANY=1\n[Papel]\nKEVRA_USER=%2\n")
-                      .arg(s_password, randomPassword()),
+                      .arg(s_password, rolePassword),
                   kOwnerOnly);
         s_path = s_dir->filePath(QStringLiteral("demo.db"));
-        s_init = runHost({QStringLiteral("init-db"), s_path, QStringLiteral("--demo"), QStringLiteral("--settings"), s_settings});
+        try {
+            host::createHostDatabase(s_path, host::HostDatabaseSetup{host::Login{QStringLiteral("ESTOQUE"), s_password},
+                                                                      rolePassword, db::HashCost::Minimal});
+            host::SqliteFile file(s_path);
+            host::loadDemoData(file);
+            s_init.status = 0;
+        } catch (const std::exception &e) {
+            s_init.err = QString::fromUtf8(e.what());
+        }
     }
     static void TearDownTestSuite()
     {
@@ -173,6 +186,18 @@ TEST_F(SqlTool, ExplicitLoginIsUsed)
                          QStringLiteral("select user u from dual")});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QStringLiteral("U\nESTOQUE\n"));
+}
+
+TEST_F(SqlTool, InitDbCreatesTheDemoDatabase)
+{
+    const QString path = s_dir->filePath(QStringLiteral("init.db"));
+    const HostRun init = runHost({QStringLiteral("init-db"), path, QStringLiteral("--demo"), QStringLiteral("--settings"), s_settings});
+    ASSERT_EQ(init.status, 0) << init.err.toStdString();
+    EXPECT_TRUE(init.out.contains(QStringLiteral("login ESTOQUE")));
+    const HostRun run = runHost({QStringLiteral("sql"), path, QStringLiteral("--settings"), s_settings,
+                                 QStringLiteral("select situacao, count(*) n from kevra_pcp.inventario group by situacao order by 1")});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral("SITUACAO\tN\n0\t1\n1\t1\n2\t3\n3\t1\n"));
 }
 
 TEST_F(SqlTool, InitDbRefusesAnExistingFileAndAnOpenSettingsFile)
