@@ -253,6 +253,10 @@ TEST_F(PreviewTest, CtrlPPrintsToTheChosenPdfFile)
             auto *fileName = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
             ASSERT_NE(printers, nullptr);
             ASSERT_NE(fileName, nullptr);
+            // The file box offers the report's default file in the documents folder.
+            EXPECT_TRUE(fileName->text().endsWith(QStringLiteral("/Report.pdf"))) << fileName->text().toStdString();
+            EXPECT_EQ(dialog->fromPage(), 1);
+            EXPECT_EQ(dialog->maxPage(), kPages);
             printers->setCurrentIndex(printers->count() - 1); // "Print to File (PDF)"
             fileName->setText(file);
             dialog->accept();
