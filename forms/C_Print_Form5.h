@@ -5,12 +5,25 @@
 #include "ui/dialogs.h"
 #include "ui/form.h"
 
+#include "xlsx/launcher.h"
+
 #include <functional>
+#include <memory>
 
 namespace i18n {
 class FormTranslator;
 class LanguageDispatcher;
 } // namespace i18n
+
+namespace db {
+class TQuery;
+}
+namespace report {
+class Report;
+}
+namespace xlsx {
+class Workbook;
+}
 
 // What the report-form base needs of the preview window: its Execute shows
 // a report modally and returns when the window is closed.
@@ -85,4 +98,33 @@ private:
     bool BotaoClicado = false;
     ui::NotifyEvent EventoVisualizaFilho;
     ui::NotifyEvent EventoImprimeFilho;
+
+    // --- Export routines (C_Print_Form5_Export.cpp) ---
+public:
+    // The dataset to a spreadsheet through XLS; asks whether to open it and
+    // reports its own errors.
+    void exportar_excel2(db::TQuery *Q_Registro, const QString &caminho);
+    // The dataset to a spreadsheet built call by call (cells typed by their
+    // text, widths grown by it); failures go to the caller.
+    void exportar_excel(db::TQuery *Q_Registro, const QString &caminho, int NumeroTotalColunas);
+    // The report to a PDF file; failures go to the caller.
+    void exportar_pdf(report::Report *ppRelatorio, const QString &caminho);
+    // Opens the export dialog modally.
+    void exportar_relatorio(db::TQuery *Q_Registro, report::Report *ppRelatorio, int NumeroTotalColunas);
+    // Starts the programs that open a written spreadsheet; nullptr puts the
+    // desktop's launcher back.
+    void setLauncher(std::unique_ptr<xlsx::ProgramLauncher> launcher);
+
+    // Workbook component; its worksheets carry over from one export to the next.
+    xlsx::Workbook *XLS = createWorkbookComponent(this);
+
+private:
+    static xlsx::Workbook *createWorkbookComponent(QObject *owner);
+    void AbrePlanilha(const QString &fileName);
+    void AbreExcel(const QString &fileName);
+    void AbreOpenOffice(const QString &fileName);
+    std::unique_ptr<xlsx::ProgramLauncher> m_launcher = std::make_unique<xlsx::SystemLauncher>();
 };
+
+// The hidden report form of the export dialog, while the dialog exists.
+extern TF_Print_Form5 *F_Print_Form5;
