@@ -4,8 +4,15 @@
 
 #include "core/convert.h"
 #include "core/errors.h"
+#include "core/exceptionhandler.h"
 #include "db/database.h"
 #include "db/query.h"
+#include "i18n/languagedispatcher.h"
+#include "i18n/localizer.h"
+#include "ui/application.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
 
 #include <QRegularExpression>
 
@@ -38,6 +45,13 @@ TDataModule_Library::TDataModule_Library(QObject *owner)
     Database1->setParams(m_configuracao.connectionParams());
     Database1->afterConnect = [this](db::TDatabase &sender) { Database1AfterConnect(sender); };
 
+    siLangDispatcher_Main = new i18n::LanguageDispatcher(this);
+    siLangDispatcher_Main->setObjectName(QStringLiteral("siLangDispatcher_Main"));
+    siLangDispatcher_Main->setActiveLanguage(i18n::LanguageDispatcher::Portuguese);
+
+    cxLocalizer = new i18n::Localizer(this);
+    cxLocalizer->setObjectName(QStringLiteral("cxLocalizer"));
+
     DataModuleCreate();
 }
 
@@ -52,6 +66,27 @@ TDataModule_Library::~TDataModule_Library()
 
 void TDataModule_Library::DataModuleCreate()
 {
+    CarregaTraducoes(PastaDoPrograma());
+}
+
+QString TDataModule_Library::PastaDoPrograma()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+}
+
+void TDataModule_Library::CarregaTraducoes(const QString &pasta)
+{
+    try {
+        cxLocalizer->activateFromFolder(pasta, 1);
+    } catch (...) {
+        cxLocalizer->setActive(false);
+        if (ui::Application *app = ui::Application::instance())
+            app->handleException(this, std::current_exception());
+        else
+            core::handleException(std::current_exception());
+    }
 }
 
 void TDataModule_Library::VerificaConfiguracao() const
@@ -100,14 +135,6 @@ void TDataModule_Library::SetEmpresa(double codigo_empresa)
     ExecutaSetEmpresa(query, codigo_empresa);
 }
 
-int TDataModule_Library::IdiomaDoParametro(const QString &valor)
-{
-    int idioma = 1;
-    if (!core::tryStrToInt(valor, idioma) || idioma < 1 || idioma > 3)
-        return 1;
-    return idioma;
-}
-
 void TDataModule_Library::AdotaSessaoHost(db::Handle handle)
 {
     // 1. Nothing of the module stays open on the connection.
@@ -138,6 +165,6 @@ void TDataModule_Library::AdotaSessaoHost(db::Handle handle)
     Database1->setHandle(handle);
 
     // 7. The user's language.
-    const int idioma = IdiomaDoParametro(Database1->paramValue(QStringLiteral("LANGUAGE")));
-    Q_UNUSED(idioma);
+    siLangDispatcher_Main->setActiveLanguage(
+        i18n::LanguageDispatcher::languageFromText(Database1->paramValue(QStringLiteral("LANGUAGE"))));
 }

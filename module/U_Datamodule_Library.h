@@ -10,7 +10,12 @@
 namespace db {
 class TDatabase;
 class TQuery;
-}
+} // namespace db
+
+namespace i18n {
+class LanguageDispatcher;
+class Localizer;
+} // namespace i18n
 
 // The module's one database connection and its translation components.
 // Every query of the module reaches Database1 through the alias "Data_Base".
@@ -22,6 +27,10 @@ public:
     ~TDataModule_Library() override;
 
     db::TDatabase *Database1 = nullptr;
+    // Languages of the screens: 1 "Portuguese", 2 "Spanish", 3 "English".
+    i18n::LanguageDispatcher *siLangDispatcher_Main = nullptr;
+    // Texts of the grid and combo controls from "traducaodevexpress.ini".
+    i18n::Localizer *cxLocalizer = nullptr;
 
     // Sets the session's current company.
     void SetEmpresa(double codigo_empresa);
@@ -31,9 +40,13 @@ public:
     // connection parameters and activates the language they name.
     void AdotaSessaoHost(db::Handle handle);
 
-    // Active language of the dispatcher read from a "LANGUAGE" value: 1
-    // Portuguese, 2 Spanish, 3 English; 1 when empty or not one of these.
-    static int IdiomaDoParametro(const QString &valor);
+    // Loads "traducaodevexpress.ini" from the folder, if it is there, and
+    // activates the localizer with the language at position 1 of the file. A
+    // file that cannot be read goes to the application's error display and
+    // leaves the localizer inactive.
+    void CarregaTraducoes(const QString &pasta);
+    // The folder of the running program (the host's, not the module's).
+    static QString PastaDoPrograma();
 
     // Raises the reason why the settings file was refused while the
     // connection would still log in with the default parameters.

@@ -47,9 +47,9 @@ QString LeParametrosSessao()
     QString texto;
     db::TQuery query;
     query.setDatabaseName(QStringLiteral("data_base"));
-    query.sql().add(QStringLiteral("select name, c_value from kevra.kevra_session"));
-    query.sql().add(QStringLiteral(" where name like '*BDE*%'"));
-    query.sql().add(QStringLiteral(" order by n_value"));
+    query.sql().add(QStringLiteral("select s.name, s.c_value from kevra.kevra_session s"));
+    query.sql().add(QStringLiteral(" where s.name like '*BDE*%'"));
+    query.sql().add(QStringLiteral(" order by s.n_value"));
     query.open();
     const db::TField &nome = query.fieldByName(QStringLiteral("name"));
     const db::TField &valor = query.fieldByName(QStringLiteral("c_value"));
@@ -61,7 +61,7 @@ QString LeParametrosSessao()
     query.close();
 
     query.sql().clear();
-    query.sql().add(QStringLiteral("delete from kevra.kevra_session where name like '*BDE*%'"));
+    query.sql().add(QStringLiteral("delete from kevra.kevra_session s where s.name like '*BDE*%'"));
     query.execSQL();
     return texto;
 }
