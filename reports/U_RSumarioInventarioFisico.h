@@ -1,0 +1,77 @@
+#pragma once
+
+#include "C_Print_Form5.h"
+
+#include "ui/events.h"
+
+#include <memory>
+
+namespace db {
+class TQuery;
+}
+
+namespace report {
+class Band;
+class QueryPipeline;
+class Report;
+}
+
+namespace ui {
+class CheckBox;
+class Edit;
+class Label;
+class SpeedButton;
+}
+
+// "Relatório - Sumário de Inventário": the user types or looks up an
+// inventory and previews or prints the summary of the previous balance
+// against the labels read, per product, in kg and units.
+class TF_RSumarioInventarioFisico : public TF_Print_Form5
+{
+    Q_OBJECT
+public:
+    explicit TF_RSumarioInventarioFisico(QWidget *owner = nullptr);
+    ~TF_RSumarioInventarioFisico() override;
+
+    ui::Label *Label1;
+    ui::Edit *edtInventario;
+    ui::SpeedButton *bPsqInventario;
+    ui::Label *lbl1;
+    ui::Label *lbl2;
+    ui::Label *lblAlmoxarifado;
+    ui::Label *lblData;
+    ui::CheckBox *cbCaixas;
+
+    db::TQuery *Q_Relatorio;
+    db::TQuery *Q_Inventario;
+    db::TQuery *Q_Caixas;
+    report::QueryPipeline *PipelineRelatorio;
+    report::QueryPipeline *PipelineCaixas;
+    report::Report *ppReport;
+
+    void VisualizaImprime(QObject *Sender);
+    void edtInventarioExit(QObject *Sender);
+    void edtInventarioKeyDown(QObject *Sender, quint16 &Key, ui::ShiftState Shift);
+    void edtInventarioKeyPress(QObject *Sender, QChar &Key);
+    void bPsqInventarioClick(QObject *Sender);
+    void ppHeaderBand2BeforePrint(report::Band &Sender);
+    void RodapeProdutoBeforePrint(report::Band &Sender);
+    void ppReportBeforePrint(report::Report &Sender);
+
+    // Text at the left of the page footer naming the software's maker.
+    static QString nomeFabricantePadrao();
+    void setNomeFabricante(const QString &nome);
+
+    // The inventory lookup statement, as sent to the lookup dialog.
+    static QString sqlPesquisaInventario();
+
+private:
+    void criaControles();
+    void criaConsultas();
+    void desenhaRelatorio();
+
+    std::unique_ptr<report::QueryPipeline> m_pipelineRelatorio;
+    std::unique_ptr<report::QueryPipeline> m_pipelineCaixas;
+};
+
+extern TF_RSumarioInventarioFisico *F_RSumarioInventarioFisico;
