@@ -8,5 +8,3 @@ class Form;
 // Creates a new physical inventory summary form, owned by the module's
 // application object, into F_RSumarioInventarioFisico; returns it.
 ui::Form *CriaFormularioSumario(ui::Application &app);
-
-extern ui::Form *F_RSumarioInventarioFisico;

@@ -5,6 +5,7 @@
 #include "U_Datamodule_Library.h"
 #include "U_Erro.h"
 #include "U_KEVRA.h"
+#include "U_RSumarioInventarioFisico.h"
 
 #include "core/errors.h"
 #include "core/formatsettings.h"
@@ -52,9 +53,10 @@ Estado &estadoPronto()
     return *g_estado;
 }
 
-void liberaFormulario(ui::Form *&variavel)
+template<typename T>
+void liberaFormulario(T *&variavel)
 {
-    ui::Form *form = variavel;
+    T *form = variavel;
     variavel = nullptr;
     if (form)
         form->free();

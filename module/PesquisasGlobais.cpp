@@ -1,22 +1,32 @@
 #include "PesquisasGlobais.h"
 
+#include "lookup/C_PesquisaGlobal.h"
+#include "lookup/C_PesquisaGlobal2.h"
+#include "lookup/C_PesquisaGlobal5.h"
+#include "lookup/C_PesquisaGlobal5Report.h"
 #include "ui/application.h"
-
-// The dialogs themselves live in lookup/. Until a dialog class exists its
-// slot creates nothing; fill a slot as
-//   cria:   app.createForm(F_PesquisaGlobal);
-//   libera: auto *form = F_PesquisaGlobal; F_PesquisaGlobal = nullptr; if (form) form->free();
 
 namespace {
 
-void nada(ui::Application &) {}
-void nadaLibera() {}
+// The variable is emptied before its dialog is freed.
+template<typename T>
+void libera(T *&variavel)
+{
+    T *form = variavel;
+    variavel = nullptr;
+    if (form)
+        form->free();
+}
 
 const PesquisaGlobalSlot kSlots[kQuantidadePesquisasGlobais] = {
-    {"F_PesquisaGlobal", nada, nadaLibera},
-    {"F_PesquisaGlobal2", nada, nadaLibera},
-    {"F_PesquisaGlobal5", nada, nadaLibera},
-    {"F_PesquisaGlobal5Report", nada, nadaLibera},
+    {"F_PesquisaGlobal", [](ui::Application &app) { app.createForm(F_PesquisaGlobal); },
+     [] { libera(F_PesquisaGlobal); }},
+    {"F_PesquisaGlobal2", [](ui::Application &app) { app.createForm(F_PesquisaGlobal2); },
+     [] { libera(F_PesquisaGlobal2); }},
+    {"F_PesquisaGlobal5", [](ui::Application &app) { app.createForm(F_PesquisaGlobal5); },
+     [] { libera(F_PesquisaGlobal5); }},
+    {"F_PesquisaGlobal5Report", [](ui::Application &app) { app.createForm(F_PesquisaGlobal5Report); },
+     [] { libera(F_PesquisaGlobal5Report); }},
 };
 
 } // namespace

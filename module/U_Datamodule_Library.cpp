@@ -1,5 +1,7 @@
 #include "U_Datamodule_Library.h"
 
+#include "C_Print_Form5.h"
+
 #include "U_KEVRA.h"
 
 #include "core/convert.h"
@@ -48,6 +50,8 @@ TDataModule_Library::TDataModule_Library(QObject *owner)
     siLangDispatcher_Main = new i18n::LanguageDispatcher(this);
     siLangDispatcher_Main->setObjectName(QStringLiteral("siLangDispatcher_Main"));
     siLangDispatcher_Main->setActiveLanguage(i18n::LanguageDispatcher::Portuguese);
+    // Report forms created from now on follow this dispatcher's language.
+    TF_Print_Form5::setDispatcherIdiomas(siLangDispatcher_Main);
 
     cxLocalizer = new i18n::Localizer(this);
     cxLocalizer->setObjectName(QStringLiteral("cxLocalizer"));
