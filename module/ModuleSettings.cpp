@@ -17,6 +17,8 @@ namespace {
 const char kConnectionSection[] = "conexao";
 const char kRoleSection[] = "papel";
 const char kRoleName[] = "KEVRA_USER";
+const char kReportSection[] = "relatorio";
+const char kMakerKey[] = "FABRICANTE";
 constexpr int kRolePasswordLength = 29;
 
 // Used only when the connection opens by itself; the host's session
@@ -151,6 +153,9 @@ void ModuleSettings::parse(const QByteArray &content)
                 m_rolePassword = value;
                 m_hasRolePassword = true;
             }
+        } else if (section == QLatin1String(kReportSection)) {
+            if (key.compare(QLatin1String(kMakerKey), Qt::CaseInsensitive) == 0)
+                m_nomeFabricante = value;
         }
     }
 }

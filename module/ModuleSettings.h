@@ -18,6 +18,8 @@
 //   PASSWORD=...
 //   [Papel]
 //   KEVRA_USER=<29 upper-case letters and digits>
+//   [Relatorio]
+//   FABRICANTE=<text at the left of the report's page footer>
 //
 // Reading never throws: a refused or malformed file is remembered and raised
 // when something needs a value from it. The role password is never part of a
@@ -47,6 +49,9 @@ public:
 
     static bool isValidRolePassword(const QString &password);
 
+    // The maker's name printed in the report footer; empty when not set.
+    QString nomeFabricante() const { return m_nomeFabricante; }
+
 private:
     void parse(const QByteArray &content);
 
@@ -54,5 +59,6 @@ private:
     QString m_error;
     QStringList m_connection; // name=value lines from the file
     QString m_rolePassword;
+    QString m_nomeFabricante;
     bool m_hasRolePassword = false;
 };

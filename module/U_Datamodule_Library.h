@@ -52,6 +52,8 @@ public:
     // connection would still log in with the default parameters.
     void VerificaConfiguracao() const;
 
+    const ModuleSettings &configuracao() const { return m_configuracao; }
+
 private:
     void DataModuleCreate();
     void Database1AfterConnect(db::TDatabase &Sender);
