@@ -17,20 +17,14 @@
 #include "xlsx/automation.h"
 #include "xlsx/error.h"
 #include "xlsx/launcher.h"
+#include "xlsx/replacefile.h"
 #include "xlsx/sheet.h"
 #include "xlsx/workbook.h"
 
 #include <QDate>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <sys/stat.h>
 
 namespace {
 
@@ -159,45 +153,6 @@ private:
     QWidget *m_form;
 };
 
-mode_t newFileMode(const QString &target)
-{
-    struct stat existing {};
-    if (::stat(QFile::encodeName(target).constData(), &existing) == 0 && S_ISREG(existing.st_mode))
-        return existing.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// Runs write(temporaryPath) on a file beside target and puts it in the
-// target's place once complete: a failed write leaves an existing target
-// as it was and no partial file behind.
-template<typename Write>
-void writeThenReplace(const QString &target, Write &&write)
-{
-    const QString cannotWrite = QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2");
-    const QFileInfo info(target);
-    QString pattern = QStringLiteral(".kevra-export-XXXXXX");
-    if (!info.suffix().isEmpty())
-        pattern += QLatin1Char('.') + info.suffix();
-    QTemporaryFile temporary(info.absoluteDir().filePath(pattern));
-    if (!temporary.open())
-        throw core::Exception(cannotWrite.arg(target, temporary.errorString()));
-    const QString temporaryPath = temporary.fileName();
-    temporary.close();
-
-    write(temporaryPath);
-
-    const QByteArray from = QFile::encodeName(temporaryPath);
-    const QByteArray to = QFile::encodeName(info.absoluteFilePath());
-    ::chmod(from.constData(), newFileMode(info.absoluteFilePath()));
-    if (std::rename(from.constData(), to.constData()) != 0) {
-        const int error = errno;
-        throw core::Exception(cannotWrite.arg(target, QString::fromLocal8Bit(std::strerror(error))));
-    }
-    temporary.setAutoRemove(false);
-}
-
 } // namespace
 
 TF_Print_Form5 *F_Print_Form5 = nullptr;
@@ -323,7 +278,7 @@ void TF_Print_Form5::exportar_pdf(report::Report *ppRelatorio, const QString &ca
     ppRelatorio->setTextFileName(caminho);
     ppRelatorio->setShowPrintDialog(false);
     // The engine writes beside the target; the finished file takes its place.
-    writeThenReplace(caminho, [&](const QString &temporary) {
+    xlsx::writeThenReplace(caminho, [&](const QString &temporary) {
         ppRelatorio->setTextFileName(temporary);
         try {
             ppRelatorio->print(this);

@@ -108,6 +108,8 @@ void TF_RelatorioExportar::B_LocalizaClick(QObject *Sender)
         return;
     }
 
+    if (!F_Print_Form5)
+        throw core::Exception(QStringLiteral("O formulário de exportação não foi criado."));
     if (formatoSelecionado() == 0)
         F_Print_Form5->exportar_excel2(Q_Registro, caminho->text());
     else

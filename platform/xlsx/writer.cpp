@@ -1,20 +1,14 @@
 #include "xlsx/writer.h"
 
 #include "xlsx/error.h"
+#include "xlsx/replacefile.h"
 #include "xlsx/workbook.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <sys/stat.h>
 
 namespace xlsx {
 
@@ -91,49 +85,17 @@ void writeWith(const Workbook &book, const QByteArray &fileName)
         throw Error(libraryError(failure));
 }
 
-mode_t currentUmask()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
 } // namespace
 
 void writeWorkbookFile(const Workbook &book, const QString &path)
 {
-    if (path.isEmpty())
-        throw Error(QStringLiteral("O nome do arquivo não foi informado."));
-
-    const QFileInfo target(path);
-    const QString cannotWrite = QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2");
-
-    QTemporaryFile temporary(target.absoluteDir().filePath(QStringLiteral(".kevra-xlsx-XXXXXX")));
-    if (!temporary.open())
-        throw Error(cannotWrite.arg(path, temporary.errorString()));
-    const QByteArray temporaryName = QFile::encodeName(temporary.fileName());
-    temporary.close();
-
-    try {
-        writeWith(book, temporaryName);
-    } catch (const Error &e) {
-        throw Error(cannotWrite.arg(path, e.message()));
-    }
-
-    // The temporary file is private to its owner; give the workbook the mode
-    // of the file it replaces, or the one a new file would get.
-    struct stat existing {};
-    const QByteArray targetName = QFile::encodeName(target.absoluteFilePath());
-    const mode_t mode = ::stat(targetName.constData(), &existing) == 0 && S_ISREG(existing.st_mode)
-        ? (existing.st_mode & 07777)
-        : (0666 & ~currentUmask());
-    ::chmod(temporaryName.constData(), mode);
-
-    if (std::rename(temporaryName.constData(), targetName.constData()) != 0) {
-        const int error = errno;
-        throw Error(cannotWrite.arg(path, QString::fromLocal8Bit(std::strerror(error))));
-    }
-    temporary.setAutoRemove(false);
+    writeThenReplace(path, [&](const QString &temporary) {
+        try {
+            writeWith(book, QFile::encodeName(temporary));
+        } catch (const Error &e) {
+            throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(path, e.message()));
+        }
+    });
 }
 
 } // namespace xlsx

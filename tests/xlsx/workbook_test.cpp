@@ -21,7 +21,7 @@ protected:
     QString path(const QString &name) const { return dir.filePath(name); }
     QStringList leftovers() const
     {
-        return QDir(dir.path()).entryList({QStringLiteral(".kevra-xlsx-*")}, QDir::Files | QDir::Hidden);
+        return QDir(dir.path()).entryList({QStringLiteral(".kevra-*")}, QDir::Files | QDir::Hidden);
     }
 
     QTemporaryDir dir;
