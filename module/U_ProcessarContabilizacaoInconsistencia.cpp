@@ -3,22 +3,17 @@
 #include "U_KEVRA.h"
 
 #include "core/convert.h"
-#include "core/errors.h"
 #include "db/query.h"
-#include "report/devices.h"
 #include "report/querypipeline.h"
 #include "report/report.h"
-#include "report/reportrun.h"
 #include "ui/application.h"
 #include "ui/containers.h"
 #include "ui/datagrid.h"
 #include "ui/glyphs.h"
-#include "ui/services.h"
 #include "ui/style.h"
 
 #include <QHeaderView>
 #include <QPainter>
-#include <QPrinter>
 #include <QScrollBar>
 
 TF_ProcessarContabilizacaoInconsistencia *F_ProcessarContabilizacaoInconsistencia = nullptr;
@@ -224,38 +219,10 @@ void TF_ProcessarContabilizacaoInconsistencia::RelatorioBeforePrint(QObject *Sen
 void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick(QObject *Sender)
 {
     Q_UNUSED(Sender);
-    Relatorio->setDeviceType(QStringLiteral("Printer"));
-
-    // The printer dialog of the desktop services: the user may still cancel
-    // or send the report to a PDF file.
-    ui::Application *app = ui::Application::instance();
-    if (!app)
-        throw core::Exception(QStringLiteral("Não há aplicação para mostrar o diálogo de impressão."));
-    auto run = Relatorio->startRun();
-    const int paginas = qMax(1, run->pageCount());
-    ui::PrintSetupRequest pedido;
-    pedido.pageNumbers = true;
-    pedido.minPage = 1;
-    pedido.maxPage = paginas;
-    pedido.fromPage = 1;
-    pedido.toPage = paginas;
-    pedido.printToFileAllowed = Relatorio->allowPrintToFile();
-    pedido.fileName = report::expandFileName(Relatorio->defaultFileName());
-    if (!app->printerDialogs().printDialog(pedido))
-        return;
-
-    if (pedido.printToFile) {
-        if (!Relatorio->allowPrintToFile())
-            throw core::Exception(QStringLiteral("Este relatório não pode ser impresso em arquivo."));
-        report::writePdf(*run, pedido.fileName);
-        return;
-    }
-    QPrinter impressora(QPrinter::HighResolution);
-    report::setUpPrinter(impressora, *run);
-    impressora.setCopyCount(qMax(1, pedido.copies));
-    const int de = pedido.allPages ? 1 : pedido.fromPage;
-    const int ate = pedido.allPages ? 0 : pedido.toPage;
-    report::printPages(*run, impressora, de, ate, Relatorio->showCancelDialog(), this);
+    // The engine's print dialog comes first: the user may still cancel, or
+    // print to a file (PDF by default).
+    Relatorio->setDeviceType(report::DeviceType::Printer);
+    Relatorio->print(this);
 }
 
 // --- RodapeGrade ---------------------------------------------------------------

@@ -33,6 +33,8 @@ TEST_F(ErroDialogoTest, ServerErrorShowsTheHostTextAndCopiesTheFiveItems)
         exibido = memo(dialogo);
         EXPECT_EQ(dialogo.focused(), dialogo.widget(QStringLiteral("Memo1")));
         uitest::saveScreenshot(dialogo.form(), pastaImagens() + QStringLiteral("/erro_dialogo.png"));
+        // Without the harness's frame: the dialog has no border of its own.
+        dialogo.form()->grab().save(pastaImagens() + QStringLiteral("/erro_dialogo_sem_moldura.png"), "PNG");
         dialogo.click(QStringLiteral("Copiarinformaestcnicas1"));
         dialogo.click(QStringLiteral("SpeedButton1"));
     });
@@ -331,6 +333,7 @@ TEST_F(ErroDialogoTest, DialogKeepsItsDesign)
 {
     EXPECT_EQ(F_Erro->clientSize(), QSize(479, 208));
     EXPECT_EQ(F_Erro->borderStyle(), ui::Form::BorderStyle::None);
+    EXPECT_TRUE(F_Erro->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(F_Erro->caption(), QStringLiteral("Mensagem"));
     EXPECT_EQ(F_Erro->Image1->geometry(), QRect(0, 0, 479, 208));
     EXPECT_EQ(F_Erro->Image2->geometry(), QRect(164, 14, 53, 57));

@@ -4,8 +4,10 @@
 #include "core/convert.h"
 #include "report/report.h"
 #include "ui/datagrid.h"
+#include "ui/useractions.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QProcess>
 
@@ -179,26 +181,41 @@ TEST_F(ListaTest, TotalUsesThousandsSeparators)
     EXPECT_EQ(TF_ProcessarContabilizacaoInconsistencia::textoTotal(1234567), QStringLiteral("Total:1.234.567"));
 }
 
-TEST_F(ListaTest, PrintGoesThroughThePrinterDialogWhereTheUserMayCancel)
+TEST_F(ListaTest, PrintGoesThroughThePrintDialogToAPdfFile)
 {
-    registraInconsistencia(1, core::encodeDate(2026, 1, 2), 1, QStringLiteral("NF"), QStringLiteral("1"),
-                           QStringLiteral("x"));
+    defineEmpresa(7);
+    registraInconsistencia(7, core::encodeDate(2026, 1, 2), 55, QStringLiteral("NF"), QStringLiteral("1"),
+                           QStringLiteral("Conta de resultado bloqueada"));
     gravaInconsistencias();
     TF_ProcessarContabilizacaoInconsistencia *lista = CriaListaInconsistencias();
     uitest::FormDriver driver(lista);
     driver.showModeless();
     uitest::saveScreenshot(lista, pastaImagens() + QStringLiteral("/inconsistencias_lista.png"));
 
-    uitest::printerDialogs().answerNext(false);
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("impresso.pdf"));
+    ui::UserScript dialogos;
+    QString problemas;
+    dialogos.onProblem([&](const ui::UserScript::Problem &p) { problemas += p.describe(); });
+    dialogos.when(QStringLiteral("QPrintDialog"), [&](ui::UserActions &dialogo) { dialogo.printToPdf(arquivo); });
+    dialogos.when(QStringLiteral("QPrintDialog"), [](ui::UserActions &dialogo) { dialogo.close(); });
+
     driver.click(QStringLiteral("B_Imprime"));
 
-    ASSERT_EQ(uitest::printerDialogs().requests().size(), 1u);
-    const ui::PrintSetupRequest &pedido = uitest::printerDialogs().requests().front();
-    EXPECT_TRUE(pedido.printToFileAllowed);
-    EXPECT_EQ(pedido.minPage, 1);
-    EXPECT_EQ(pedido.maxPage, 1);
+    EXPECT_EQ(dialogos.shownCount(QStringLiteral("QPrintDialog")), 1);
     EXPECT_EQ(lista->Relatorio->deviceType(), report::DeviceType::Printer);
     EXPECT_TRUE(uitest::exceptions().isEmpty()) << uitest::exceptions().join(QLatin1Char('\n')).toStdString();
+    const QString pagina = textoPdf(arquivo);
+    EXPECT_TRUE(pagina.contains(QStringLiteral("Conta de resultado bloqueada"))) << pagina.toStdString();
+    EXPECT_TRUE(pagina.contains(QStringLiteral("FRIGORíFICO BOA VISTA LTDA")));
+
+    // Cancelled in the dialog: nothing printed, nothing reported.
+    QFile::remove(arquivo);
+    driver.click(QStringLiteral("B_Imprime"));
+    EXPECT_EQ(dialogos.shownCount(QStringLiteral("QPrintDialog")), 2);
+    EXPECT_FALSE(QFile::exists(arquivo));
+    EXPECT_TRUE(uitest::exceptions().isEmpty());
     EXPECT_TRUE(uitest::messages().shown().empty());
+    EXPECT_TRUE(problemas.isEmpty()) << problemas.toStdString();
     lista->hide();
 }
