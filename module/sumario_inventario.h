@@ -6,7 +6,9 @@
 // returns); DBSync with the host's open database handle (again whenever the
 // host likes); Ex_F_RSumarioInventarioFisico any number of times; LibExit
 // once, then unload. Nothing may be called after LibExit. Failures leave the
-// entry points as C++ exceptions (core::Exception and its kinds).
+// entry points as C++ exceptions (core::Exception and its kinds); their text
+// may point into the module's memory, so a host copies it (what()) before it
+// unloads the module.
 
 struct kevra_db_handle;
 

@@ -77,15 +77,26 @@ bool ModalWatcher::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
+namespace {
+
+// Texts of the module's windows may live in the module's own memory:
+// copied, they outlive its unloading.
+QString ownCopy(const QString &text)
+{
+    return QString(text.constData(), text.size());
+}
+
+} // namespace
+
 void ModalWatcher::answer(QPointer<QWidget> window)
 {
     if (!window || !window->isVisible())
         return;
     Shown shown;
-    shown.objectName = window->objectName();
-    shown.title = window->windowTitle();
+    shown.objectName = ownCopy(window->objectName());
+    shown.title = ownCopy(window->windowTitle());
     if (auto *box = qobject_cast<QMessageBox *>(window.data())) {
-        shown.text = box->text();
+        shown.text = ownCopy(box->text());
         shown.icon = int(box->icon());
         shown.buttons = int(box->buttons().size());
         m_shown.append(shown);

@@ -25,7 +25,7 @@ QString messageOf(const std::function<void()> &action)
     try {
         action();
     } catch (const core::Exception &e) {
-        return e.message();
+        return QString::fromUtf8(e.what()); // a copy of our own
     }
     return QString();
 }

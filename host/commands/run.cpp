@@ -1,0 +1,214 @@
+// kevra-host run PATH [--user U --password P] [--language N] [--company N] [--modeless]
+//
+// Does what the host application does around the module: logs in, leaves
+// the session parameters for the module, loads libsumario_inventario.so,
+// calls DBSync, Ex_F_RSumarioInventarioFisico and LibExit in that order,
+// unloads it and checks that its own connection is still usable.
+
+#include "command.h"
+#include "hostdatabase.h"
+
+#include "module/sumario_inventario.h"
+
+#include "db/gateway.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMetaObject>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QWidget>
+
+#include <dlfcn.h>
+
+#include <memory>
+
+namespace {
+
+// The module as the host holds it between dlopen and dlclose.
+class ModuleLibrary
+{
+public:
+    explicit ModuleLibrary(const QString &path)
+    {
+        m_library = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!m_library)
+            throw core::Exception(QStringLiteral("Não foi possível carregar o módulo %1: %2")
+                                      .arg(path, QString::fromLocal8Bit(::dlerror())));
+        DBSync = reinterpret_cast<DBSyncFunction>(::dlsym(m_library, "DBSync"));
+        Ex_F_RSumarioInventarioFisico =
+            reinterpret_cast<ExFRSumarioInventarioFisicoFunction>(::dlsym(m_library, "Ex_F_RSumarioInventarioFisico"));
+        m_libExit = reinterpret_cast<LibExitFunction>(::dlsym(m_library, "LibExit"));
+        if (!DBSync || !Ex_F_RSumarioInventarioFisico || !m_libExit) {
+            ::dlclose(m_library);
+            throw core::Exception(QStringLiteral("O módulo %1 não exporta DBSync, Ex_F_RSumarioInventarioFisico e LibExit.").arg(path));
+        }
+    }
+
+    // LibExit, once, then unload: also when a call failed before.
+    ~ModuleLibrary()
+    {
+        try {
+            libExit();
+        } catch (const core::Exception &e) {
+            QTextStream(stderr) << e.message() << '\n';
+        }
+        ::dlclose(m_library);
+    }
+
+    void libExit()
+    {
+        if (m_released)
+            return;
+        m_released = true;
+        m_libExit();
+    }
+
+    DBSyncFunction DBSync = nullptr;
+    ExFRSumarioInventarioFisicoFunction Ex_F_RSumarioInventarioFisico = nullptr;
+
+private:
+    void *m_library = nullptr;
+    LibExitFunction m_libExit = nullptr;
+    bool m_released = false;
+};
+
+bool anyWindowVisible()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            return true;
+    }
+    return false;
+}
+
+// Runs the event loop while a window of the process is visible: the
+// module's forms hide when they are closed, they are not destroyed.
+class WhileWindowsOpen : public QObject
+{
+public:
+    void exec()
+    {
+        if (!anyWindowVisible())
+            return;
+        qApp->installEventFilter(this);
+        QApplication::exec();
+        qApp->removeEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if ((event->type() == QEvent::Hide || event->type() == QEvent::Close) && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->isWindow()) {
+            QMetaObject::invokeMethod(
+                this, [] {
+                    if (!anyWindowVisible())
+                        QCoreApplication::quit();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+QString defaultModulePath()
+{
+    const QString programDir = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+    return QDir(programDir).absoluteFilePath(QStringLiteral("../lib/libsumario_inventario.so"));
+}
+
+int wholeNumber(const host::Arguments &arguments, const QString &option, int fallback)
+{
+    const std::optional<QString> text = arguments.value(option);
+    if (!text)
+        return fallback;
+    bool ok = false;
+    const int value = text->toInt(&ok);
+    if (!ok)
+        throw host::UsageError(QStringLiteral("A opção %1 pede um número inteiro.").arg(option));
+    return value;
+}
+
+int runModule(const QStringList &argv)
+{
+    QMap<QString, int> options = host::loginOptions();
+    options.insert(QStringLiteral("--language"), 1);
+    options.insert(QStringLiteral("--company"), 1);
+    options.insert(QStringLiteral("--modeless"), 0);
+    options.insert(QStringLiteral("--module"), 1);
+    const host::Arguments arguments(argv, options);
+    const QString path = arguments.positional(0, QStringLiteral("o caminho do banco (PATH)"));
+    arguments.expectAtMost(1);
+    const int language = wholeNumber(arguments, QStringLiteral("--language"), 1);
+    const bool modeless = arguments.has(QStringLiteral("--modeless"));
+    const QString modulePath = arguments.value(QStringLiteral("--module")).value_or(defaultModulePath());
+
+    const host::CommandLogin login = host::resolveLogin(arguments);
+    const int company = wholeNumber(arguments, QStringLiteral("--company"), int(login.company));
+    if (!QFile::exists(path))
+        throw core::Exception(QStringLiteral("Banco não encontrado: %1").arg(path));
+
+    // The host is a desktop program: its QApplication is the one the module
+    // finds (a caller that has one already keeps it).
+    static int qtArgc = 1;
+    static char qtProgram[] = "kevra-host";
+    static char *qtArgv[] = {qtProgram, nullptr};
+    std::unique_ptr<QApplication> ownApplication;
+    if (!QCoreApplication::instance())
+        ownApplication = std::make_unique<QApplication>(qtArgc, qtArgv);
+
+    db::Session &session = db::Session::defaultSession();
+    db::Handle handle = host::openHostSession(session, path, login.login, login.rolePassword, company);
+    QTextStream out(stdout);
+    try {
+        // What the host leaves for the module. Its password stays out of the
+        // table: the module works on the handle it is given.
+        host::writeSessionParameters(handle, {
+            QStringLiteral("SERVER NAME=") + QFileInfo(path).absoluteFilePath(),
+            QStringLiteral("USER NAME=") + login.login.userName,
+            QStringLiteral("NET PROTOCOL=TNS"),
+            QStringLiteral("OPEN MODE=READ/WRITE"),
+            QStringLiteral("SQLPASSTHRU MODE=SHARED AUTOCOMMIT"),
+            QStringLiteral("LANGUAGE=%1").arg(language),
+            QStringLiteral("DEFAULT COMPANY=%1").arg(company),
+        });
+
+        {
+            ModuleLibrary module(modulePath);
+            try {
+                module.DBSync(nullptr, handle, nullptr);
+                module.Ex_F_RSumarioInventarioFisico(nullptr, modeless ? 0 : 1);
+                if (modeless) {
+                    // The report form stays open beside the host until the
+                    // user closes it.
+                    WhileWindowsOpen().exec();
+                }
+                module.libExit();
+            } catch (const std::exception &e) {
+                // The text may live in the module's memory: copied before
+                // the module is unloaded.
+                throw core::Exception(QString::fromUtf8(e.what()));
+            }
+        }
+
+        db::execute(handle, QStringLiteral("SELECT SYSDATE FROM DUAL"));
+        out << "Módulo descarregado; a conexão do host continua aberta.\n";
+    } catch (...) {
+        session.closeHandle(handle);
+        throw;
+    }
+    session.closeHandle(handle);
+    return 0;
+}
+
+const host::CommandRegistration registration{
+    "run", "PATH [--user U --password P] [--language N] [--company N] [--modeless] [--module ARQUIVO]",
+    "abre o banco como o host, deixa os parâmetros da sessão, carrega o módulo (libsumario_inventario.so), "
+    "chama DBSync, Ex_F_RSumarioInventarioFisico (modal, ou não modal com --modeless) e LibExit, descarrega-o "
+    "e confere que a conexão do host continua usável",
+    &runModule};
+
+} // namespace
