@@ -106,7 +106,10 @@ void TDataModule_Library::Database1AfterConnect(db::TDatabase &Sender)
     db::TQuery query(nullptr, Sender.session());
     query.setDatabaseName(Sender.databaseName());
 
-    query.sql().add(QStringLiteral("SET ROLE %1 IDENTIFIED BY %2").arg(QLatin1String(kRole), senhaPapel));
+    // SET ROLE takes no bind variables: the password, checked to be upper-case
+    // letters and digits only, goes into the text, quoted since it may begin
+    // with a digit.
+    query.sql().add(QStringLiteral("SET ROLE %1 IDENTIFIED BY \"%2\"").arg(QLatin1String(kRole), senhaPapel));
     try {
         query.execSQL();
     } catch (...) {

@@ -8,7 +8,7 @@
 
 const QString HostDatabase::kUser = QStringLiteral("OPERADOR");
 const QString HostDatabase::kPassword = QStringLiteral("senha do operador");
-const QString HostDatabase::kRolePassword = QStringLiteral("K7QX2M9TZP4RW8NB3VJ6HD5LC1YF0");
+const QString HostDatabase::kRolePassword = QStringLiteral("7KQX2M9TZP4RW8NB3VJ6HD5LC1YF0");
 
 HostDatabase::HostDatabase()
     : m_path(m_dir.filePath(QStringLiteral("host.db")))
