@@ -6,7 +6,9 @@
 #include "U_Datamodule_Library.h"
 #include "U_KEVRA.h"
 
+#include "core/convert.h"
 #include "core/datetime.h"
+#include "core/formatsettings.h"
 #include "core/errors.h"
 #include "db/catalog.h"
 #include "db/database.h"
@@ -48,6 +50,43 @@ TEST(ClockCheckTest, BoundsAreStrictAtAnEighthOfADay)
     };
     for (const Case &c : cases)
         EXPECT_EQ(modulo::relogioDivergente(c.local, servidor), c.divergente) << (c.local - servidor) * 1440;
+}
+
+TEST(FormatSettingsTest, SeparatorsFollowTheUserLocale)
+{
+    struct Case
+    {
+        const char *lcAll, *lcNumeric, *lang;
+        QChar decimal;
+    };
+    const Case cases[] = {
+        {"pt_BR.UTF-8", "en_US.UTF-8", "en_US.UTF-8", QLatin1Char(',')},
+        {"", "pt_BR.UTF-8", "en_US.UTF-8", QLatin1Char(',')},
+        {"", "en_US.UTF-8", "pt_BR.UTF-8", QLatin1Char('.')},
+        {"", "", "pt_BR.UTF-8", QLatin1Char(',')},
+        {"C", "", "pt_BR.UTF-8", QLatin1Char('.')},
+    };
+    const QByteArray saved[] = {qgetenv("LC_ALL"), qgetenv("LC_NUMERIC"), qgetenv("LANG")};
+    for (const Case &c : cases) {
+        qputenv("LC_ALL", c.lcAll);
+        qputenv("LC_NUMERIC", c.lcNumeric);
+        qputenv("LANG", c.lang);
+        const core::FormatSettings settings = core::FormatSettings::fromUserLocale();
+        EXPECT_EQ(settings.decimalSeparator, c.decimal) << c.lcAll << '/' << c.lcNumeric << '/' << c.lang;
+        EXPECT_EQ(settings.shortDateFormat, QStringLiteral("dd/mm/yyyy"));
+    }
+    qputenv("LC_ALL", saved[0]);
+    qputenv("LC_NUMERIC", saved[1]);
+    qputenv("LANG", saved[2]);
+
+    const core::FormatSettings brasil = core::FormatSettings::fromUserLocale();
+    EXPECT_EQ(core::strToFloat(QStringLiteral("1234,5"), brasil), 1234.5);
+    try {
+        core::strToFloat(QStringLiteral("12a"), brasil);
+        ADD_FAILURE() << "no conversion error";
+    } catch (const core::ConversionError &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("12a")));
+    }
 }
 
 TEST(MaiusculasAsciiTest, OnlyAsciiLettersChangeCase)

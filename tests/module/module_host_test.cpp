@@ -3,7 +3,9 @@
 #include "HostDatabase.h"
 #include "LoadedModule.h"
 
+#include "core/convert.h"
 #include "core/errors.h"
+#include "core/formatsettings.h"
 #include "db/catalog.h"
 #include "db/database.h"
 #include "db/errors.h"
@@ -83,6 +85,18 @@ TEST(ModuleLibraryTest, ExportsOnlyTheThreeEntryPoints)
     names.sort();
     EXPECT_EQ(names, (QStringList{QStringLiteral("DBSync"), QStringLiteral("Ex_F_RSumarioInventarioFisico"),
                                   QStringLiteral("LibExit")}));
+}
+
+TEST(ModuleFormatTest, LoadSetsTheShortDateFormat)
+{
+    core::formatSettings().shortDateFormat = QStringLiteral("yyyy-mm-dd");
+    {
+        LoadedModule module;
+        EXPECT_EQ(core::formatSettings().shortDateFormat, QStringLiteral("dd/mm/yyyy"));
+        // Brazilian settings in the tests' environment.
+        EXPECT_EQ(core::formatSettings().decimalSeparator, QLatin1Char(','));
+        EXPECT_EQ(core::dateToStr(core::encodeDate(2026, 3, 5)), QStringLiteral("05/03/2026"));
+    }
 }
 
 TEST_F(ModuleHostTest, LoadsAndUnloadsTwiceLeavingTheHostConnectionUsable)
