@@ -464,11 +464,23 @@ void UserScript::run(QPointer<QWidget> window, const QString &name, Steps steps)
     } catch (...) {
         report(Problem::Kind::StepFailed, window, QStringLiteral("falha desconhecida."));
     }
-    if (window && window->isVisible()) {
-        if (!failed)
-            report(Problem::Kind::OpenAfterScript, window);
+    if (!window || !window->isVisible())
+        return;
+    if (failed) {
         closeWindow(window);
+        return;
     }
+    // A window closed by its last step may hide only when its modal loop
+    // has returned: looked at again once this pass of the loop is over.
+    QMetaObject::invokeMethod(
+        this,
+        [this, window] {
+            if (window && window->isVisible()) {
+                report(Problem::Kind::OpenAfterScript, window);
+                closeWindow(window);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void UserScript::report(Problem::Kind kind, QWidget *window, const QString &message)

@@ -88,9 +88,11 @@ private:
 // wide event filter watches windows showing (modal dialogs included); the
 // next steps for a window run from the event loop, inside its modal loop
 // when it has one. A window is named in when() by objectName or by class
-// name (e.g. "QPrintDialog"). A window that shows without steps, or stays
-// open after them, or whose steps fail, is reported to onProblem() and
-// closed, so a script never leaves a modal loop waiting.
+// name (e.g. "QPrintDialog"). A window that shows without steps, or whose
+// steps fail, is reported to onProblem() and closed, so a script never
+// leaves a modal loop waiting. So is a window still open after its steps,
+// once its loop has run again (a modal form hides only when its loop has
+// returned): callers whose loop has ended process events once more.
 class UserScript : public QObject
 {
     Q_OBJECT

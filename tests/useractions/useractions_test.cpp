@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QEventLoop>
 #include <QFile>
 #include <QIntValidator>
 #include <QKeyEvent>
@@ -287,6 +288,49 @@ TEST_F(UserScriptTest, UnscriptedOrUnfinishedOrFailingWindowsAreReportedAndClose
         EXPECT_TRUE(reported.first().contains(QStringLiteral("dlgValor")));
     }
     EXPECT_EQ(script->problems().size(), 3u);
+}
+
+TEST_F(UserScriptTest, AWindowThatHidesOnlyWhenItsOwnLoopReturnsIsNotReported)
+{
+    // Like a modal form: the close button ends the loop, the caller hides.
+    QWidget modal;
+    modal.setObjectName(QStringLiteral("F_Laco"));
+    auto *sair = new QPushButton(QStringLiteral("&Sair"), &modal);
+    sair->setObjectName(QStringLiteral("B_Sair"));
+    QEventLoop loop;
+    QObject::connect(sair, &QPushButton::clicked, &loop, &QEventLoop::quit);
+    script->when(QStringLiteral("F_Laco"), [](ui::UserActions &form) { form.click(QStringLiteral("B_Sair")); });
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    loop.exec();
+    modal.hide();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(reported.isEmpty()) << reported.join(u'\n').toStdString();
+
+    // The same window left open by its steps is closed and reported.
+    script->when(QStringLiteral("F_Laco"), [](ui::UserActions &) {});
+    bool closed = false;
+    class CloseWatch : public QObject
+    {
+    public:
+        explicit CloseWatch(bool &closed, QEventLoop &loop) : m_closed(closed), m_loop(loop) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Close) {
+                m_closed = true;
+                m_loop.quit();
+            }
+            return false;
+        }
+        bool &m_closed;
+        QEventLoop &m_loop;
+    } watch(closed, loop);
+    modal.installEventFilter(&watch);
+    modal.show();
+    loop.exec();
+    EXPECT_TRUE(closed);
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported.first().contains(QStringLiteral("F_Laco continuou aberta"))) << reported.first().toStdString();
 }
 
 TEST_F(UserScriptTest, AMessageBoxThatRefusesTheCloseBoxIsStillClosedAndItsTextReported)

@@ -1,0 +1,225 @@
+// kevra-host print PATH --inventario N [--detalhes] --pdf OUT [--language N]
+//
+// Loads the module as "run" does and works its report screen as a user
+// would: types the inventory number, ticks the label details when asked,
+// clicks "&Imprime", prints to a PDF file in the print dialog and closes the
+// screen. Windows are shown on the offscreen platform when there is no
+// display.
+
+#include "command.h"
+#include "hostdatabase.h"
+#include "modulehost.h"
+
+#include "core/convert.h"
+#include "core/errors.h"
+#include "ui/useractions.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <QTextStream>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString kForm = QStringLiteral("F_RSumarioInventarioFisico");
+const QString kPrintDialog = QStringLiteral("QPrintDialog");
+
+struct PrintRequest
+{
+    QString inventario;
+    bool detalhes = false;
+    QString pdf; // absolute
+};
+
+QString inventoryOption(const host::Arguments &arguments)
+{
+    const std::optional<QString> text = arguments.value(QStringLiteral("--inventario"));
+    if (!text)
+        throw host::UsageError(QStringLiteral("Informe o inventário (--inventario N)."));
+    // The screen's box takes digits only.
+    bool digits = !text->isEmpty() && text->size() <= 15;
+    for (const QChar c : *text)
+        digits = digits && c >= u'0' && c <= u'9';
+    if (!digits)
+        throw host::UsageError(QStringLiteral("O inventário deve ser um número inteiro sem sinal: %1").arg(*text));
+    return *text;
+}
+
+QString pdfOption(const host::Arguments &arguments)
+{
+    const std::optional<QString> text = arguments.value(QStringLiteral("--pdf"));
+    if (!text || text->isEmpty())
+        throw host::UsageError(QStringLiteral("Informe o arquivo PDF de saída (--pdf ARQUIVO)."));
+    const QFileInfo info(*text);
+    if (!info.absoluteDir().exists())
+        throw core::Exception(QStringLiteral("A pasta do arquivo de saída não existe: %1").arg(info.absolutePath()));
+    if (info.isDir())
+        throw core::Exception(QStringLiteral("O arquivo de saída é uma pasta: %1").arg(info.absoluteFilePath()));
+    return info.absoluteFilePath();
+}
+
+// 1 Portuguese, 2 Spanish, 3 English.
+int languageOption(const host::Arguments &arguments)
+{
+    const std::optional<QString> text = arguments.value(QStringLiteral("--language"));
+    if (!text)
+        return 1;
+    int language = 0;
+    if (!core::tryStrToInt(*text, language) || language < 1 || language > 3)
+        throw host::UsageError(QStringLiteral("--language deve ser 1 (português), 2 (espanhol) ou 3 (inglês): %1").arg(*text));
+    return language;
+}
+
+// Without a display the windows live on Qt's offscreen platform.
+void chooseOffscreenWithoutDisplay()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
+        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The offscreen platform's remarks about what it cannot do are no news to
+// a user of this command.
+QtMessageHandler g_previousHandler = nullptr;
+
+void dropOffscreenNoise(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg
+        && (message.contains(QLatin1String("does not support propagateSizeHints"))
+            || message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))))
+        return;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+bool isPdf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.size() > 0 && file.read(5) == "%PDF-";
+}
+
+// Moves the finished print over OUT, with the permissions a new file gets.
+bool replaceWith(QTemporaryFile &print, const QString &out)
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const QByteArray from = QFile::encodeName(print.fileName());
+    if (::chmod(from.constData(), 0666 & ~mask) != 0 || std::rename(from.constData(), QFile::encodeName(out).constData()) != 0)
+        return false;
+    print.setAutoRemove(false);
+    return true;
+}
+
+// What a user does on the screen, and in the print dialog it opens.
+void scriptPrint(ui::UserScript &script, const PrintRequest &request, const QString &target)
+{
+    script.when(kForm, [request](ui::UserActions &form) {
+        form.focus(QStringLiteral("edtInventario"));
+        form.type(request.inventario);
+        const QString typed = form.widget(QStringLiteral("edtInventario"))->property("text").toString();
+        if (typed != request.inventario)
+            throw ui::UserActionError(
+                QStringLiteral("A caixa do inventário ficou com \"%1\" em vez de \"%2\".").arg(typed, request.inventario));
+        if (request.detalhes)
+            form.setChecked(QStringLiteral("cbCaixas"), true);
+        form.click(QStringLiteral("B_Imprime")); // returns after the print dialog and the print
+        if (form.isOpen())
+            form.click(QStringLiteral("B_Sair"));
+    });
+    script.when(kPrintDialog, [target](ui::UserActions &dialog) { dialog.printToPdf(target); });
+    // Long prints show their progress; that window is left alone.
+    script.allow(QStringLiteral("QProgressDialog"));
+}
+
+int print(const QStringList &argv)
+{
+    QMap<QString, int> options = host::loginOptions();
+    options.insert(QStringLiteral("--inventario"), 1);
+    options.insert(QStringLiteral("--detalhes"), 0);
+    options.insert(QStringLiteral("--pdf"), 1);
+    options.insert(QStringLiteral("--language"), 1);
+    const host::Arguments arguments(argv, options);
+    const QString path = arguments.positional(0, QStringLiteral("o caminho do banco (PATH)"));
+    arguments.expectAtMost(1);
+    PrintRequest request;
+    request.inventario = inventoryOption(arguments);
+    request.detalhes = arguments.has(QStringLiteral("--detalhes"));
+    request.pdf = pdfOption(arguments);
+    const int language = languageOption(arguments);
+    const host::CommandLogin login = host::resolveLogin(arguments);
+    if (!QFile::exists(path))
+        throw core::Exception(QStringLiteral("Banco não encontrado: %1").arg(path));
+
+    // The print goes to a file beside OUT, which replaces OUT only once it
+    // holds a PDF: a failed print leaves an existing OUT as it was.
+    QTemporaryFile target(QFileInfo(request.pdf).absolutePath() + QStringLiteral("/.kevra-print-XXXXXX.pdf"));
+    if (!target.open())
+        throw core::Exception(QStringLiteral("Não foi possível criar um arquivo na pasta de %1: %2")
+                                  .arg(request.pdf, target.errorString()));
+    target.close();
+
+    chooseOffscreenWithoutDisplay();
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
+        g_previousHandler = qInstallMessageHandler(dropOffscreenNoise);
+    static int argc = 1;
+    static char programName[] = "kevra-host";
+    static char *programArgv[] = {programName, nullptr};
+    QApplication application(argc, programArgv);
+
+    QTextStream err(stderr);
+    ui::UserScript script;
+    script.onProblem([&err](const ui::UserScript::Problem &problem) {
+        err << "kevra-host print: " << problem.describe() << '\n';
+        err.flush();
+    });
+    scriptPrint(script, request, target.fileName());
+
+    db::Session &session = db::Session::defaultSession();
+    db::Handle handle = host::openHostSession(session, path, login.login, login.rolePassword, login.company);
+    try {
+        host::writeSessionParameters(
+            handle, host::moduleSessionParameters(path, login.login, language, int(login.company)));
+        host::ModuleLibrary module(host::defaultModulePath());
+        module.DBSync(nullptr, handle, nullptr);
+        module.Ex_F_RSumarioInventarioFisico(nullptr, 1);
+        QCoreApplication::processEvents(); // the script's last looks at the closed screen
+        module.libExit();
+    } catch (...) {
+        session.closeHandle(handle);
+        throw;
+    }
+    session.closeHandle(handle);
+
+    QStringList failures;
+    if (script.shownCount(kForm) == 0)
+        failures << QStringLiteral("A tela %1 não abriu.").arg(kForm);
+    else if (script.shownCount(kPrintDialog) == 0)
+        failures << QStringLiteral("O diálogo de impressão não abriu.");
+    if (!script.problems().empty())
+        failures << QStringLiteral("A impressão não seguiu o roteiro (veja acima).");
+    if (!isPdf(target.fileName()))
+        failures << QStringLiteral("O relatório não foi gravado em %1.").arg(request.pdf);
+    else if (failures.isEmpty() && !replaceWith(target, request.pdf))
+        failures << QStringLiteral("Não foi possível gravar %1: %2").arg(request.pdf, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!failures.isEmpty())
+        throw core::Exception(failures.join(u'\n'));
+    QTextStream(stdout) << "Relatório gravado em " << request.pdf << '\n';
+    return 0;
+}
+
+const host::CommandRegistration registration{
+    "print", "PATH --inventario N [--detalhes] --pdf ARQUIVO [--language N] [--user U --password P] [--settings ARQUIVO]",
+    "carrega o módulo e imprime o Sumário de Inventário do inventário N no arquivo PDF como um usuário faria na "
+    "tela (digita o número, marca \"Exibir detalhes das etiquetas lidas\" com --detalhes, clica em Imprime e "
+    "imprime em arquivo); sem monitor, usa a plataforma offscreen do Qt",
+    &print};
+
+} // namespace
