@@ -91,8 +91,9 @@ QStringList hostTableStatements()
   ID_INVENTARIO_PRODUTO NUMBER NOT NULL PRIMARY KEY,
   ID_INVENTARIO         NUMBER NOT NULL,
   SEQUENCIAL_PRODUTO    NUMBER NOT NULL))sql"),
-        // Products of one inventory (summary, balance function).
-        QStringLiteral("CREATE UNIQUE INDEX KEVRA_PCP__INVENTARIO_PRODUTO_UK1 ON KEVRA_PCP__INVENTARIO_PRODUTO (ID_INVENTARIO, SEQUENCIAL_PRODUTO, ID_INVENTARIO_PRODUTO)"),
+        // A product once per inventory; the products of one inventory
+        // (summary, balance function).
+        QStringLiteral("CREATE UNIQUE INDEX KEVRA_PCP__INVENTARIO_PRODUTO_UK1 ON KEVRA_PCP__INVENTARIO_PRODUTO (ID_INVENTARIO, SEQUENCIAL_PRODUTO)"),
 
         // One row per labelled box.
         QStringLiteral(R"sql(CREATE TABLE KEVRA_PCP__LOTE_ENTRADA (

@@ -2,31 +2,72 @@
 
 // What the host commands that load the module share: the library between
 // dlopen and dlclose with its entry points, where it lives, and the session
-// parameters the host leaves for it before DBSync.
+// parameters the host leaves for it before DBSync. Header only: the
+// commands' sources are also built into tests on their own.
 
 #include "hostsettings.h"
 
 #include "module/sumario_inventario.h"
 
+#include "core/errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <QTextStream>
+
+#include <dlfcn.h>
 
 namespace host {
 
 // The module as the host holds it between dlopen and dlclose. The load
 // steps run in the constructor; the destructor calls LibExit (once, also
-// when a call failed before) and unloads.
+// when a call failed before) and unloads. Exceptions out of the entry points
+// may live in the module's memory: copy them before the object goes.
 class ModuleLibrary
 {
 public:
     // Throws core::Exception when the library cannot be loaded or lacks an
     // entry point.
-    explicit ModuleLibrary(const QString &path);
-    ~ModuleLibrary();
+    explicit ModuleLibrary(const QString &path)
+    {
+        m_library = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!m_library)
+            throw core::Exception(QStringLiteral("Não foi possível carregar o módulo %1: %2")
+                                      .arg(path, QString::fromLocal8Bit(::dlerror())));
+        DBSync = reinterpret_cast<DBSyncFunction>(::dlsym(m_library, "DBSync"));
+        Ex_F_RSumarioInventarioFisico =
+            reinterpret_cast<ExFRSumarioInventarioFisicoFunction>(::dlsym(m_library, "Ex_F_RSumarioInventarioFisico"));
+        m_libExit = reinterpret_cast<LibExitFunction>(::dlsym(m_library, "LibExit"));
+        if (!DBSync || !Ex_F_RSumarioInventarioFisico || !m_libExit) {
+            ::dlclose(m_library);
+            throw core::Exception(
+                QStringLiteral("O módulo %1 não exporta DBSync, Ex_F_RSumarioInventarioFisico e LibExit.").arg(path));
+        }
+    }
+
+    ~ModuleLibrary()
+    {
+        try {
+            libExit();
+        } catch (const core::Exception &e) {
+            QTextStream(stderr) << e.message() << '\n';
+        }
+        ::dlclose(m_library);
+    }
+
     ModuleLibrary(const ModuleLibrary &) = delete;
     ModuleLibrary &operator=(const ModuleLibrary &) = delete;
 
-    void libExit();
+    void libExit()
+    {
+        if (m_released)
+            return;
+        m_released = true;
+        m_libExit();
+    }
 
     DBSyncFunction DBSync = nullptr;
     ExFRSumarioInventarioFisicoFunction Ex_F_RSumarioInventarioFisico = nullptr;
@@ -38,10 +79,25 @@ private:
 };
 
 // lib/libsumario_inventario.so beside the program's bin folder.
-QString defaultModulePath();
+inline QString defaultModulePath()
+{
+    const QString programDir = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+    return QDir(programDir).absoluteFilePath(QStringLiteral("../lib/libsumario_inventario.so"));
+}
 
-// The rows the host leaves in kevra.kevra_session for the module (without
-// the password: the module works on the handle it is given).
-QStringList moduleSessionParameters(const QString &databasePath, const Login &login, int language, int company);
+// The rows the host leaves in kevra.kevra_session for the module. The
+// password stays out: the module works on the handle it is given.
+inline QStringList moduleSessionParameters(const QString &databasePath, const Login &login, int language, int company)
+{
+    return {
+        QStringLiteral("SERVER NAME=") + QFileInfo(databasePath).absoluteFilePath(),
+        QStringLiteral("USER NAME=") + login.userName,
+        QStringLiteral("NET PROTOCOL=TNS"),
+        QStringLiteral("OPEN MODE=READ/WRITE"),
+        QStringLiteral("SQLPASSTHRU MODE=SHARED AUTOCOMMIT"),
+        QStringLiteral("LANGUAGE=%1").arg(language),
+        QStringLiteral("DEFAULT COMPANY=%1").arg(company),
+    };
+}
 
 } // namespace host

@@ -188,10 +188,18 @@ int print(const QStringList &argv)
         host::writeSessionParameters(
             handle, host::moduleSessionParameters(path, login.login, language, int(login.company)));
         host::ModuleLibrary module(host::defaultModulePath());
-        module.DBSync(nullptr, handle, nullptr);
-        module.Ex_F_RSumarioInventarioFisico(nullptr, 1);
-        QCoreApplication::processEvents(); // the script's last looks at the closed screen
-        module.libExit();
+        try {
+            module.DBSync(nullptr, handle, nullptr);
+            module.Ex_F_RSumarioInventarioFisico(nullptr, 1);
+            QCoreApplication::processEvents(); // the script's last looks at the closed screen
+            module.libExit();
+        } catch (const core::Exception &e) {
+            // The exception may live in the module's memory: copied before
+            // the module is unloaded.
+            throw core::Exception(e.message());
+        } catch (const std::exception &e) {
+            throw core::Exception(QString::fromUtf8(e.what()));
+        }
     } catch (...) {
         session.closeHandle(handle);
         throw;

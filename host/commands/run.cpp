@@ -7,6 +7,7 @@
 
 #include "command.h"
 #include "hostdatabase.h"
+#include "modulehost.h"
 
 #include "module/sumario_inventario.h"
 
@@ -21,59 +22,9 @@
 #include <QTextStream>
 #include <QWidget>
 
-#include <dlfcn.h>
-
 #include <memory>
 
 namespace {
-
-// The module as the host holds it between dlopen and dlclose.
-class ModuleLibrary
-{
-public:
-    explicit ModuleLibrary(const QString &path)
-    {
-        m_library = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!m_library)
-            throw core::Exception(QStringLiteral("Não foi possível carregar o módulo %1: %2")
-                                      .arg(path, QString::fromLocal8Bit(::dlerror())));
-        DBSync = reinterpret_cast<DBSyncFunction>(::dlsym(m_library, "DBSync"));
-        Ex_F_RSumarioInventarioFisico =
-            reinterpret_cast<ExFRSumarioInventarioFisicoFunction>(::dlsym(m_library, "Ex_F_RSumarioInventarioFisico"));
-        m_libExit = reinterpret_cast<LibExitFunction>(::dlsym(m_library, "LibExit"));
-        if (!DBSync || !Ex_F_RSumarioInventarioFisico || !m_libExit) {
-            ::dlclose(m_library);
-            throw core::Exception(QStringLiteral("O módulo %1 não exporta DBSync, Ex_F_RSumarioInventarioFisico e LibExit.").arg(path));
-        }
-    }
-
-    // LibExit, once, then unload: also when a call failed before.
-    ~ModuleLibrary()
-    {
-        try {
-            libExit();
-        } catch (const core::Exception &e) {
-            QTextStream(stderr) << e.message() << '\n';
-        }
-        ::dlclose(m_library);
-    }
-
-    void libExit()
-    {
-        if (m_released)
-            return;
-        m_released = true;
-        m_libExit();
-    }
-
-    DBSyncFunction DBSync = nullptr;
-    ExFRSumarioInventarioFisicoFunction Ex_F_RSumarioInventarioFisico = nullptr;
-
-private:
-    void *m_library = nullptr;
-    LibExitFunction m_libExit = nullptr;
-    bool m_released = false;
-};
 
 bool anyWindowVisible()
 {
@@ -114,12 +65,6 @@ protected:
     }
 };
 
-QString defaultModulePath()
-{
-    const QString programDir = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
-    return QDir(programDir).absoluteFilePath(QStringLiteral("../lib/libsumario_inventario.so"));
-}
-
 int wholeNumber(const host::Arguments &arguments, const QString &option, int fallback)
 {
     const std::optional<QString> text = arguments.value(option);
@@ -144,7 +89,7 @@ int runModule(const QStringList &argv)
     arguments.expectAtMost(1);
     const int language = wholeNumber(arguments, QStringLiteral("--language"), 1);
     const bool modeless = arguments.has(QStringLiteral("--modeless"));
-    const QString modulePath = arguments.value(QStringLiteral("--module")).value_or(defaultModulePath());
+    const QString modulePath = arguments.value(QStringLiteral("--module")).value_or(host::defaultModulePath());
 
     const host::CommandLogin login = host::resolveLogin(arguments);
     const int company = wholeNumber(arguments, QStringLiteral("--company"), int(login.company));
@@ -166,18 +111,10 @@ int runModule(const QStringList &argv)
     try {
         // What the host leaves for the module. Its password stays out of the
         // table: the module works on the handle it is given.
-        host::writeSessionParameters(handle, {
-            QStringLiteral("SERVER NAME=") + QFileInfo(path).absoluteFilePath(),
-            QStringLiteral("USER NAME=") + login.login.userName,
-            QStringLiteral("NET PROTOCOL=TNS"),
-            QStringLiteral("OPEN MODE=READ/WRITE"),
-            QStringLiteral("SQLPASSTHRU MODE=SHARED AUTOCOMMIT"),
-            QStringLiteral("LANGUAGE=%1").arg(language),
-            QStringLiteral("DEFAULT COMPANY=%1").arg(company),
-        });
+        host::writeSessionParameters(handle, host::moduleSessionParameters(path, login.login, language, company));
 
         {
-            ModuleLibrary module(modulePath);
+            host::ModuleLibrary module(modulePath);
             try {
                 module.DBSync(nullptr, handle, nullptr);
                 module.Ex_F_RSumarioInventarioFisico(nullptr, modeless ? 0 : 1);
