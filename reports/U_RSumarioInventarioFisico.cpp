@@ -5,6 +5,8 @@
 #include "core/convert.h"
 #include "core/errors.h"
 #include "db/query.h"
+#include "i18n/formtranslator.h"
+#include "i18n/languagedispatcher.h"
 #include "lookup/C_PesquisaGlobal5.h"
 #include "report/querypipeline.h"
 #include "report/report.h"
@@ -159,6 +161,10 @@ TF_RSumarioInventarioFisico::TF_RSumarioInventarioFisico(QWidget *owner)
 {
     setObjectName(QStringLiteral("F_RSumarioInventarioFisico"));
     setCaption(QStringLiteral("Relatório - Sumário de Inventário"));
+    // The base's translator writes its generic "Relatorio" over the caption
+    // whenever it applies a language; this screen keeps its own title.
+    siLang_F_Print_Form5->addText(QString(), i18n::FormTranslator::Property::Caption,
+                                  {QStringLiteral("Relatório - Sumário de Inventário")});
     setClientSize(531, 196);
     criaControles();
     criaConsultas();

@@ -1,0 +1,270 @@
+// The summary screen driven as a user would: the inventory box and its key
+// filter, the lookup, the warning, preview and print.
+
+#include "sumario_fixture.h"
+
+#include "U_Preview.h"
+#include "U_RSumarioInventarioFisico.h"
+
+#include "db/query.h"
+#include "lookup/C_PesquisaGlobal5.h"
+#include "report/pagesource.h"
+#include "report/report.h"
+#include "report/viewer.h"
+#include "ui/application.h"
+#include "ui/buttons.h"
+#include "ui/edit.h"
+#include "ui/label.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace sumario_test;
+
+namespace {
+
+class FormularioTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        uitest::application();
+        banco = new SumarioDatabase;
+        ui::Application::instance()->createForm(F_PesquisaGlobal5);
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete F_PesquisaGlobal5;
+        F_PesquisaGlobal5 = nullptr;
+        delete banco;
+        banco = nullptr;
+    }
+
+    void SetUp() override
+    {
+        uitest::resetRecorders();
+        form = ui::create<TF_RSumarioInventarioFisico>(nullptr);
+        driver = std::make_unique<uitest::FormDriver>(form);
+        driver->showModeless();
+    }
+
+    void TearDown() override
+    {
+        driver.reset();
+        form->free();
+        uitest::processEvents();
+        EXPECT_TRUE(uitest::exceptions().isEmpty()) << uitest::exceptions().join(u'\n').toStdString();
+    }
+
+    // Texts drawn on a page of the preview (from 0).
+    static QStringList textosDaPagina(int pagina)
+    {
+        QStringList textos;
+        if (const report::Page *page = F_Preview->ppViewer1->pageSource()->page(pagina)) {
+            for (const report::DrawItem &item : page->items) {
+                if (item.kind == report::DrawItem::Kind::Text)
+                    textos << item.text;
+            }
+        }
+        return textos;
+    }
+
+    // Clicks "&Visualiza"; the steps run inside the preview, which is then
+    // closed with Esc.
+    void visualiza(std::function<void(uitest::FormDriver &)> passos)
+    {
+        uitest::ModalScript script;
+        script.when(QStringLiteral("F_Preview"), [&](uitest::FormDriver &preview) {
+            passos(preview);
+            preview.press(Qt::Key_Escape);
+            preview.form()->hide();
+        });
+        driver->click(QStringLiteral("B_Visualiza"));
+        EXPECT_EQ(script.shownCount(QStringLiteral("F_Preview")), 1);
+    }
+
+    void confereRotulos(const QString &almoxarifado, const QString &data)
+    {
+        EXPECT_EQ(form->lblAlmoxarifado->caption(), almoxarifado);
+        EXPECT_EQ(form->lblData->caption(), data);
+    }
+
+    static inline SumarioDatabase *banco = nullptr;
+    TF_RSumarioInventarioFisico *form = nullptr;
+    std::unique_ptr<uitest::FormDriver> driver;
+};
+
+TEST_F(FormularioTest, StartsEmptyAndTheKeyFilterLetsOnlyDigitsThrough)
+{
+    EXPECT_EQ(form->caption(), QStringLiteral("Relatório - Sumário de Inventário"));
+    EXPECT_EQ(driver->focused(), form->edtInventario);
+    EXPECT_EQ(form->edtInventario->text(), QString());
+    confereRotulos(QStringLiteral("Almoxarifado"), QStringLiteral("Data"));
+    EXPECT_FALSE(form->cbCaixas->isChecked());
+    EXPECT_FALSE(form->findChild<QWidget *>(QStringLiteral("B_Exportar"))->isVisible());
+
+    driver->type(QStringLiteral("12a3"));
+    EXPECT_EQ(form->edtInventario->text(), QStringLiteral("123"));
+    driver->type(QStringLiteral("-,. x"));
+    EXPECT_EQ(form->edtInventario->text(), QStringLiteral("123"));
+    driver->press(Qt::Key_Backspace);
+    EXPECT_EQ(form->edtInventario->text(), QStringLiteral("12"));
+
+    // Leaving the box looks the inventory up: none 12, empty labels.
+    driver->press(Qt::Key_Tab);
+    EXPECT_EQ(driver->focused(), form->cbCaixas);
+    confereRotulos(QString(), QString());
+    EXPECT_TRUE(uitest::saveScreenshot(form, screensFolder() + QStringLiteral("/TF_RSumarioInventarioFisico.png")));
+}
+
+TEST_F(FormularioTest, F3WithAnyShiftStateOpensTheLookupOnlyFromTheBox)
+{
+    const struct
+    {
+        Qt::KeyboardModifiers modificadores;
+        const char *nome;
+    } casos[] = {{Qt::NoModifier, "F3"}, {Qt::ShiftModifier, "Shift+F3"}, {Qt::ControlModifier, "Ctrl+F3"}};
+    for (const auto &caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        uitest::ModalScript script;
+        script.when(QStringLiteral("F_PesquisaGlobal5"), [&](uitest::FormDriver &pesquisa) {
+            EXPECT_EQ(F_PesquisaGlobal5->Query->recordCount(), 3);
+            pesquisa.press(Qt::Key_Escape);
+            pesquisa.form()->hide();
+        });
+        driver->focus(QStringLiteral("edtInventario"));
+        driver->press(Qt::Key_F3, caso.modificadores);
+        EXPECT_EQ(script.shownCount(QStringLiteral("F_PesquisaGlobal5")), 1);
+        EXPECT_EQ(driver->focused(), form->edtInventario);
+    }
+    // F3 elsewhere on the form does nothing (a modal would fail the script).
+    uitest::ModalScript nenhum;
+    driver->focus(QStringLiteral("cbCaixas"));
+    driver->press(Qt::Key_F3);
+    EXPECT_EQ(nenhum.shownCount(QStringLiteral("F_PesquisaGlobal5")), 0);
+}
+
+TEST_F(FormularioTest, LookupPickFillsBoxAndLabelsAndCancelChangesNothing)
+{
+    // Typed and left: inventory 20.
+    driver->type(QStringLiteral("20"));
+    driver->press(Qt::Key_Tab);
+    confereRotulos(QStringLiteral("1 - CÂMARA 01"), QStringLiteral("10/03/2026"));
+
+    // Cancelled lookup: box and labels as they were.
+    {
+        uitest::ModalScript script;
+        script.when(QStringLiteral("F_PesquisaGlobal5"), [&](uitest::FormDriver &pesquisa) {
+            pesquisa.press(Qt::Key_Escape);
+            pesquisa.form()->hide();
+        });
+        driver->click(QStringLiteral("bPsqInventario"));
+        EXPECT_EQ(script.shownCount(QStringLiteral("F_PesquisaGlobal5")), 1);
+    }
+    EXPECT_EQ(form->edtInventario->text(), QStringLiteral("20"));
+    confereRotulos(QStringLiteral("1 - CÂMARA 01"), QStringLiteral("10/03/2026"));
+
+    // Picked: newest first, so the second row is inventory 21 (20/04/2026 08:30).
+    {
+        uitest::ModalScript script;
+        script.when(QStringLiteral("F_PesquisaGlobal5"), [&](uitest::FormDriver &pesquisa) {
+            EXPECT_EQ(F_PesquisaGlobal5->Query->fieldByName(QStringLiteral("Código Inventário")).asFloat(), 22.0);
+            pesquisa.focus(QStringLiteral("DBGrid1"));
+            pesquisa.press(Qt::Key_Down);
+            pesquisa.press(Qt::Key_Return);
+            pesquisa.form()->hide();
+        });
+        driver->click(QStringLiteral("bPsqInventario"));
+        EXPECT_EQ(script.shownCount(QStringLiteral("F_PesquisaGlobal5")), 1);
+    }
+    EXPECT_EQ(form->edtInventario->text(), QStringLiteral("21"));
+    EXPECT_EQ(driver->focused(), form->edtInventario);
+    confereRotulos(QStringLiteral("3 - EXPEDIÇÃO"), QStringLiteral("20/04/2026 08:30:00"));
+    // Leaving the box looks the same inventory up again.
+    driver->press(Qt::Key_Tab);
+    confereRotulos(QStringLiteral("3 - EXPEDIÇÃO"), QStringLiteral("20/04/2026 08:30:00"));
+    EXPECT_EQ(form->Q_Inventario->fieldByName(QStringLiteral("id_inventario")).asFloat(), 21.0);
+}
+
+TEST_F(FormularioTest, VisualizaWithTheEmptyBoxFocusedReportsInventoryZero)
+{
+    ASSERT_EQ(driver->focused(), form->edtInventario);
+    visualiza([&](uitest::FormDriver &) {
+        EXPECT_EQ(form->edtInventario->text(), QStringLiteral("0"));
+        EXPECT_EQ(form->Q_Relatorio->paramByName(QStringLiteral("id_inventario")).asFloat(), 0.0);
+        EXPECT_EQ(form->Q_Relatorio->recordCount(), 0);
+        EXPECT_EQ(F_Preview->ppViewer1->pageCount(), 1); // one blank page
+        EXPECT_FALSE(textosDaPagina(0).contains(QStringLiteral("Sumário de Inventário")));
+    });
+    EXPECT_EQ(uitest::messages().count(), 0);
+    confereRotulos(QString(), QString());
+    EXPECT_FALSE(form->Q_Relatorio->active());
+}
+
+TEST_F(FormularioTest, BlankTextWhenTheHandlerRunsGivesTheWarningAndNothingElse)
+{
+    driver->focus(QStringLiteral("cbCaixas")); // the box gets "0" on leaving
+    form->edtInventario->setText(QStringLiteral("   "));
+    uitest::ModalScript nenhum; // no preview may show
+    driver->click(QStringLiteral("B_Visualiza"));
+    ASSERT_EQ(uitest::messages().count(), 1);
+    const ui::MessageRequest &aviso = uitest::messages().last().request;
+    EXPECT_EQ(aviso.text, QStringLiteral("Informe o inventário para poder continuar!"));
+    EXPECT_EQ(aviso.caption, QStringLiteral(".:: Advertência ::."));
+    EXPECT_EQ(aviso.icon, ui::MessageIcon::Warning);
+    EXPECT_EQ(aviso.buttons, ui::mbOK);
+    EXPECT_FALSE(form->Q_Relatorio->active());
+    EXPECT_EQ(nenhum.shownCount(QStringLiteral("F_Preview")), 0);
+    // The silent abort leaves no message of its own.
+    EXPECT_TRUE(uitest::exceptions().isEmpty());
+}
+
+TEST_F(FormularioTest, PrintLeavesTheSummaryOpenAndALaterPreviewSeesADatabaseChange)
+{
+    QTemporaryDir pasta;
+    const QString pdf = pasta.filePath(QStringLiteral("alterado.pdf"));
+    printToPdf(form, QString::number(kInventarioAlterado), false, pdf);
+    EXPECT_TRUE(form->Q_Relatorio->active());
+    EXPECT_TRUE(form->Q_Caixas->active());
+    const QStringList paginas = pdfPages(pdf);
+    ASSERT_EQ(paginas.size(), 1);
+    EXPECT_EQ(wordsAfter(paginas[0], QStringLiteral("TOUCINHO SUINO")),
+              (QStringList{"1", "4,00", "1", "4,00", "0", "0,00"}));
+
+    // A second read of the same box, saved by someone else.
+    banco->exec(QStringLiteral("INSERT INTO KEVRA_PCP__INVENTARIO_CONTAGEM (ID_INVENTARIO_CONTAGEM, ID_INVENTARIO_PRODUTO, "
+                               "ID_LOTE_ENTRADA, LEITURA) VALUES (9001, 3201, 12201, 'M')"));
+    visualiza([&](uitest::FormDriver &) {
+        EXPECT_EQ(form->Q_Relatorio->fieldByName(QStringLiteral("CONTAGEM_UN")).asFloat(), 2.0);
+        EXPECT_EQ(F_Preview->ppViewer1->absolutePageNo(), 1);
+        EXPECT_EQ(F_Preview->L_Status->caption(), QStringLiteral("Página 1 de 1"));
+        const QStringList textos = textosDaPagina(0);
+        EXPECT_TRUE(textos.contains(QStringLiteral("8,00"))) << textos.join(u'|').toStdString();
+        EXPECT_TRUE(textos.contains(QStringLiteral("2"))) << textos.join(u'|').toStdString();
+    });
+    EXPECT_FALSE(form->Q_Relatorio->active());
+    banco->exec(QStringLiteral("DELETE FROM KEVRA_PCP__INVENTARIO_CONTAGEM WHERE ID_INVENTARIO_CONTAGEM = 9001"));
+}
+
+TEST_F(FormularioTest, TickingDetailsBetweenPreviewsShowsTheBoxLists)
+{
+    driver->type(QString::number(kInventarioAlterado));
+    visualiza([&](uitest::FormDriver &) {
+        const QStringList textos = textosDaPagina(0);
+        EXPECT_TRUE(textos.contains(QStringLiteral("TOUCINHO SUINO")));
+        EXPECT_FALSE(textos.contains(QStringLiteral("12201")));
+    });
+    driver->click(QStringLiteral("cbCaixas"));
+    ASSERT_TRUE(form->cbCaixas->isChecked());
+    visualiza([&](uitest::FormDriver &) {
+        const QStringList textos = textosDaPagina(0);
+        EXPECT_TRUE(textos.contains(QStringLiteral("12201"))) << textos.join(u'|').toStdString();
+        EXPECT_TRUE(textos.contains(QStringLiteral("4,00")));
+    });
+    driver->click(QStringLiteral("cbCaixas"));
+    visualiza([&](uitest::FormDriver &) { EXPECT_FALSE(textosDaPagina(0).contains(QStringLiteral("12201"))); });
+}
+
+} // namespace
