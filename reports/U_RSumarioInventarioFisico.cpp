@@ -146,7 +146,17 @@ ui::Label *criaRotulo(QWidget *parent, const QString &nome, const QString &capti
     label->setObjectName(nome);
     if (posicao.width() > 0) {
         label->setAutoSize(false);
-        label->setGeometry(posicao);
+        // Our sans font runs wider than the design's: a caption that does not
+        // fit grows away from its aligned edge instead of being cut off.
+        QRect area = posicao;
+        const int largura = label->sizeHint().width();
+        if (largura > area.width()) {
+            if (alinhamento & Qt::AlignRight)
+                area.setLeft(area.right() + 1 - largura);
+            else
+                area.setWidth(largura);
+        }
+        label->setGeometry(area);
     } else {
         label->move(posicao.topLeft());
     }

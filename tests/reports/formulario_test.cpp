@@ -116,7 +116,14 @@ TEST_F(FormularioTest, StartsEmptyAndTheKeyFilterLetsOnlyDigitsThrough)
     driver->press(Qt::Key_Tab);
     EXPECT_EQ(driver->focused(), form->cbCaixas);
     confereRotulos(QString(), QString());
-    EXPECT_TRUE(uitest::saveScreenshot(form, screensFolder() + QStringLiteral("/TF_RSumarioInventarioFisico.png")));
+
+    // Captions that run wider in our font keep their right edge next to the box.
+    for (ui::Label *rotulo : {form->lbl1, form->lbl2}) {
+        EXPECT_GE(rotulo->width(), rotulo->sizeHint().width()) << rotulo->objectName().toStdString();
+        EXPECT_EQ(rotulo->geometry().right() + 1, 124) << rotulo->objectName().toStdString();
+    }
+    EXPECT_EQ(form->Label1->x(), 75);
+    EXPECT_GE(form->Label1->width(), form->Label1->sizeHint().width());
 }
 
 TEST_F(FormularioTest, F3WithAnyShiftStateOpensTheLookupOnlyFromTheBox)
@@ -186,6 +193,7 @@ TEST_F(FormularioTest, LookupPickFillsBoxAndLabelsAndCancelChangesNothing)
     driver->press(Qt::Key_Tab);
     confereRotulos(QStringLiteral("3 - EXPEDIÇÃO"), QStringLiteral("20/04/2026 08:30:00"));
     EXPECT_EQ(form->Q_Inventario->fieldByName(QStringLiteral("id_inventario")).asFloat(), 21.0);
+    EXPECT_TRUE(uitest::saveScreenshot(form, screensFolder() + QStringLiteral("/TF_RSumarioInventarioFisico.png")));
 }
 
 TEST_F(FormularioTest, VisualizaWithTheEmptyBoxFocusedReportsInventoryZero)
