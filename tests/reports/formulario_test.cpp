@@ -103,7 +103,8 @@ TEST_F(FormularioTest, StartsEmptyAndTheKeyFilterLetsOnlyDigitsThrough)
     EXPECT_EQ(form->edtInventario->text(), QString());
     confereRotulos(QStringLiteral("Almoxarifado"), QStringLiteral("Data"));
     EXPECT_FALSE(form->cbCaixas->isChecked());
-    EXPECT_FALSE(form->findChild<QWidget *>(QStringLiteral("B_Exportar"))->isVisible());
+    for (const char *oculto : {"B_Exportar", "B_Envia"})
+        EXPECT_FALSE(form->findChild<QWidget *>(QString::fromLatin1(oculto))->isVisible()) << oculto;
 
     driver->type(QStringLiteral("12a3"));
     EXPECT_EQ(form->edtInventario->text(), QStringLiteral("123"));
@@ -227,6 +228,20 @@ TEST_F(FormularioTest, BlankTextWhenTheHandlerRunsGivesTheWarningAndNothingElse)
     EXPECT_EQ(nenhum.shownCount(QStringLiteral("F_Preview")), 0);
     // The silent abort leaves no message of its own.
     EXPECT_TRUE(uitest::exceptions().isEmpty());
+}
+
+TEST_F(FormularioTest, PastedTextThatIsNoNumberFailsAndKeepsTheLabels)
+{
+    driver->type(QStringLiteral("20"));
+    driver->press(Qt::Key_Tab);
+    confereRotulos(QStringLiteral("1 - CÂMARA 01"), QStringLiteral("10/03/2026"));
+    driver->focus(QStringLiteral("edtInventario"));
+    form->edtInventario->setText(QStringLiteral("2O")); // a letter O, as pasted
+    driver->press(Qt::Key_Tab);
+    ASSERT_EQ(uitest::exceptions().size(), 1);
+    EXPECT_TRUE(uitest::exceptions().first().contains(QStringLiteral("2O"))) << uitest::exceptions().first().toStdString();
+    confereRotulos(QStringLiteral("1 - CÂMARA 01"), QStringLiteral("10/03/2026"));
+    uitest::exceptions().clear();
 }
 
 TEST_F(FormularioTest, PrintLeavesTheSummaryOpenAndALaterPreviewSeesADatabaseChange)
