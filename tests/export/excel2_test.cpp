@@ -109,7 +109,8 @@ TEST_F(ExportarExcel2Test, EmptyDatasetGivesTheHeaderAloneAndStillAsks)
 
     ASSERT_EQ(uitest::messages().count(), 1);
     EXPECT_EQ(uitest::messages().last().request.text, Pergunta);
-    const auto &s = testxlsx::readWorkbook(path(QStringLiteral("vazio.xlsx"))).sheet(QStringLiteral("Relatório"));
+    const auto book = testxlsx::readWorkbook(path(QStringLiteral("vazio.xlsx")));
+    const auto &s = book.sheet(QStringLiteral("Relatório"));
     EXPECT_EQ(s.cells.size(), 2u);
     EXPECT_EQ(s.at(QStringLiteral("A1"))->text, QStringLiteral("CODIGO"));
     EXPECT_EQ(s.at(QStringLiteral("B1"))->text, QStringLiteral("PESO"));
