@@ -81,16 +81,26 @@ Timing measure(const std::function<void()> &work)
     return Timing{processCpuMs() - cpuStart, elapsed.count()};
 }
 
-// What the report asks of the database: the summary, and the boxes of each
-// product group (the group breaks on ID_INVENTARIO_PRODUTO).
-int bareDatabaseWork(TF_RSumarioInventarioFisico &form, int inventario)
+struct DatabaseWork
 {
+    int lines = 0;      // of the summary
+    int groups = 0;     // box statements run: one per product group
+    int boxesListed = 0;
+};
+
+// What the report asks of the database: the summary, and the boxes of each
+// product group (the group breaks whenever ID_INVENTARIO_PRODUTO changes, so
+// an inventory product whose lines are not next to each other in the order
+// of description has its boxes read once per group, as the report does).
+DatabaseWork bareDatabaseWork(TF_RSumarioInventarioFisico &form, int inventario)
+{
+    DatabaseWork work;
     db::TQuery &relatorio = *form.Q_Relatorio;
     db::TQuery &caixas = *form.Q_Caixas;
     relatorio.close();
     relatorio.paramByName(QStringLiteral("ID_INVENTARIO")).setAsFloat(inventario);
     relatorio.open();
-    int boxes = 0;
+    work.lines = relatorio.recordCount();
     double previous = -1;
     for (relatorio.first(); !relatorio.eof(); relatorio.next()) {
         const double produto = relatorio.fieldByName(QStringLiteral("ID_INVENTARIO_PRODUTO")).asFloat();
@@ -100,11 +110,12 @@ int bareDatabaseWork(TF_RSumarioInventarioFisico &form, int inventario)
         caixas.close();
         caixas.paramByName(QStringLiteral("ID_INVENTARIO_PRODUTO")).setAsFloat(produto);
         caixas.open();
-        boxes += caixas.recordCount();
+        ++work.groups;
+        work.boxesListed += caixas.recordCount();
     }
     relatorio.close();
     caixas.close();
-    return boxes;
+    return work;
 }
 
 int pdfPageCount(const QString &file)
@@ -167,10 +178,10 @@ int main(int argc, char **argv)
         form->show();
 
         // The database work alone, twice; the better run counts.
-        int boxes = 0;
+        DatabaseWork work;
         Timing bare{1e300, 1e300};
         for (int run = 0; run < 2; ++run) {
-            const Timing t = measure([&] { boxes = bareDatabaseWork(*form, inventory.inventario); });
+            const Timing t = measure([&] { work = bareDatabaseWork(*form, inventory.inventario); });
             bare.cpu = std::min(bare.cpu, t.cpu);
             bare.wall = std::min(bare.wall, t.wall);
         }
@@ -194,9 +205,11 @@ int main(int argc, char **argv)
         });
 
         const int pages = pdfPageCount(pdf);
-        std::printf("Banco de dados (resumo + %d consultas de caixas, %d caixas): %9.1f ms CPU (%9.1f ms decorridos)\n",
-                    products, boxes, bare.cpu, bare.wall);
-        std::printf("Relatório com detalhes em PDF (%d páginas, %.1f MB):     %9.1f ms CPU (%9.1f ms decorridos)\n",
+        std::printf("Resumo: %d linhas em %d grupos de produto; listas de caixas: %d caixas\n", work.lines,
+                    work.groups, work.boxesListed);
+        std::printf("Banco de dados (resumo + %d consultas de caixas):  %9.1f ms CPU (%9.1f ms decorridos)\n",
+                    work.groups, bare.cpu, bare.wall);
+        std::printf("Relatório com detalhes em PDF (%d páginas, %.1f MB): %9.1f ms CPU (%9.1f ms decorridos)\n",
                     pages, double(QFileInfo(pdf).size()) / 1e6, printed.cpu, printed.wall);
         std::printf("Razão relatório / banco de dados: %.2f (CPU), %.2f (decorrido)\n", printed.cpu / bare.cpu,
                     printed.wall / bare.wall);
