@@ -362,6 +362,48 @@ QVariant convertTo(FieldType type, const QVariant &v)
     }
 }
 
+// The value of a column as convertTo(type, columnValue(st, i)) gives it,
+// without the intermediate value for the common cases.
+QVariant typedColumnValue(sqlite3_stmt *st, int i, FieldType type)
+{
+    switch (type) {
+    case FieldType::Float:
+        switch (sqlite3_column_type(st, i)) {
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(st, i));
+        case SQLITE_NULL:
+            return QVariant();
+        default:
+            break;
+        }
+        break;
+    case FieldType::DateTime:
+        switch (sqlite3_column_type(st, i)) {
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            return QVariant(std::round(sqlite3_column_double(st, i) * 86400.0) / 86400.0);
+        case SQLITE_NULL:
+            return QVariant();
+        default:
+            break;
+        }
+        break;
+    case FieldType::String:
+        switch (sqlite3_column_type(st, i)) {
+        case SQLITE_TEXT:
+        case SQLITE_NULL:
+            return columnValue(st, i);
+        default:
+            break;
+        }
+        break;
+    default:
+        return columnValue(st, i);
+    }
+    return convertTo(type, columnValue(st, i));
+}
+
 void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &bindSlots_, const Binds &binds, ResultSet *result)
 {
     StatementUse use;
@@ -379,6 +421,11 @@ void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &
                 types[size_t(i)] = fieldTypeOf(typeOfDeclared(QString::fromUtf8(decl)));
         }
     }
+    // Columns of a known type are converted as they are fetched; the others
+    // once all rows are in, from what they hold.
+    bool allTyped = true;
+    for (FieldType type : types)
+        allTyped = allTyped && type != FieldType::Unknown;
     std::vector<std::vector<QVariant>> rows;
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -387,7 +434,7 @@ void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &
         std::vector<QVariant> row;
         row.reserve(size_t(columns));
         for (int i = 0; i < columns; ++i)
-            row.push_back(columnValue(st, i));
+            row.push_back(typedColumnValue(st, i, types[size_t(i)]));
         rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE)
@@ -411,9 +458,11 @@ void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &
             QString name = size_t(i) < tr.columnNames.size() ? tr.columnNames[size_t(i)] : QString::fromUtf8(sqlite3_column_name(st, i));
             result->columns.push_back(ResultColumn{name, type});
         }
-        for (auto &row : rows)
-            for (int i = 0; i < columns; ++i)
-                row[size_t(i)] = convertTo(types[size_t(i)], row[size_t(i)]);
+        if (!allTyped) {
+            for (auto &row : rows)
+                for (int i = 0; i < columns; ++i)
+                    row[size_t(i)] = convertTo(types[size_t(i)], row[size_t(i)]);
+        }
         result->rows = std::move(rows);
     } else {
         result->rowsAffected = sqlite3_changes(h.db);
