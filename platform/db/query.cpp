@@ -313,8 +313,9 @@ TDatabase *TQuery::database() const
 void TQuery::sqlChanged()
 {
     close();
+    m_text = m_sql.text();
     std::vector<TParam> params;
-    for (const QString &name : parameterNames(m_sql.text())) {
+    for (const QString &name : parameterNames(m_text)) {
         TParam param(name);
         for (const TParam &old : m_params) {
             if (old.name().compare(name, Qt::CaseInsensitive) == 0) {
@@ -358,6 +359,7 @@ TDatabase &TQuery::connectedDatabase()
 static std::vector<BindValue> bindsOf(const std::vector<TParam> &params)
 {
     std::vector<BindValue> binds;
+    binds.reserve(params.size());
     for (const TParam &p : params) {
         QVariant v;
         if (!p.isNull())
@@ -372,7 +374,7 @@ void TQuery::open()
     if (active())
         return;
     TDatabase &db = connectedDatabase();
-    ResultSet result = execute(db.handle(), m_sql.text(), bindsOf(m_params));
+    ResultSet result = execute(db.handle(), m_text, bindsOf(m_params));
     if (!result.hasRows)
         throw DatabaseError(0, QStringLiteral("The statement returns no result set"));
     m_fields.clear();
@@ -424,7 +426,7 @@ void TQuery::execSQL()
 {
     close();
     TDatabase &db = connectedDatabase();
-    ResultSet result = execute(db.handle(), m_sql.text(), bindsOf(m_params));
+    ResultSet result = execute(db.handle(), m_text, bindsOf(m_params));
     m_rowsAffected = result.rowsAffected;
 }
 

@@ -204,6 +204,7 @@ private:
     Session &m_session;
     QString m_databaseName;
     SqlLines m_sql;
+    QString m_text; // m_sql.text(), kept while the lines are unchanged
     std::vector<TParam> m_params;
     std::vector<std::unique_ptr<TField>> m_fields;
     std::vector<FieldType> m_types;
