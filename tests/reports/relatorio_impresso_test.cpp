@@ -226,7 +226,7 @@ TEST_F(RelatorioImpressoTest, BoxListsInSixColumnsUnderEachProductWhenTicked)
     ASSERT_GE(paginas.size(), 2);
     // A picture of the first page, as the preview shows it.
     QProcess pdftoppm;
-    pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("150"),
+    pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
                                                 QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                                                 QStringLiteral("1"), QStringLiteral("-singlefile"), ultimoPdf,
                                                 screensFolder() + QStringLiteral("/sumario_inventario_pagina1")});
