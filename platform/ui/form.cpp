@@ -49,10 +49,14 @@ Form::Form(QWidget *owner)
     ui::setColor(this, clBtnFace());
     setFocusPolicy(Qt::NoFocus);
     applyWindowFlags();
-    connect(qApp, &QApplication::focusChanged, this, &Form::onFocusChanged);
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this, &Form::onFocusChanged);
 }
 
-Form::~Form() = default;
+Form::~Form()
+{
+    // The widget part hides while it is destroyed; by then the form part is gone.
+    disconnect(m_focusConnection);
+}
 
 void Form::afterConstruction()
 {

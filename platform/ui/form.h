@@ -159,6 +159,7 @@ private:
     QPointer<QWidget> m_active;  // the active control
     QPointer<QWidget> m_focused; // the control whose entry step ran last
     QPointer<PopupMenu> m_popupMenu;
+    QMetaObject::Connection m_focusConnection;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(Form::BorderIcons)
