@@ -17,7 +17,6 @@
 #include "xlsx/automation.h"
 #include "xlsx/error.h"
 #include "xlsx/launcher.h"
-#include "xlsx/replacefile.h"
 #include "xlsx/sheet.h"
 #include "xlsx/workbook.h"
 
@@ -277,19 +276,9 @@ void TF_Print_Form5::exportar_pdf(report::Report *ppRelatorio, const QString &ca
     ppRelatorio->setDeviceType(QStringLiteral("PDF"));
     ppRelatorio->setTextFileName(caminho);
     ppRelatorio->setShowPrintDialog(false);
-    // The engine writes beside the target; the finished file takes its place.
-    xlsx::writeThenReplace(caminho, [&](const QString &temporary) {
-        ppRelatorio->setTextFileName(temporary);
-        try {
-            ppRelatorio->print(this);
-        } catch (...) {
-            ppRelatorio->setTextFileName(caminho);
-            throw;
-        }
-        ppRelatorio->setTextFileName(caminho);
-        if (QFileInfo(temporary).size() == 0)
-            throw core::Exception(QStringLiteral("O relatório não gerou o arquivo \"%1\".").arg(caminho));
-    });
+    // The engine's PDF device writes the file whole beside the target and
+    // puts it in the target's place, or leaves the target as it was.
+    ppRelatorio->print(this);
 
     ui::messageDlg(QStringLiteral("Relatório exportado com sucesso"), ui::MessageIcon::Information, ui::mbOK);
 }

@@ -12,20 +12,14 @@
 
 #include "core/convert.h"
 #include "core/errors.h"
+#include "core/safefile.h"
 #include "ui/useractions.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QTextStream>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -100,24 +94,6 @@ void dropOffscreenNoise(QtMsgType type, const QMessageLogContext &context, const
         g_previousHandler(type, context, message);
 }
 
-bool isPdf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.size() > 0 && file.read(5) == "%PDF-";
-}
-
-// Moves the finished print over OUT, with the permissions a new file gets.
-bool replaceWith(QTemporaryFile &print, const QString &out)
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    const QByteArray from = QFile::encodeName(print.fileName());
-    if (::chmod(from.constData(), 0666 & ~mask) != 0 || std::rename(from.constData(), QFile::encodeName(out).constData()) != 0)
-        return false;
-    print.setAutoRemove(false);
-    return true;
-}
-
 // What a user does on the screen, and in the print dialog it opens.
 void scriptPrint(ui::UserScript &script, const PrintRequest &request, const QString &target)
 {
@@ -158,13 +134,10 @@ int print(const QStringList &argv)
     if (!QFile::exists(path))
         throw core::Exception(QStringLiteral("Banco não encontrado: %1").arg(path));
 
-    // The print goes to a file beside OUT, which replaces OUT only once it
-    // holds a PDF: a failed print leaves an existing OUT as it was.
-    QTemporaryFile target(QFileInfo(request.pdf).absolutePath() + QStringLiteral("/.kevra-print-XXXXXX.pdf"));
-    if (!target.open())
-        throw core::Exception(QStringLiteral("Não foi possível criar um arquivo na pasta de %1: %2")
-                                  .arg(request.pdf, target.errorString()));
-    target.close();
+    // The print goes to a file beside OUT (or beside the file OUT links to;
+    // anything but a regular file is refused), which replaces it only once
+    // it holds a whole PDF: a failed print leaves an existing OUT as it was.
+    core::ReplacingFile target(request.pdf);
 
     chooseOffscreenWithoutDisplay();
     if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
@@ -180,7 +153,7 @@ int print(const QStringList &argv)
         err << "kevra-host print: " << problem.describe() << '\n';
         err.flush();
     });
-    scriptPrint(script, request, target.fileName());
+    scriptPrint(script, request, target.temporaryPath());
 
     db::Session &session = db::Session::defaultSession();
     db::Handle handle = host::openHostSession(session, path, login.login, login.rolePassword, login.company);
@@ -213,12 +186,11 @@ int print(const QStringList &argv)
         failures << QStringLiteral("O diálogo de impressão não abriu.");
     if (!script.problems().empty())
         failures << QStringLiteral("A impressão não seguiu o roteiro (veja acima).");
-    if (!isPdf(target.fileName()))
+    if (!failures.isEmpty()) {
         failures << QStringLiteral("O relatório não foi gravado em %1.").arg(request.pdf);
-    else if (failures.isEmpty() && !replaceWith(target, request.pdf))
-        failures << QStringLiteral("Não foi possível gravar %1: %2").arg(request.pdf, QString::fromLocal8Bit(std::strerror(errno)));
-    if (!failures.isEmpty())
         throw core::Exception(failures.join(u'\n'));
+    }
+    target.commit(core::isCompletePdf);
     QTextStream(stdout) << "Relatório gravado em " << request.pdf << '\n';
     return 0;
 }

@@ -1,10 +1,10 @@
 #include "report/archive.h"
 
 #include "core/errors.h"
+#include "core/safefile.h"
 
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
 
 namespace report {
 
@@ -23,34 +23,38 @@ QString unreadable(const QString &fileName)
 void writeArchive(PageSource &source, const QString &fileName)
 {
     const int pageCount = source.pageCount();
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw core::Exception(QStringLiteral("Cannot write the file '%1'").arg(fileName));
-    QDataStream out(&file);
-    out.setVersion(QDataStream::Qt_6_0);
-    out.writeRawData(kMagic, sizeof kMagic);
-    out << kVersion << source.documentName();
-    const PageFormat format = source.pageFormat();
-    out << qint32(format.width) << qint32(format.height) << format.landscape;
-    const FontTable &fonts = source.fonts();
-    out << quint32(fonts.count());
-    for (int i = 0; i < fonts.count(); ++i) {
-        const Font &f = fonts.at(i);
-        out << f.family << qint32(std::lround(f.size * 1000)) << quint32(f.style) << quint32(f.color.rgba());
-    }
-    out << quint32(pageCount);
-    for (int i = 0; i < pageCount; ++i) {
-        const Page &page = *source.page(i);
-        out << qint32(page.number) << quint32(page.items.size());
-        for (const DrawItem &item : page.items) {
-            out << quint8(item.kind) << item.font << item.clipped << qint32(item.x) << qint32(item.y)
-                << qint32(item.x2) << qint32(item.y2) << qint32(item.pen) << quint32(item.color)
-                << quint32(item.fill) << qint32(item.clip.left) << qint32(item.clip.top)
-                << qint32(item.clip.width) << qint32(item.clip.height) << item.text;
-        }
-    }
-    if (out.status() != QDataStream::Ok || !file.commit())
-        throw core::Exception(QStringLiteral("Cannot write the file '%1'").arg(fileName));
+    core::writeDeviceThenReplace(
+        fileName,
+        [&](QIODevice &file) {
+            QDataStream out(&file);
+            out.setVersion(QDataStream::Qt_6_0);
+            out.writeRawData(kMagic, sizeof kMagic);
+            out << kVersion << source.documentName();
+            const PageFormat format = source.pageFormat();
+            out << qint32(format.width) << qint32(format.height) << format.landscape;
+            const FontTable &fonts = source.fonts();
+            out << quint32(fonts.count());
+            for (int i = 0; i < fonts.count(); ++i) {
+                const Font &f = fonts.at(i);
+                out << f.family << qint32(std::lround(f.size * 1000)) << quint32(f.style) << quint32(f.color.rgba());
+            }
+            out << quint32(pageCount);
+            for (int i = 0; i < pageCount; ++i) {
+                const Page &page = *source.page(i);
+                out << qint32(page.number) << quint32(page.items.size());
+                for (const DrawItem &item : page.items) {
+                    out << quint8(item.kind) << item.font << item.clipped << qint32(item.x) << qint32(item.y)
+                        << qint32(item.x2) << qint32(item.y2) << qint32(item.pen) << quint32(item.color)
+                        << quint32(item.fill) << qint32(item.clip.left) << qint32(item.clip.top)
+                        << qint32(item.clip.width) << qint32(item.clip.height) << item.text;
+                }
+            }
+            if (out.status() != QDataStream::Ok)
+                throw core::FileWriteError(
+                    QStringLiteral("Não foi possível gravar o arquivo \"%1\": erro ao gravar o arquivo de relatório.")
+                        .arg(fileName));
+        },
+        [](QIODevice &written) { return written.read(sizeof kMagic) == QByteArray(kMagic, sizeof kMagic); });
 }
 
 std::shared_ptr<ArchiveDocument> ArchiveDocument::load(const QString &fileName)

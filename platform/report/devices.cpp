@@ -1,12 +1,12 @@
 #include "report/devices.h"
 
 #include "core/errors.h"
+#include "core/safefile.h"
 #include "report/archive.h"
 #include "report/pagesource.h"
 #include "report/render.h"
 #include "report/report.h"
 
-#include <QFile>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -34,35 +34,35 @@ QPageLayout layoutFor(const PageSource &source, QPageSize::SizeMatchPolicy match
 
 void writePdf(PageSource &source, const QString &fileName)
 {
-    {
-        QFile probe(fileName);
-        if (!probe.open(QIODevice::WriteOnly))
-            throw core::Exception(QStringLiteral("Cannot write the file '%1'").arg(fileName));
-    }
-    QPdfWriter writer(fileName);
-    writer.setResolution(kPdfResolution);
-    writer.setTitle(source.documentName());
-    writer.setCreator(QStringLiteral("Kevra"));
-    writer.setPageLayout(layoutFor(source, QPageSize::ExactMatch));
-    QPainter painter;
-    if (!painter.begin(&writer))
-        throw core::Exception(QStringLiteral("Cannot write the file '%1'").arg(fileName));
-    const double pixelsPerMm = kPdfResolution / 25.4;
-    try {
-        for (int i = 0;; ++i) {
-            const Page *page = source.page(i);
-            if (!page)
-                break;
-            if (i > 0)
-                writer.newPage();
-            renderPage(painter, *page, source.fonts(), QPointF(0, 0), pixelsPerMm);
-        }
-    } catch (...) {
-        painter.end();
-        QFile::remove(fileName);
-        throw;
-    }
-    painter.end();
+    core::writeDeviceThenReplace(
+        fileName,
+        [&](QIODevice &file) {
+            QPdfWriter writer(&file);
+            writer.setResolution(kPdfResolution);
+            writer.setTitle(source.documentName());
+            writer.setCreator(QStringLiteral("Kevra"));
+            writer.setPageLayout(layoutFor(source, QPageSize::ExactMatch));
+            QPainter painter;
+            if (!painter.begin(&writer))
+                throw core::FileWriteError(
+                    QStringLiteral("Não foi possível gravar o arquivo \"%1\": o PDF não pôde ser iniciado.").arg(fileName));
+            const double pixelsPerMm = kPdfResolution / 25.4;
+            try {
+                for (int i = 0;; ++i) {
+                    const Page *page = source.page(i);
+                    if (!page)
+                        break;
+                    if (i > 0)
+                        writer.newPage();
+                    renderPage(painter, *page, source.fonts(), QPointF(0, 0), pixelsPerMm);
+                }
+            } catch (...) {
+                painter.end();
+                throw;
+            }
+            painter.end();
+        },
+        core::isCompletePdf);
 }
 
 void setUpPrinter(QPrinter &printer, const PageSource &source)
@@ -161,9 +161,31 @@ bool printWithDialog(const PrintOptions &options, PageSource &source, int curren
         writeArchive(source, outputFile);
         return true;
     }
-    if (!outputFile.isEmpty() && printer.outputFormat() == QPrinter::PdfFormat && !options.allowPrintToFile)
-        throw core::Exception(QStringLiteral("Printing to a file is not allowed for this report"));
-    return printPages(source, printer, from, to, options.showCancelDialog, parent);
+    if (outputFile.isEmpty() || printer.outputFormat() != QPrinter::PdfFormat)
+        return printPages(source, printer, from, to, options.showCancelDialog, parent);
+    if (!options.allowPrintToFile)
+        throw core::Exception(QStringLiteral("Este relatório não permite imprimir em arquivo."));
+
+    // The printer writes a file beside the chosen one, which takes its place
+    // once it holds the whole PDF.
+    struct Cancelled
+    {
+    };
+    try {
+        core::writeThenReplace(
+            outputFile,
+            [&](const QString &temporary) {
+                printer.setOutputFileName(temporary);
+                const bool printed = printPages(source, printer, from, to, options.showCancelDialog, parent);
+                printer.setOutputFileName(outputFile);
+                if (!printed)
+                    throw Cancelled();
+            },
+            core::isCompletePdf);
+    } catch (const Cancelled &) {
+        return false;
+    }
+    return true;
 }
 
 } // namespace report

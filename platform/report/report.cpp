@@ -1,13 +1,13 @@
 #include "report/report.h"
 
 #include "core/errors.h"
+#include "core/safefile.h"
 #include "report/archive.h"
 #include "report/devices.h"
 #include "report/reportrun.h"
 #include "report/viewer.h"
 
 #include <QPrinter>
-#include <QStandardPaths>
 
 namespace report {
 
@@ -46,10 +46,7 @@ QString expandFileName(const QString &fileName)
     static const QLatin1String macro("($MyDocuments)");
     QString result = fileName;
     if (result.contains(macro, Qt::CaseInsensitive)) {
-        QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        if (documents.isEmpty())
-            documents = QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
-        result.replace(macro, documents, Qt::CaseInsensitive);
+        result.replace(macro, core::documentsFolder(), Qt::CaseInsensitive);
         result.replace(QLatin1Char('\\'), QLatin1Char('/'));
     }
     return result;

@@ -1,7 +1,7 @@
 #include "xlsx/writer.h"
 
+#include "core/safefile.h"
 #include "xlsx/error.h"
-#include "xlsx/replacefile.h"
 #include "xlsx/workbook.h"
 
 #include <QFile>
@@ -89,13 +89,20 @@ void writeWith(const Workbook &book, const QByteArray &fileName)
 
 void writeWorkbookFile(const Workbook &book, const QString &path)
 {
-    writeThenReplace(path, [&](const QString &temporary) {
-        try {
-            writeWith(book, QFile::encodeName(temporary));
-        } catch (const Error &e) {
-            throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(path, e.message()));
-        }
-    });
+    try {
+        core::writeThenReplace(
+            path,
+            [&](const QString &temporary) {
+                try {
+                    writeWith(book, QFile::encodeName(temporary));
+                } catch (const Error &e) {
+                    throw Error(QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(path, e.message()));
+                }
+            },
+            core::isCompleteZip);
+    } catch (const core::FileWriteError &e) {
+        throw Error(e.message());
+    }
 }
 
 } // namespace xlsx

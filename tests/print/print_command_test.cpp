@@ -1,13 +1,19 @@
 // kevra-host print on the demo plant: the module's screen driven as a user
 // would, the report read back from the PDF.
 
+#include "smalldisk.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -173,7 +179,59 @@ TEST_F(PrintCommandTest, BadRequestsFailClearlyAndLeaveAnExistingFileAlone)
         EXPECT_FALSE(QFile::exists(missingFolder));
     }
     // No leftovers of the prints beside the file.
-    EXPECT_TRUE(QDir(s_dir->path()).entryList({QStringLiteral(".kevra-print-*")}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(QDir(s_dir->path()).entryList({QStringLiteral(".kevra-*")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A disk too small for the report: the command fails, says so, and the
+// previous report stays as it was with nothing left beside it.
+TEST_F(PrintCommandTest, FullDiskFailsAndKeepsThePreviousReport)
+{
+    testdisk::SmallDisk disk;
+    if (!disk.isMounted())
+        GTEST_SKIP() << "no small file system can be mounted here (needs root)";
+    const QString out = disk.filePath(QStringLiteral("relatorio.pdf"));
+    {
+        QFile file(out);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("relatório anterior");
+    }
+    const Outcome printed = print(out, {QStringLiteral("--inventario"), QStringLiteral("1"), QStringLiteral("--detalhes")});
+    EXPECT_NE(printed.status, 0) << printed.out.toStdString();
+    EXPECT_FALSE(printed.out.contains(QStringLiteral("Relatório gravado")));
+    EXPECT_TRUE(printed.err.contains(out)) << printed.err.toStdString();
+    QFile file(out);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("relatório anterior"));
+    EXPECT_EQ(QDir(disk.path()).entryList({QStringLiteral(".kevra-*")}, QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A named pipe is refused before anything runs and stays a pipe; a link is
+// printed through to the file it leads to and stays a link.
+TEST_F(PrintCommandTest, SpecialTargetsAreRefusedAndLinksWrittenThrough)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("fila.pdf"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const Outcome refused = print(fifo, {QStringLiteral("--inventario"), QStringLiteral("1")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("pipe nomeado (FIFO), não um arquivo comum"))) << refused.err.toStdString();
+    struct stat status = {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+
+    const QString real = dir.filePath(QStringLiteral("alvo.pdf"));
+    const QString link = dir.filePath(QStringLiteral("atalho.pdf"));
+    {
+        QFile file(real);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("relatório anterior");
+    }
+    ASSERT_EQ(::symlink("alvo.pdf", QFile::encodeName(link).constData()), 0);
+    const Outcome printed = print(link, {QStringLiteral("--inventario"), QStringLiteral("1")});
+    ASSERT_EQ(printed.status, 0) << printed.err.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(pdfText(real).contains(QStringLiteral("Sumário de Inventário")));
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".kevra-*")}, QDir::Files | QDir::Hidden), QStringList());
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "smalldisk.h"
 #include "workbookreader.h"
 
 #include "core/datetime.h"
@@ -7,9 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using testxlsx::ReadCell;
 
@@ -180,6 +185,70 @@ TEST_F(WorkbookTest, UnwritablePathRaisesAndLeavesNothingBehind)
         EXPECT_TRUE(e.message().contains(path(QStringLiteral("taken")))) << e.message().toStdString();
     }
     EXPECT_TRUE(QFileInfo(path(QStringLiteral("taken/inside"))).isDir());
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
+}
+
+// A workbook bigger than the small disk: it does not fit, and the file that
+// was there stays; nor does any target that is not a regular file get
+// replaced by one, while a link is written through.
+TEST_F(WorkbookTest, FullDiskAndSpecialTargetsKeepWhatWasThere)
+{
+    xlsx::Workbook book;
+    QRandomGenerator random(7);
+    for (int row = 0; row < 1500; ++row) {
+        book.sheet(0).setNumber(row, 0, random.generateDouble());
+        QString text;
+        for (int i = 0; i < 16; ++i)
+            text += QChar(u'a' + int(random.bounded(26)));
+        book.sheet(0).setText(row, 1, text);
+    }
+
+    testdisk::SmallDisk disk;
+    ASSERT_TRUE(disk.isValid());
+    const QString full = disk.filePath(QStringLiteral("cheio.xlsx"));
+    {
+        QFile old(full);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("planilha anterior");
+    }
+    try {
+        const auto limit = disk.limit();
+        book.writeTo(full);
+        ADD_FAILURE() << "a workbook bigger than the disk was written";
+    } catch (const xlsx::Error &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Não foi possível gravar o arquivo \"%1\"").arg(full)))
+            << e.message().toStdString();
+    }
+    QFile kept(full);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("planilha anterior"));
+    EXPECT_TRUE(QDir(disk.path()).entryList({QStringLiteral(".kevra-*")}, QDir::Files | QDir::Hidden).isEmpty());
+
+    // A FIFO is refused and stays one.
+    const QString fifo = path(QStringLiteral("fila.xlsx"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    try {
+        book.writeTo(fifo);
+        ADD_FAILURE() << "a FIFO was replaced";
+    } catch (const xlsx::Error &e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("não um arquivo comum"))) << e.message().toStdString();
+    }
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+
+    // A link is written through: it stays a link, its file gets the workbook.
+    const QString real = path(QStringLiteral("real.xlsx"));
+    const QString link = path(QStringLiteral("link.xlsx"));
+    {
+        QFile old(real);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old contents");
+    }
+    ASSERT_EQ(::symlink("real.xlsx", QFile::encodeName(link).constData()), 0);
+    book.writeTo(link);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(testxlsx::isWorkbookFile(real));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u',').toStdString();
 }
 
