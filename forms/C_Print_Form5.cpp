@@ -3,6 +3,7 @@
 #include "C_Global_Form5.h"
 
 #include "core/errors.h"
+#include "db/session.h"
 #include "i18n/formtranslator.h"
 #include "i18n/languagedispatcher.h"
 #include "ui/application.h"
@@ -234,8 +235,14 @@ void TF_Print_Form5::executaGuardado(const ui::NotifyEvent &evento, QObject *Sen
                 form->BotaoClicado = false;
         }
     } libera{this};
-    if (evento)
-        evento(Sender);
+    if (!evento)
+        return;
+    // One report, one picture of the data: the header, the summary and
+    // every box list read what the database held when the button was
+    // clicked, while others go on writing; the picture is let go when the
+    // handler ends, the preview window closed or the run failed.
+    db::ReadSnapshot snapshot(db::Session::defaultSession());
+    evento(Sender);
 }
 
 void TF_Print_Form5::Preview(QObject *, QObject *Report)

@@ -26,6 +26,9 @@ void createHostDatabase(const QString &path, const HostDatabaseSetup &setup)
         db::Session session(QStringLiteral("HostSetup"));
         db::Handle handle = session.openHandle(path, loginParams(setup.login));
         try {
+            // Readers keep their picture while writers go on (one report is
+            // one picture of the stock).
+            db::executeNative(handle, QStringLiteral("PRAGMA journal_mode = WAL"));
             installHostSchema(handle);
             db::createRole(handle, QStringLiteral("KEVRA_USER"), setup.rolePassword, setup.cost);
         } catch (...) {
@@ -35,6 +38,8 @@ void createHostDatabase(const QString &path, const HostDatabaseSetup &setup)
         session.closeHandle(handle);
     } catch (...) {
         QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
         throw;
     }
 }
@@ -60,6 +65,11 @@ db::Handle openHostSession(db::Session &session, const QString &path, const Logi
         throw;
     }
     return handle;
+}
+
+void deleteSessionParameters(db::Handle handle)
+{
+    db::execute(handle, QStringLiteral("delete from kevra.kevra_session where name like '*BDE*%'"));
 }
 
 void writeSessionParameters(db::Handle handle, const QStringList &lines)

@@ -19,7 +19,8 @@ struct HostDatabaseSetup
 };
 
 // Creates a host database file: the gateway's catalog with the login and
-// the role, the host tables, messages and routines, and no business data.
+// the role, the host tables, messages and routines, and no business data;
+// in write-ahead-log mode, so that readers are not blocked by writers.
 // Refuses an existing path; removes what it wrote when it fails.
 void createHostDatabase(const QString &path, const HostDatabaseSetup &setup);
 
@@ -36,6 +37,9 @@ db::Handle openHostSession(db::Session &session, const QString &path, const Logi
 // Leaves connection parameters for the module as the host does before
 // handing over its connection: one kevra.kevra_session row per name=value
 // line, named "*BDE*" + name, numbered in the order given.
+// (kevra.kevra_session is private to each connection.)
 void writeSessionParameters(db::Handle handle, const QStringList &lines);
+// Deletes the "*BDE*" rows the connection left that the module did not take.
+void deleteSessionParameters(db::Handle handle);
 
 } // namespace host

@@ -12,7 +12,8 @@ namespace host {
 QStringList hostTableStatements()
 {
     return {
-        // Connection parameters the host leaves for the module ("*BDE*" rows).
+        // Connection parameters the host leaves for the module ("*BDE*" rows),
+        // private to each connection (declared in installHostSchema).
         QStringLiteral(R"sql(CREATE TABLE KEVRA__KEVRA_SESSION (
   NAME    VARCHAR2(200) NOT NULL,
   C_VALUE VARCHAR2(4000),
@@ -292,6 +293,8 @@ void installHostSchema(db::Handle handle)
         db::executeNative(handle, hostSchemaScript());
         for (const StoredRoutine &r : hostRoutines())
             db::createRoutine(handle, r.name, r.kind, r.params, r.body);
+        // Every connection sees only the session rows it wrote.
+        db::declareSessionTable(handle, QStringLiteral("KEVRA.KEVRA_SESSION"));
         db::executeNative(handle, QStringLiteral("COMMIT"));
     } catch (...) {
         try {

@@ -5,6 +5,7 @@
 // parameters the host leaves for it before DBSync. Header only: the
 // commands' sources are also built into tests on their own.
 
+#include "hostdatabase.h"
 #include "hostsettings.h"
 
 #include "module/sumario_inventario.h"
@@ -76,6 +77,42 @@ private:
     void *m_library = nullptr;
     LibExitFunction m_libExit = nullptr;
     bool m_released = false;
+};
+
+// The session rows the host leaves for the module while it loads and runs
+// it: written on construction; whatever the module did not take (it takes
+// them in DBSync) is deleted on destruction, so a module that failed to load
+// or to start leaves no rows behind. Lives inside the handle's lifetime.
+class ModuleSessionRows
+{
+public:
+    ModuleSessionRows(db::Handle handle, const QStringList &lines)
+        : m_handle(handle)
+    {
+        try {
+            writeSessionParameters(handle, lines);
+        } catch (...) {
+            clear();
+            throw;
+        }
+    }
+
+    ~ModuleSessionRows() { clear(); }
+
+    ModuleSessionRows(const ModuleSessionRows &) = delete;
+    ModuleSessionRows &operator=(const ModuleSessionRows &) = delete;
+
+private:
+    void clear() noexcept
+    {
+        try {
+            deleteSessionParameters(m_handle);
+        } catch (const std::exception &e) {
+            QTextStream(stderr) << QString::fromUtf8(e.what()) << '\n';
+        }
+    }
+
+    db::Handle m_handle;
 };
 
 // lib/libsumario_inventario.so beside the program's bin folder.

@@ -158,7 +158,7 @@ int print(const QStringList &argv)
     db::Session &session = db::Session::defaultSession();
     db::Handle handle = host::openHostSession(session, path, login.login, login.rolePassword, login.company);
     try {
-        host::writeSessionParameters(
+        const host::ModuleSessionRows rows(
             handle, host::moduleSessionParameters(path, login.login, language, int(login.company)));
         host::ModuleLibrary module(host::defaultModulePath());
         try {

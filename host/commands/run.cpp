@@ -111,7 +111,7 @@ int runModule(const QStringList &argv)
     try {
         // What the host leaves for the module. Its password stays out of the
         // table: the module works on the handle it is given.
-        host::writeSessionParameters(handle, host::moduleSessionParameters(path, login.login, language, company));
+        const host::ModuleSessionRows rows(handle, host::moduleSessionParameters(path, login.login, language, company));
 
         {
             host::ModuleLibrary module(modulePath);

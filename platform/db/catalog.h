@@ -48,6 +48,13 @@ KEVRA_DB_EXPORT void createRoutine(Handle handle, const QString &name, const QSt
 // data; never for text that comes from a user.
 KEVRA_DB_EXPORT void executeNative(Handle handle, const QString &script);
 
+// Makes a table private to each connection ("KEVRA.KEVRA_SESSION"): from
+// now on every connection to the file, this one included, gets an empty
+// temporary copy of it under the same name when it logs in, and its
+// statements see only the rows the connection wrote, which go with it when
+// it closes. The shared table stays as the copies' declaration.
+KEVRA_DB_EXPORT void declareSessionTable(Handle handle, const QString &name);
+
 // The logged-in user (upper case) and the roles enabled with SET ROLE.
 KEVRA_DB_EXPORT QString userOf(Handle handle);
 KEVRA_DB_EXPORT QStringList enabledRoles(Handle handle);

@@ -62,8 +62,21 @@ void TDatabase::open()
     m_handle = handle;
     m_ownsHandle = true;
     Q_EMIT connectionChanged();
-    if (afterConnect)
-        afterConnect(*this); // a failure leaves the connection open, as the steps before it took effect
+    if (!afterConnect)
+        return;
+    try {
+        afterConnect(*this);
+    } catch (...) {
+        // A connection whose connect-time steps failed (no role, no
+        // language, no company) is no connection to work on: closed, so
+        // that the next call connects and runs the steps afresh.
+        try {
+            close();
+        } catch (...) {
+            // The step's failure is the one to report.
+        }
+        throw;
+    }
 }
 
 void TDatabase::close()

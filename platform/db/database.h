@@ -38,6 +38,8 @@ public:
     bool connected() const { return m_handle != nullptr; }
     // Connects by itself with "SERVER NAME" (database file), "USER NAME" and
     // "PASSWORD", then runs afterConnect. Nothing when connected already.
+    // When afterConnect fails, the connection is closed again before its
+    // failure goes on to the caller.
     void open();
     // Closes the data sets; closes a handle it opened, drops an adopted one.
     void close();

@@ -87,6 +87,11 @@ struct kevra_db_handle
     int schemaVersion = -1;
     std::unique_ptr<db::sql::Prepared> schemaVersionStmt;
 
+    // Read snapshots held on the connection, and whether the outermost one
+    // began the read transaction that gives it.
+    int snapshotDepth = 0;
+    bool snapshotTransaction = false;
+
     // Server clock for the statement running now.
     double statementClock = 0;
     bool statementClockValid = false;

@@ -35,8 +35,12 @@ public:
     QString name() const;
 
     // Opens the database file at path and logs in with the "USER NAME" and
-    // "PASSWORD" lines of params (name=value). Throws DatabaseError
-    // (ORA-01017 for a wrong login, ORA-12154 for a missing file).
+    // "PASSWORD" lines of params (name=value). Throws DatabaseError:
+    // ORA-01017 for a wrong login only, ORA-12154 for a missing file,
+    // ORA-00054 for a file another process holds locked, ORA-01122 for a
+    // file that is empty, damaged or not a database of this system (both
+    // naming the file). Tables declared session-private get the
+    // connection's own empty copies.
     Handle openHandle(const QString &path, const QStringList &params);
     // Closes the connection; components that adopted it drop it first.
     void closeHandle(Handle handle);
@@ -47,6 +51,7 @@ public:
 
 private:
     friend class TDatabase;
+    friend class ReadSnapshot;
     void registerDatabase(TDatabase *database);
     void unregisterDatabase(TDatabase *database);
 
@@ -56,5 +61,29 @@ private:
 
 // The session a handle was opened in; nullptr for an unknown handle.
 KEVRA_DB_EXPORT Session *sessionOf(Handle handle);
+
+// One picture of the database for a run of reads: while the guard lives,
+// every statement on the handle (or on every connection of the session,
+// those opened meanwhile included) reads the data as it stood when the
+// guard was taken; writers on other connections go on meanwhile. Guards
+// nest. On a connection inside a transaction already, that transaction
+// stays as it is and gives the picture. The guard's end closes the read
+// transaction it began, on every way out.
+class KEVRA_DB_EXPORT ReadSnapshot
+{
+public:
+    explicit ReadSnapshot(Handle handle);
+    explicit ReadSnapshot(Session &session);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot &) = delete;
+    ReadSnapshot &operator=(const ReadSnapshot &) = delete;
+
+private:
+    Session *m_session = nullptr;
+    Handle m_handle = nullptr;
+};
+
+// Whether a read snapshot holds the handle now (for tests).
+KEVRA_DB_EXPORT bool inReadSnapshot(Handle handle);
 
 } // namespace db

@@ -51,15 +51,14 @@ protected:
                 " THEN gw_raise(20100, ''CTB_ONLINE - Lançamentos do inventário sem contabilização.'') ELSE 1 END = 1'"
                 " WHERE NAME = 'KEVRA_PCP.PKG_INVENTARIO.PPL_SALDO_ANTERIOR'")
                              .arg(kInventarioComFalha));
-            // The host's connection parameters for the module.
-            arquivo.exec(QStringLiteral(
-                "INSERT INTO KEVRA__KEVRA_SESSION (NAME, C_VALUE, N_VALUE) VALUES"
-                " ('*BDE*SERVER NAME', '%1', 1), ('*BDE*USER NAME', 'OPERADOR', 2),"
-                " ('*BDE*PASSWORD', '%2', 3), ('*BDE*LANGUAGE', 'Portuguese', 4), ('*BDE*DEFAULT COMPANY', '1', 5)")
-                             .arg(m_caminho, kSenhaLogin));
         }
         m_handle = host::openHostSession(db::Session::defaultSession(), m_caminho,
                                          {QStringLiteral("OPERADOR"), kSenhaLogin}, kSenhaPapel, 1);
+        // The host's connection parameters for the module, on the connection
+        // it hands over (the session table is private to each connection).
+        host::writeSessionParameters(m_handle, {QStringLiteral("SERVER NAME=") + m_caminho, QStringLiteral("USER NAME=OPERADOR"),
+                                                QStringLiteral("PASSWORD=") + kSenhaLogin, QStringLiteral("LANGUAGE=Portuguese"),
+                                                QStringLiteral("DEFAULT COMPANY=1")});
 
         // What DBSync does: the handler, then the adoption of the session.
         uitest::application().createForm(F_Erro);
