@@ -9,6 +9,22 @@
 
 namespace host {
 
+namespace {
+
+// A file made before the host databases were created in write-ahead-log
+// mode is moved to it by the first host connection that finds it alone;
+// while others have it open it stays as it is, and works as before.
+void useWriteAheadLog(db::Handle handle)
+{
+    try {
+        db::executeNative(handle, QStringLiteral("PRAGMA journal_mode = WAL"));
+    } catch (const std::exception &) {
+        // Busy or read-only: the file keeps its journal mode.
+    }
+}
+
+} // namespace
+
 QStringList loginParams(const Login &login)
 {
     return {QStringLiteral("USER NAME=") + login.userName, QStringLiteral("PASSWORD=") + login.password};
@@ -49,6 +65,7 @@ db::Handle openHostSession(db::Session &session, const QString &path, const Logi
 {
     db::Handle handle = session.openHandle(path, loginParams(login));
     try {
+        useWriteAheadLog(handle);
         if (!rolePassword.isEmpty()) {
             // SET ROLE takes no bind variables; the password is checked to be
             // letters and digits only before it goes into the text, quoted

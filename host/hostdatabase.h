@@ -30,7 +30,8 @@ QStringList loginParams(const Login &login);
 // Opens a handle in the session and prepares it as the host's own windows
 // do after logging in: enables the role KEVRA_USER (when a role password is
 // given), sets the national-language parameters and the company. Closes the
-// handle again when a step fails.
+// handle again when a step fails. A file made before host databases were
+// created in write-ahead-log mode is moved to that mode when possible.
 db::Handle openHostSession(db::Session &session, const QString &path, const Login &login,
                            const QString &rolePassword, double company);
 

@@ -249,4 +249,26 @@ TEST(HostSessionRows, AreTheConnectionsOwnAndGoWhenTheModuleFailsToLoad)
     session.closeHandle(second);
 }
 
+TEST(HostJournal, HostDatabasesKeepAWriteAheadLogSoReadersNeverBlockWriters)
+{
+    const std::unique_ptr<FixtureDatabase> fixture = createFixtureDatabase(false);
+    auto journalMode = [&] {
+        host::SqliteFile file(fixture->path);
+        host::SqliteFile::Statement mode(file, QStringLiteral("PRAGMA journal_mode"));
+        return mode.step() ? mode.column(0).toString() : QString();
+    };
+    EXPECT_EQ(journalMode(), QStringLiteral("wal")); // as created
+
+    // A file made before: moved by the next host connection.
+    {
+        host::SqliteFile file(fixture->path);
+        file.exec(QStringLiteral("PRAGMA journal_mode = DELETE"));
+    }
+    EXPECT_EQ(journalMode(), QStringLiteral("delete"));
+    db::Session session(QStringLiteral("Host"));
+    db::Handle handle = host::openHostSession(session, fixture->path, fixture->login, fixture->rolePassword, 1);
+    session.closeHandle(handle);
+    EXPECT_EQ(journalMode(), QStringLiteral("wal"));
+}
+
 } // namespace
