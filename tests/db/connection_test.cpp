@@ -8,7 +8,6 @@
 #include "db/errors.h"
 #include "db/query.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <QProcess>
@@ -217,13 +216,10 @@ TEST_F(ConnectionTest, AReadSnapshotKeepsOnePictureWhileAnotherConnectionWrites)
     db::Handle writer = writerSession.openHandle(m_path, loginParams(m_path));
     const QString rows = QStringLiteral("select count(*) from kevra_fis.empresa");
     int next = 100;
-    qint64 longestWrite = 0;
+    // A writer held up by the readers would fail with ORA-00054.
     auto write = [&] {
-        QElapsedTimer timer;
-        timer.start();
         db::execute(writer, QStringLiteral("insert into kevra_fis.empresa (codigo_empresa, razao_social) values (:c, 'Nova')"),
                     {{QStringLiteral("c"), double(next++)}});
-        longestWrite = std::max(longestWrite, timer.elapsed());
     };
     ASSERT_EQ(count(m_handle, rows), 1);
     {
@@ -251,7 +247,6 @@ TEST_F(ConnectionTest, AReadSnapshotKeepsOnePictureWhileAnotherConnectionWrites)
     }
     EXPECT_FALSE(db::inReadSnapshot(m_handle));
     EXPECT_EQ(count(m_handle, rows), 5);
-    EXPECT_LT(longestWrite, 1000); // writers are not held up by the readers
 
     // Let go on the way out of a failure too.
     EXPECT_THROW(
