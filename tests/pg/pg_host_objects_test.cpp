@@ -1,0 +1,388 @@
+// The host database objects on PostgreSQL: loaded into a fresh database of
+// the server named by KEVRA_TEST_PG_URI, checked through libpq.
+
+#include <gtest/gtest.h>
+
+#include <libpq-fe.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Cell = std::optional<std::string>;
+using Row = std::vector<Cell>;
+using Rows = std::vector<Row>;
+
+const char *serverUri()
+{
+    const char *uri = std::getenv("KEVRA_TEST_PG_URI");
+    return uri && *uri ? uri : nullptr;
+}
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct ResultDeleter
+{
+    void operator()(PGresult *r) const { PQclear(r); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+// One session of the server.
+class Connection
+{
+public:
+    explicit Connection(const std::string &database, const std::string &user = {},
+                        const std::string &password = {})
+        : m_conn(open(database, user, password))
+    {
+        if (PQstatus(m_conn) != CONNECTION_OK)
+            ADD_FAILURE() << "connection failed: " << PQerrorMessage(m_conn);
+    }
+
+    // The server's URI with another database and, when given, another login.
+    static PGconn *open(const std::string &database, const std::string &user = {},
+                        const std::string &password = {})
+    {
+        std::vector<const char *> keys{"dbname"}, values{serverUri()};
+        if (!database.empty()) {
+            keys.push_back("dbname");
+            values.push_back(database.c_str());
+        }
+        if (!user.empty()) {
+            keys.push_back("user");
+            values.push_back(user.c_str());
+            keys.push_back("password");
+            values.push_back(password.c_str());
+        }
+        keys.push_back(nullptr);
+        values.push_back(nullptr);
+        return PQconnectdbParams(keys.data(), values.data(), 1);
+    }
+
+    ~Connection() { PQfinish(m_conn); }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    PGconn *handle() const { return m_conn; }
+
+    // Runs SQL with text parameters (none: one or more statements); the
+    // server's error text, or empty on success.
+    std::string tryRun(const std::string &sql, const std::vector<Cell> &params = {}, Rows *rows = nullptr)
+    {
+        std::vector<const char *> values;
+        for (const Cell &p : params)
+            values.push_back(p ? p->c_str() : nullptr);
+        Result r(params.empty() ? PQexec(m_conn, sql.c_str())
+                                : PQexecParams(m_conn, sql.c_str(), int(values.size()), nullptr,
+                                               values.data(), nullptr, nullptr, 0));
+        const ExecStatusType status = PQresultStatus(r.get());
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            return PQresultErrorMessage(r.get());
+        if (rows) {
+            rows->clear();
+            for (int i = 0; i < PQntuples(r.get()); ++i) {
+                Row row;
+                for (int j = 0; j < PQnfields(r.get()); ++j)
+                    row.push_back(PQgetisnull(r.get(), i, j) ? Cell() : Cell(PQgetvalue(r.get(), i, j)));
+                rows->push_back(row);
+            }
+        }
+        return {};
+    }
+
+    void run(const std::string &sql, const std::vector<Cell> &params = {})
+    {
+        const std::string error = tryRun(sql, params);
+        ASSERT_EQ(error, "") << sql;
+    }
+
+    Rows query(const std::string &sql, const std::vector<Cell> &params = {})
+    {
+        Rows rows;
+        const std::string error = tryRun(sql, params, &rows);
+        EXPECT_EQ(error, "") << sql;
+        return rows;
+    }
+
+    Cell value(const std::string &sql, const std::vector<Cell> &params = {})
+    {
+        const Rows rows = query(sql, params);
+        if (rows.size() != 1 || rows[0].size() != 1) {
+            ADD_FAILURE() << "not one value: " << sql;
+            return {};
+        }
+        return rows[0][0];
+    }
+
+private:
+    PGconn *m_conn = nullptr;
+};
+
+// Boxes and inventories whose previous balance the SQLite host gives as in
+// the cases of SaldoAnterior.
+const char *const kFixture = R"sql(
+INSERT INTO kevra_ven.produto (sequencial_produto, codigo_produto, descricao) VALUES
+  (10, 'P10', 'Picanha'), (20, 'P20', 'Alcatra'), (30, 'P30', 'Maminha');
+INSERT INTO kevra_pcp.inventario
+  (id_inventario, data, data_fim_contagem, codigo_almoxarifado, data_base_estoque) VALUES
+  (1, '2024-03-11', '2024-03-12 09:00:00', 1, '2024-03-10 14:30:00'),
+  (2, '2024-03-11', '2024-03-11 10:00:00', 1, NULL),
+  (3, '2024-03-11', NULL, 1, NULL);
+INSERT INTO kevra_pcp.inventario_produto (id_inventario_produto, id_inventario, sequencial_produto) VALUES
+  (101, 1, 10), (102, 1, 20), (103, 1, 30), (104, 1, 40),
+  (201, 2, 10), (301, 3, 10);
+INSERT INTO kevra_pcp.lote_entrada (id_lote_entrada, sequencial_produto, codigo_almoxarifado,
+  numero_caixa, peso, data_etiqueta, data_movimentacao_saida) VALUES
+  (1, 10, 1, 1, 10, '2024-03-10 23:59:58', NULL),
+  (2, 10, 1, 2, 20, '2024-03-10 23:59:59', NULL),
+  (3, 10, 1, 3, 5, '2024-03-01 08:00:00', '2024-03-10 14:30:00'),
+  (4, 10, 1, 4, 7, '2024-03-01 08:00:00', '2024-03-10 14:30:01'),
+  (5, 10, 1, 5, NULL, '2024-03-01 08:00:00', NULL),
+  (6, 10, 2, 6, 100, '2024-03-01 08:00:00', NULL),
+  (7, 30, 1, 7, NULL, '2024-03-05 08:00:00', NULL),
+  (8, 40, 1, 8, 3, '2024-03-05 08:00:00', NULL),
+  (9, 10, 1, 9, 4, '2024-03-02 08:00:00', '2024-03-11 00:00:00'),
+  (10, 10, 1, 10, 1000, '2100-01-01 00:00:00', NULL);
+)sql";
+
+class PgHostObjects : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!serverUri())
+            return;
+        s_database = "kevra_pg_test_" + std::to_string(getpid());
+        Connection admin({});
+        admin.run("DROP DATABASE IF EXISTS " + s_database + " WITH (FORCE)");
+        admin.run("CREATE DATABASE " + s_database + " ENCODING 'UTF8'");
+        const std::string dir = std::string(std::getenv("KEVRA_SOURCE_DIR")) + "/host/postgresql/";
+        Connection db(s_database);
+        db.run(readFile(dir + "schema.sql"));
+        db.run(readFile(dir + "routines.sql"));
+        db.run(kFixture);
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (!serverUri() || s_database.empty())
+            return;
+        Connection admin({});
+        admin.run("DROP DATABASE IF EXISTS " + s_database + " WITH (FORCE)");
+    }
+
+    void SetUp() override
+    {
+        if (!serverUri())
+            GTEST_SKIP() << "KEVRA_TEST_PG_URI not set (scripts/with-pg-cluster sets it)";
+    }
+
+    static std::string s_database;
+};
+
+std::string PgHostObjects::s_database;
+
+std::string upper(std::string text)
+{
+    for (char &c : text)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+Cell n(const char *text) { return text ? Cell(text) : Cell(); }
+
+TEST_F(PgHostObjects, SaldoAnterior)
+{
+    struct Case
+    {
+        const char *inventario;
+        const char *produto;
+        Rows expected; // id_inventario_produto, codigo, descricao, peso, quantidade
+    };
+    // Inventory 1: cut-off 2024-03-10 23:59:58, exits after 14:30:00.
+    // Inventory 2: cut-off and exits at 2024-03-10 23:59:59 (day before the
+    // count's end). Inventory 3: the clock; box 10 is labelled in 2100.
+    const Rows all1{{n("101"), n("P10"), n("Picanha"), n("21"), n("4")},
+                    {n("102"), n("P20"), n("Alcatra"), n("0"), n("0")},
+                    {n("103"), n("P30"), n("Maminha"), n(nullptr), n("1")},
+                    {n("104"), n(nullptr), n(nullptr), n("3"), n("1")}};
+    const Case cases[] = {
+        {"1", "0", all1},
+        {"1", nullptr, all1},
+        {"1", "103", {{n("103"), n("P30"), n("Maminha"), n(nullptr), n("1")}}},
+        {"1", "201", {}},
+        {"2", "0", {{n("201"), n("P10"), n("Picanha"), n("34"), n("4")}}},
+        {"3", "0", {{n("301"), n("P10"), n("Picanha"), n("30"), n("3")}}},
+        {"99", "0", {}},
+    };
+    Connection db(s_database);
+    for (const Case &c : cases) {
+        const Rows rows = db.query("SELECT id_inventario_produto, codigo_produto, descricao_produto,"
+                                   " peso_estoque, quantidade_estoque"
+                                   " FROM kevra_pcp.pkg_inventario__ppl_saldo_anterior($1, $2)"
+                                   " ORDER BY id_inventario_produto",
+                                   {n(c.inventario), n(c.produto)});
+        EXPECT_EQ(rows, c.expected) << "inventario " << c.inventario << " produto "
+                                    << (c.produto ? c.produto : "null");
+    }
+
+    // Without base date nor count end, the cut-off follows the clock with
+    // the gateway's offset: a century back, no box was labelled yet.
+    db.run("INSERT INTO kevra.gw_setting (name, value) VALUES ('CLOCK_OFFSET', -36500)");
+    EXPECT_EQ(db.query("SELECT peso_estoque, quantidade_estoque"
+                       " FROM kevra_pcp.pkg_inventario__ppl_saldo_anterior(3, 0)"),
+              (Rows{{n("0"), n("0")}}));
+    db.run("DELETE FROM kevra.gw_setting");
+}
+
+TEST_F(PgHostObjects, MensagemErro)
+{
+    struct Case
+    {
+        const char *texto;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"ORA-00001: unique constraint (KEVRA_PCP.X) violated",
+         "Registro já cadastrado. Verifique os dados informados."},
+        // A row narrowed to a constraint wins over the general row.
+        {"ORA-00001: unique constraint (KEVRA_VEN.PRODUTO_UK1) violated", "Código de produto já cadastrado."},
+        {"Falha ao gravar: ORA-00942: table or view does not exist",
+         "Tabela ou visão inexistente no banco de dados. Contate o suporte do sistema."},
+        {"ORA-02292: integrity constraint violated",
+         "Este registro possui registros dependentes.\nExclua-os antes de excluir este registro."},
+        // No row: the text after the code, up to the error stack.
+        {"ORA-20100: CTB_ONLINE - Contabilização online com inconsistências.\nORA-06512: at line 1",
+         "CTB_ONLINE - Contabilização online com inconsistências."},
+        {"ORA-20001: Saldo insuficiente\r\nORA-06512: at line 3", "Saldo insuficiente"},
+        {"ORA-20002: Sem pilha", "Sem pilha"},
+        {"ORA-20003: ", nullptr},
+        // Not a code: as it is.
+        {"Erro sem código", "Erro sem código"},
+        {"ORA-1234: curto", "ORA-1234: curto"},
+        {"ORA-00001 sem dois pontos", "ORA-00001 sem dois pontos"},
+        {nullptr, nullptr},
+    };
+    Connection db(s_database);
+    db.run("INSERT INTO kevra.erro_mensagem (codigo_erro, trecho, mensagem)"
+           " VALUES (1, 'PRODUTO_UK1', 'Código de produto já cadastrado.')");
+    for (const Case &c : cases)
+        EXPECT_EQ(db.value("SELECT kevra.pkg_erro__mensagem_erro($1)", {n(c.texto)}), n(c.expected))
+            << (c.texto ? c.texto : "null");
+    db.run("DELETE FROM kevra.erro_mensagem WHERE trecho IS NOT NULL");
+}
+
+TEST_F(PgHostObjects, EmpresaAndLanguageBelongToTheSession)
+{
+    Connection a(s_database), b(s_database);
+    EXPECT_EQ(a.value("SELECT kevra.pkg_kevra__get_empresa()"), Cell());
+    a.run("CALL kevra.pkg_kevra__set_empresa(5)");
+    EXPECT_EQ(a.value("SELECT kevra.pkg_kevra__get_empresa()"), n("5"));
+    EXPECT_EQ(b.value("SELECT kevra.pkg_kevra__get_empresa()"), Cell());
+    b.run("CALL kevra.pkg_kevra__set_empresa(7)");
+    a.run("BEGIN; SELECT 1; COMMIT");
+    EXPECT_EQ(a.value("SELECT kevra.pkg_kevra__get_empresa()"), n("5"));
+    EXPECT_EQ(b.value("SELECT kevra.pkg_kevra__get_empresa()"), n("7"));
+    a.run("CALL kevra.pkg_kevra__set_empresa(NULL)");
+    EXPECT_EQ(a.value("SELECT kevra.pkg_kevra__get_empresa()"), Cell());
+
+    a.run("CALL kevra.set_nls_parameters()");
+    EXPECT_EQ(a.value("SELECT kevra.session_get('nls_date_format')"), n("DD/MM/YYYY HH24:MI:SS"));
+    EXPECT_EQ(a.value("SELECT kevra.session_get('NLS_NUMERIC_CHARACTERS')"), n(",."));
+    EXPECT_EQ(b.value("SELECT kevra.session_get('NLS_DATE_FORMAT')"), Cell());
+    // A variable name never becomes part of another setting's name.
+    EXPECT_NE(a.tryRun("SELECT kevra.session_set('x; y', '1')"), "");
+}
+
+TEST_F(PgHostObjects, KevraSessionRowsArePrivateToTheSession)
+{
+    Connection a(s_database), b(s_database);
+    a.run("SELECT kevra.open_session()");
+    a.run("SELECT kevra.open_session()"); // a second call keeps the rows
+    a.run("BEGIN; INSERT INTO pg_temp.kevra_session (name, c_value) VALUES ('*BDE*USUARIO', 'ANA'); COMMIT");
+    b.run("SELECT kevra.open_session()");
+    EXPECT_EQ(b.value("SELECT count(*) FROM pg_temp.kevra_session"), n("0"));
+    b.run("INSERT INTO pg_temp.kevra_session (name, n_value) VALUES ('*BDE*EMPRESA', 1)");
+    a.run("SELECT kevra.open_session()");
+    EXPECT_EQ(a.query("SELECT name, c_value, n_value FROM pg_temp.kevra_session"),
+              (Rows{{n("*BDE*USUARIO"), n("ANA"), n(nullptr)}}));
+    EXPECT_EQ(b.query("SELECT name, c_value, n_value FROM pg_temp.kevra_session"),
+              (Rows{{n("*BDE*EMPRESA"), n(nullptr), n("1")}}));
+
+    Connection c(s_database); // a new session starts empty
+    c.run("SELECT kevra.open_session()");
+    EXPECT_EQ(c.value("SELECT count(*) FROM pg_temp.kevra_session"), n("0"));
+}
+
+TEST_F(PgHostObjects, InconsistenciasContabeis)
+{
+    Connection db(s_database);
+    const std::string registra =
+        "CALL kevra_fis.pkg_inconsistencia_contabil__registra_inconsistencia($1, $2, $3, $4, $5, $6)";
+    db.run(registra, {n("1"), n("2024-03-10 08:00:00"), n("77"), n("NF"), n("123"), n("Conta inexistente")});
+    db.run(registra, {n("1"), n("2024-03-09 08:00:00"), n("78"), n("NF"), n("124"), n("Centro de custo")});
+    db.run(registra, {n("1"), n("2024-03-08 08:00:00"), n("79"), n(""), n("125"), n("Histórico")});
+
+    const std::string error =
+        db.tryRun("CALL kevra_fis.pkg_inconsistencia_contabil__verifica_inconsistencia()");
+    EXPECT_NE(error.find("ORA-20100: CTB_ONLINE - Contabilização online com inconsistências."), std::string::npos)
+        << error;
+
+    db.run("CALL kevra_fis.pkg_inconsistencia_contabil__grava_inconsistencia()");
+    EXPECT_EQ(db.query("SELECT chave, especie, documento, descricao_erro"
+                       " FROM kevra_fis.inconsistencia_contabilizacao"),
+              (Rows{{n("77"), n("NF"), n("123"), n("Conta inexistente")},
+                    {n("78"), n("NF"), n("124"), n("Centro de custo")},
+                    {n("79"), n(nullptr), n("125"), n("Histórico")}}));
+
+    db.run("CALL kevra_fis.pkg_inconsistencia_contabil__zera_inconsistencia()");
+    EXPECT_EQ(db.tryRun("CALL kevra_fis.pkg_inconsistencia_contabil__verifica_inconsistencia()"), "");
+    db.run("DELETE FROM kevra_fis.inconsistencia_contabilizacao");
+}
+
+TEST_F(PgHostObjects, LoginsGetTheTablesOnlyThroughKevraUser)
+{
+    const std::string login = "kevra_pg_login_" + std::to_string(getpid());
+    const std::string password = "senha-" + std::to_string(getpid()) + "-de-teste";
+    Connection admin(s_database);
+    char *verifier = PQencryptPasswordConn(admin.handle(), password.c_str(), login.c_str(), "scram-sha-256");
+    ASSERT_NE(verifier, nullptr) << PQerrorMessage(admin.handle());
+    const std::string scram = verifier;
+    PQfreemem(verifier);
+    ASSERT_EQ(scram.rfind("SCRAM-SHA-256$", 0), 0u);
+    admin.run("DROP ROLE IF EXISTS " + login);
+    admin.run("CREATE ROLE " + login + " LOGIN NOINHERIT PASSWORD '" + scram + "'");
+    admin.run("GRANT kevra_user TO " + login);
+
+    PGconn *wrong = Connection::open(s_database, login, "outra senha");
+    EXPECT_NE(PQstatus(wrong), CONNECTION_OK);
+    PQfinish(wrong);
+    {
+        Connection user(s_database, login, password);
+        ASSERT_EQ(PQstatus(user.handle()), CONNECTION_OK);
+        EXPECT_NE(user.tryRun("SELECT count(*) FROM kevra_pcp.inventario").find("permission denied"),
+                  std::string::npos);
+        user.run("SET ROLE kevra_user");
+        EXPECT_EQ(user.value("SELECT count(*) FROM kevra_pcp.inventario"), n("3"));
+        EXPECT_EQ(user.value("SELECT kevra.usuario()"), Cell(upper(login)));
+    }
+    admin.run("DROP OWNED BY " + login);
+    admin.run("DROP ROLE " + login);
+}
+
+} // namespace
