@@ -1,6 +1,6 @@
 # kevra_export_headers(TARGET FOLDER)
 # A library exports its own folder of headers and nothing else: consumers
-# write "ui/form.h" or "lookup/MarkedStatement.h", and a library sees the
+# write "ui/form.h" or "lookup/ComandoMarcado.h", and a library sees the
 # headers of the libraries it links, never the repository root. The folder is
 # reached through a link named after it in the build tree.
 function(kevra_export_headers target folder)
