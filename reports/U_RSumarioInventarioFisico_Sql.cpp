@@ -109,10 +109,7 @@ QStringList sqlCaixas()
 
 QString sqlPesquisaInventario()
 {
-    return QStringLiteral("Select /*PRG #8266*/ DATA ") + QStringLiteral("\"Data\"")
-        + QStringLiteral(",ID_INVENTARIO ") + QStringLiteral("\"Código Inventário\"")
-        + QStringLiteral(", CODIGO_ALMOXARIFADO ") + QStringLiteral("\"Código Almoxarifado\"")
-        + QStringLiteral("   from Kevra_Pcp.Inventario I  order by DATA desc");
+    return QStringLiteral("Select /*PRG #8266*/ DATA ") + QStringLiteral("\"Data\"") + QStringLiteral(",ID_INVENTARIO ") + QStringLiteral("\"Código Inventário\"") + QStringLiteral(", CODIGO_ALMOXARIFADO ") + QStringLiteral("\"Código Almoxarifado\"") + QStringLiteral("   from Kevra_Pcp.Inventario I  order by DATA desc");
 }
 
 } // namespace sumario
