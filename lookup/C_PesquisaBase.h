@@ -14,13 +14,19 @@ namespace db {
 class TQuery;
 }
 
+// The components of the lookup dialogs.
 namespace ui {
 class Bevel;
+class CheckBox;
+class ComboBox;
 class DataGrid;
 class Edit;
+class GridColumn;
+class Label;
 class MenuItem;
 class Panel;
 class PopupMenu;
+class RadioButton;
 class SpeedButton;
 class ToolBar;
 class ToolDivider;

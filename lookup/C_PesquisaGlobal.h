@@ -10,16 +10,6 @@
 #include <QVariant>
 #include <QVariantList>
 
-namespace ui {
-class DataGrid;
-class GridColumn;
-class Label;
-class MenuItem;
-class RadioButton;
-class SpeedButton;
-class ToolBar;
-} // namespace ui
-
 class TF_PesquisaGlobal : public TF_PesquisaBase
 {
     Q_OBJECT

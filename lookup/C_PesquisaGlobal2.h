@@ -10,15 +10,6 @@
 #include <QString>
 #include <QVariant>
 
-namespace ui {
-class ComboBox;
-class DataGrid;
-class GridColumn;
-class RadioButton;
-class SpeedButton;
-class ToolBar;
-} // namespace ui
-
 class TF_PesquisaGlobal2 : public TF_PesquisaBase
 {
     Q_OBJECT

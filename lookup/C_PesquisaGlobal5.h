@@ -11,14 +11,6 @@
 #include <QString>
 #include <QVariant>
 
-namespace ui {
-class ComboBox;
-class DataGrid;
-class GridColumn;
-class RadioButton;
-class ToolBar;
-} // namespace ui
-
 class TF_PesquisaGlobal5 : public TF_PesquisaBase
 {
     Q_OBJECT

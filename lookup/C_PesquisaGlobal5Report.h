@@ -14,13 +14,6 @@
 
 #include <memory>
 
-namespace ui {
-class CheckBox;
-class ComboBox;
-class RadioButton;
-class ToolBar;
-} // namespace ui
-
 namespace lookup {
 class SelectionGrid;
 }
