@@ -1,16 +1,43 @@
-# kevra_add_test(NAME SOURCES ... LIBS ... [ENVIRONMENT ...])
-# One GoogleTest executable registered as one CTest test. Tests run on Qt's
-# offscreen platform under Brazilian settings unless they say otherwise.
+include(GoogleTest)
+
+# kevra_add_test(NAME SOURCES ... LIBS ... LABELS ... [ENVIRONMENT ...] [TIMEOUT s])
+# One GoogleTest executable whose cases CTest finds one by one (named
+# NAME.Suite.Case, so that `ctest -R NAME` runs the executable's cases and
+# `ctest -R NAME.Suite.Case` one of them). LABELS: unit (quick, no window),
+# ui (forms on the offscreen platform), end-to-end (the module, the host
+# program or the printed report on a host database), fault (failures on
+# purpose). Tests run on Qt's offscreen platform under Brazilian settings
+# unless they say otherwise.
 function(kevra_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
-  add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set_tests_properties(${name} PROPERTIES
-    TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=pt_BR.UTF-8;LC_ALL=pt_BR.UTF-8;KEVRA_SOURCE_DIR=${PROJECT_SOURCE_DIR};KEVRA_BINARY_DIR=${PROJECT_BINARY_DIR};${ARG_ENVIRONMENT}")
+  if(NOT ARG_LABELS)
+    message(FATAL_ERROR "kevra_add_test(${name}): give LABELS (unit, ui, end-to-end, fault)")
+  endif()
+  set(environment
+    "QT_QPA_PLATFORM=offscreen;LANG=pt_BR.UTF-8;LC_ALL=pt_BR.UTF-8;KEVRA_SOURCE_DIR=${PROJECT_SOURCE_DIR};KEVRA_BINARY_DIR=${PROJECT_BINARY_DIR};${ARG_ENVIRONMENT}")
+
+  # The cases are listed when CTest runs, from the built executable.
+  gtest_discover_tests(${name}
+    TEST_PREFIX "${name}."
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60)
+
+  # Properties whose values are lists (environment, labels) cannot pass
+  # through gtest_discover_tests; a CTest script read after the discovered
+  # cases sets them on each case.
+  set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
+  file(WRITE ${properties_file}
+    "foreach(kevra_case IN LISTS ${name}_TESTS)\n"
+    "  set_tests_properties(\"\${kevra_case}\" PROPERTIES\n"
+    "    TIMEOUT ${ARG_TIMEOUT}\n"
+    "    LABELS [==[${ARG_LABELS}]==]\n"
+    "    ENVIRONMENT [==[${environment}]==])\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()

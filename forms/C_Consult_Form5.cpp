@@ -1,6 +1,6 @@
 #include "C_Consult_Form5.h"
 
-#include "lookup/MarkedStatement.h"
+#include "lookup/ComandoMarcado.h"
 #include "ui/application.h"
 #include "ui/glyphs.h"
 

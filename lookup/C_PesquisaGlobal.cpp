@@ -1,9 +1,8 @@
 #include "lookup/C_PesquisaGlobal.h"
 
 #include "db/query.h"
-#include "lookup/LookupParts.h"
-#include "lookup/MarkedStatement.h"
-#include "lookup/QueryStatement.h"
+#include "lookup/ComandoMarcado.h"
+#include "lookup/ConsultaMarcada.h"
 #include "ui/application.h"
 #include "ui/buttons.h"
 #include "ui/containers.h"
@@ -30,27 +29,10 @@ void OrdenaPorTitulo(ui::DataGrid *Grid, ui::GridColumn *Column)
 }
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *owner)
-    : ui::Form(owner)
+    : TF_PesquisaBase(owner, {QStringLiteral("F_PesquisaGlobal"), 426, 336, QStringLiteral("ToolBar1"), false})
 {
-    setObjectName(QStringLiteral("F_PesquisaGlobal"));
-    setCaption(QStringLiteral("Pesquisa "));
-    setFont(ui::formFont());
-    setClientSize(426, 336);
     setPosition(Position::ScreenCenter);
-
-    const lookup::ToolbarStrip strip = lookup::criaToolbar(this, QStringLiteral("ToolBar1"));
-    Panel_ToolBar = strip.Panel_ToolBar;
-    Panel_TopToolBar = strip.Panel_TopToolBar;
-    ToolBar1 = strip.toolBar;
-    Bevel_Panel = strip.Bevel_Panel;
-
-    B_OK = lookup::criaBotao(ToolBar1, QStringLiteral("B_OK"), QStringLiteral("&OK"), true);
-    B_Cancela = lookup::criaBotao(ToolBar1, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"));
-    ToolButton1 = new ui::ToolDivider(ToolBar1);
-    ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
-    ToolBar1->addControl(ToolButton1);
-    B_Tabela = lookup::criaBotao(ToolBar1, QStringLiteral("B_Tabela"), QStringLiteral("&Tabela"));
-    B_Tabela->setVisible(false);
+    ToolBar1 = barra();
 
     Panel1 = new ui::Panel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -88,30 +70,12 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *owner)
     B_Pesquisa->setLayout(ui::SpeedButton::Layout::GlyphLeft);
     B_Pesquisa->setGlyph(style()->standardIcon(QStyle::SP_FileDialogContentsView));
     B_Pesquisa->setGeometry(324, 30, 94, 25);
+    m_busca = B_Pesquisa;
 
-    Query = new db::TQuery(this);
-    Query->setObjectName(QStringLiteral("Query"));
-    Query->setDatabaseName(QStringLiteral("Data_Base"));
+    DBGrid1 = criaGrade(QStringLiteral("DBGrid1"));
 
-    DBGrid1 = new ui::DataGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setReadOnly(true);
-    DBGrid1->setTitleBold(true);
-    DBGrid1->setQuery(Query);
-    ui::setAlign(DBGrid1, ui::Align::Client);
-
-    PopupMenu1 = new ui::PopupMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Pesquisar1 = PopupMenu1->addItem(QStringLiteral("Pesquisar1"), QStringLiteral("&Pesquisar"),
-                                     QKeySequence(Qt::Key_F3));
-    N1 = PopupMenu1->addSeparatorItem(QStringLiteral("N1"));
-    OK1 = PopupMenu1->addItem(QStringLiteral("OK1"), QStringLiteral("OK"), QKeySequence(Qt::Key_Return));
-    Cancela1 = PopupMenu1->addItem(QStringLiteral("Cancela1"), QStringLiteral("Cancela"),
-                                   QKeySequence(Qt::Key_Escape));
-    PopupMenu2 = new ui::PopupMenu(this);
-    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    Pesquisar2 = PopupMenu2->addItem(QStringLiteral("Pesquisar2"), QStringLiteral("&Localizar"),
-                                     QKeySequence(Qt::Key_Return));
+    criaMenus(QStringLiteral("&Pesquisar"), QStringLiteral("Pesquisar2"), QStringLiteral("&Localizar"));
+    Pesquisar2 = Localizar1;
     DBGrid1->setPopupMenu(PopupMenu1);
     ui::setPopupMenu(Panel1, PopupMenu2);
 
@@ -122,13 +86,7 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget *owner)
 
     OnShow = [this](QObject *sender) { FormShow(sender); };
     B_Pesquisa->OnClick = [this](QObject *sender) { B_PesquisaClick(sender); };
-    Pesquisar1->OnClick = [this](QObject *sender) { Pesquisar1Click(sender); };
     Pesquisar2->OnClick = [this](QObject *sender) { Pesquisar2Click(sender); };
-    OK1->OnClick = [this](QObject *sender) { OK1Click(sender); };
-    Cancela1->OnClick = [this](QObject *sender) { Cancela1Click(sender); };
-    B_OK->OnClick = [this](QObject *sender) { B_OKClick(sender); };
-    B_Cancela->OnClick = [this](QObject *sender) { B_CancelaClick(sender); };
-    DBGrid1->OnDblClick = [this](QObject *sender) { DBGrid1DblClick(sender); };
     DBGrid1->OnTitleClick = [this](ui::GridColumn *column) { DBGrid1TitleClick(column); };
 }
 
@@ -188,40 +146,9 @@ void TF_PesquisaGlobal::B_PesquisaClick(QObject *)
     Query->open();
 }
 
-void TF_PesquisaGlobal::Pesquisar1Click(QObject *)
+void TF_PesquisaGlobal::Pesquisar2Click(QObject *Sender)
 {
-    B_Pesquisa->click();
-}
-
-void TF_PesquisaGlobal::Pesquisar2Click(QObject *)
-{
-    B_Pesquisa->click();
-    setActiveControl(DBGrid1);
-}
-
-void TF_PesquisaGlobal::OK1Click(QObject *)
-{
-    B_OK->click();
-}
-
-void TF_PesquisaGlobal::Cancela1Click(QObject *)
-{
-    B_Cancela->click();
-}
-
-void TF_PesquisaGlobal::B_OKClick(QObject *)
-{
-    setModalResult(ui::mrOk);
-}
-
-void TF_PesquisaGlobal::B_CancelaClick(QObject *)
-{
-    setModalResult(ui::mrCancel);
-}
-
-void TF_PesquisaGlobal::DBGrid1DblClick(QObject *)
-{
-    B_OK->click();
+    Localizar1Click(Sender);
 }
 
 void TF_PesquisaGlobal::DBGrid1TitleClick(ui::GridColumn *Column)

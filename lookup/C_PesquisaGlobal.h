@@ -4,32 +4,13 @@
 // caller's own statement with a LIKE pattern; a click on a title orders the
 // rows with OrdenaPorTitulo.
 
-#include "ui/form.h"
+#include "lookup/C_PesquisaBase.h"
 
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 
-namespace db {
-class TQuery;
-}
-
-namespace ui {
-class Bevel;
-class DataGrid;
-class Edit;
-class GridColumn;
-class Label;
-class MenuItem;
-class Panel;
-class PopupMenu;
-class RadioButton;
-class SpeedButton;
-class ToolBar;
-class ToolDivider;
-} // namespace ui
-
-class TF_PesquisaGlobal : public ui::Form
+class TF_PesquisaGlobal : public TF_PesquisaBase
 {
     Q_OBJECT
 public:
@@ -52,42 +33,21 @@ public:
     // The LIKE pattern of the search box under the checked search mode.
     QString padraoPesquisa() const;
 
-    // Components.
-    ui::Panel *Panel_ToolBar;
-    ui::Panel *Panel_TopToolBar;
+    // Components (the shared ones in TF_PesquisaBase).
     ui::ToolBar *ToolBar1;
-    ui::Bevel *Bevel_Panel;
-    ui::SpeedButton *B_OK;
-    ui::SpeedButton *B_Cancela;
-    ui::ToolDivider *ToolButton1;
-    ui::SpeedButton *B_Tabela;
-    ui::Panel *Panel1;
     ui::Label *Label1;
     ui::RadioButton *RadioButton1;
     ui::RadioButton *RadioButton2;
     ui::RadioButton *RadioButton3;
-    ui::Edit *Word_Search;
     ui::SpeedButton *B_Pesquisa;
     ui::DataGrid *DBGrid1;
-    db::TQuery *Query;
-    ui::PopupMenu *PopupMenu1;
-    ui::MenuItem *Pesquisar1;
-    ui::MenuItem *N1;
-    ui::MenuItem *OK1;
-    ui::MenuItem *Cancela1;
-    ui::PopupMenu *PopupMenu2;
+    // The search panel's menu item.
     ui::MenuItem *Pesquisar2;
 
     // Handlers.
     void FormShow(QObject *Sender);
     void B_PesquisaClick(QObject *Sender);
-    void Pesquisar1Click(QObject *Sender);
     void Pesquisar2Click(QObject *Sender);
-    void OK1Click(QObject *Sender);
-    void Cancela1Click(QObject *Sender);
-    void B_OKClick(QObject *Sender);
-    void B_CancelaClick(QObject *Sender);
-    void DBGrid1DblClick(QObject *Sender);
     void DBGrid1TitleClick(ui::GridColumn *Column);
 };
 

@@ -4,31 +4,14 @@
 // value and case mode, ordering by a click on a title, and the value of one
 // column of the accepted row. A search that finds one row accepts it at once.
 
-#include "lookup/LookupParts.h"
+#include "lookup/C_PesquisaBase.h"
+#include "lookup/PartesPesquisa.h"
 #include "lookup/pgStyle.h"
-#include "ui/form.h"
 
 #include <QString>
 #include <QVariant>
 
-namespace db {
-class TQuery;
-}
-
-namespace ui {
-class ComboBox;
-class DataGrid;
-class Edit;
-class GridColumn;
-class MenuItem;
-class Panel;
-class PopupMenu;
-class SpeedButton;
-class ToolBar;
-class ToolDivider;
-} // namespace ui
-
-class TF_PesquisaGlobal5 : public ui::Form
+class TF_PesquisaGlobal5 : public TF_PesquisaBase
 {
     Q_OBJECT
 public:
@@ -42,48 +25,18 @@ public:
     QVariant Open(const QString &SQL, int ResultField, int DefaultField, int DefaultOperator,
                   pgStyle Style, const QString &OrderField);
 
-    // The predicate for an operator of the list and a typed value.
-    QString Predicado(const QString &operador, const QString &valor);
-
-    // Components.
-    ui::Panel *Panel_ToolBar;
-    ui::Panel *Panel_TopToolBar;
+    // Components (the shared ones in TF_PesquisaBase).
     ui::ToolBar *ToolBar2;
-    ui::Bevel *Bevel_Panel;
-    ui::SpeedButton *B_OK;
-    ui::SpeedButton *B_Cancela;
-    ui::ToolDivider *ToolButton1;
-    ui::SpeedButton *B_Localiza;
-    ui::SpeedButton *B_Tabela;
-    ui::Panel *Panel1;
     ui::ComboBox *ComboBox1;
     ui::ComboBox *ComboBox2;
-    ui::Edit *Word_Search;
     ui::RadioButton *RadioMaiuscula;
     ui::RadioButton *RadioMinuscula;
     ui::RadioButton *RadioIdentico;
     ui::DataGrid *DBGrid1;
-    db::TQuery *Query;
-    ui::PopupMenu *PopupMenu1;
-    ui::MenuItem *Pesquisar1;
-    ui::MenuItem *N1;
-    ui::MenuItem *OK1;
-    ui::MenuItem *Cancela1;
-    ui::PopupMenu *PopupMenu2;
-    ui::MenuItem *Localizar1;
 
     // Handlers.
     void FormShow(QObject *Sender);
-    void Word_SearchChange(QObject *Sender);
-    void Word_SearchKeyDown(QObject *Sender, quint16 &Key, ui::ShiftState Shift);
-    void Localizar1Click(QObject *Sender);
-    void Pesquisar1Click(QObject *Sender);
-    void OK1Click(QObject *Sender);
-    void Cancela1Click(QObject *Sender);
-    void B_OKClick(QObject *Sender);
-    void B_CancelaClick(QObject *Sender);
     void B_LocalizaClick(QObject *Sender);
-    void DBGrid1DblClick(QObject *Sender);
     void DBGrid1TitleClick(ui::GridColumn *Column);
     void QueryAfterOpen();
 

@@ -2,7 +2,8 @@
 
 #include "core/errors.h"
 #include "db/query.h"
-#include "lookup/MarkedStatement.h"
+#include "lookup/PartesPesquisa.h"
+#include "lookup/ComandoMarcado.h"
 #include "lookup/SelectionGrid.h"
 #include "ui/application.h"
 #include "ui/buttons.h"
@@ -54,30 +55,10 @@ void defineMarca(db::TField &sel, bool marcado)
 } // namespace
 
 TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *owner)
-    : ui::Form(owner)
+    : TF_PesquisaBase(owner, {QStringLiteral("F_PesquisaGlobal5Report"), 526, 380, QStringLiteral("ToolBar2"), true})
 {
-    setObjectName(QStringLiteral("F_PesquisaGlobal5Report"));
-    setCaption(QStringLiteral("Pesquisa "));
-    setFont(ui::formFont());
-    setClientSize(526, 380);
     setPosition(Position::ScreenCenter);
-
-    const lookup::ToolbarStrip strip = lookup::criaToolbar(this, QStringLiteral("ToolBar2"));
-    Panel_ToolBar = strip.Panel_ToolBar;
-    Panel_TopToolBar = strip.Panel_TopToolBar;
-    ToolBar2 = strip.toolBar;
-    Bevel_Panel = strip.Bevel_Panel;
-
-    B_OK = lookup::criaBotao(ToolBar2, QStringLiteral("B_OK"), QStringLiteral("&OK"), true);
-    B_Cancela = lookup::criaBotao(ToolBar2, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"));
-    ToolButton1 = new ui::ToolDivider(ToolBar2);
-    ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
-    ToolBar2->addControl(ToolButton1);
-    B_Localiza = lookup::criaBotao(ToolBar2, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"));
-    B_Localiza->setHint(QStringLiteral("Localiza um registro"));
-    B_Localiza->setEnabled(false);
-    B_Tabela = lookup::criaBotao(ToolBar2, QStringLiteral("B_Tabela"), QStringLiteral("&Tabela"));
-    B_Tabela->setVisible(false);
+    ToolBar2 = barra();
 
     Panel1 = painel(this, "Panel1", 57, ui::Align::Top);
     Panel1->setBevelOuter(ui::BevelCut::Raised);
@@ -119,9 +100,6 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *owner)
     b_InverterSelecao = botaoMarcacao(pnlMultiplasSelecao, "b_InverterSelecao", QStringLiteral("Inverter Seleção"),
                                       QStyle::SP_BrowserReload, 62);
 
-    Query = new db::TQuery(this);
-    Query->setObjectName(QStringLiteral("Query"));
-    Query->setDatabaseName(QStringLiteral("Data_Base"));
     // Ticks stay in the local copy of the rows; nothing is written back.
     Query->setCachedUpdates(true);
 
@@ -145,19 +123,9 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *owner)
     cxGrid1->addColumn(ativo);
     cxGrid1->setDataSet(Query);
     ui::setAlign(cxGrid1, ui::Align::Client);
+    m_grade = cxGrid1;
 
-    PopupMenu1 = new ui::PopupMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Pesquisar1 = PopupMenu1->addItem(QStringLiteral("Pesquisar1"), QStringLiteral("&Localizar"),
-                                     QKeySequence(Qt::Key_F3));
-    N1 = PopupMenu1->addSeparatorItem(QStringLiteral("N1"));
-    OK1 = PopupMenu1->addItem(QStringLiteral("OK1"), QStringLiteral("OK"), QKeySequence(Qt::Key_Return));
-    Cancela1 = PopupMenu1->addItem(QStringLiteral("Cancela1"), QStringLiteral("Cancela"),
-                                   QKeySequence(Qt::Key_Escape));
-    PopupMenu2 = new ui::PopupMenu(this);
-    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
-    Localizar1 = PopupMenu2->addItem(QStringLiteral("Localizar1"), QStringLiteral("Localizar"),
-                                     QKeySequence(Qt::Key_Return));
+    criaMenus(QStringLiteral("&Localizar"), QStringLiteral("Localizar1"), QStringLiteral("Localizar"));
     setPopupMenu(PopupMenu1);
     Word_Search->setPopupMenu(PopupMenu2);
 
@@ -177,12 +145,6 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget *owner)
     Word_Search->OnKeyDown = [this](QObject *sender, quint16 &key, ui::ShiftState shift) {
         Word_SearchKeyDown(sender, key, shift);
     };
-    Localizar1->OnClick = [this](QObject *sender) { Localizar1Click(sender); };
-    Pesquisar1->OnClick = [this](QObject *sender) { Pesquisar1Click(sender); };
-    OK1->OnClick = [this](QObject *sender) { OK1Click(sender); };
-    Cancela1->OnClick = [this](QObject *sender) { Cancela1Click(sender); };
-    B_OK->OnClick = [this](QObject *sender) { B_OKClick(sender); };
-    B_Cancela->OnClick = [this](QObject *sender) { B_CancelaClick(sender); };
     B_Localiza->OnClick = [this](QObject *sender) { B_LocalizaClick(sender); };
     b_SelecionarTodos->OnClick = [this](QObject *sender) { b_SelecionarTodosClick(sender); };
     b_DesmarcarTodos->OnClick = [this](QObject *sender) { b_DesmarcarTodosClick(sender); };
@@ -218,11 +180,6 @@ void TF_PesquisaGlobal5Report::montaComando(bool abre)
     Query->sql().setLines(lookup::comandoMarcadoRelatorio(parametrosPesquisa.Sql));
     if (abre)
         Query->open();
-}
-
-QString TF_PesquisaGlobal5Report::Predicado(const QString &operador, const QString &valor)
-{
-    return lookup::predicado(operador, valor);
 }
 
 std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::Open()
@@ -327,12 +284,7 @@ void TF_PesquisaGlobal5Report::FormCreate(QObject *)
 
 void TF_PesquisaGlobal5Report::FormShow(QObject *)
 {
-    if (tag() == 1) {
-        setActiveControl(Word_Search);
-        Word_Search->selectAll();
-    } else {
-        setActiveControl(cxGrid1);
-    }
+    focaInicial();
     m_semBusca = true;
     chkAtivos->setChecked(true);
     chkInativos->setChecked(false);
@@ -357,48 +309,6 @@ void TF_PesquisaGlobal5Report::chkInativosClick(QObject *)
 {
     if (!m_semBusca)
         B_LocalizaClick(chkInativos);
-}
-
-void TF_PesquisaGlobal5Report::Word_SearchChange(QObject *)
-{
-    B_Localiza->setEnabled(!Word_Search->text().isEmpty());
-}
-
-void TF_PesquisaGlobal5Report::Word_SearchKeyDown(QObject *, quint16 &Key, ui::ShiftState)
-{
-    if (Key == ui::VK_RETURN)
-        B_Localiza->click();
-}
-
-void TF_PesquisaGlobal5Report::Localizar1Click(QObject *)
-{
-    B_Localiza->click();
-    setActiveControl(cxGrid1);
-}
-
-void TF_PesquisaGlobal5Report::Pesquisar1Click(QObject *)
-{
-    B_Localiza->click();
-}
-
-void TF_PesquisaGlobal5Report::OK1Click(QObject *)
-{
-    B_OK->click();
-}
-
-void TF_PesquisaGlobal5Report::Cancela1Click(QObject *)
-{
-    B_Cancela->click();
-}
-
-void TF_PesquisaGlobal5Report::B_OKClick(QObject *)
-{
-    setModalResult(ui::mrOk);
-}
-
-void TF_PesquisaGlobal5Report::B_CancelaClick(QObject *)
-{
-    setModalResult(ui::mrCancel);
 }
 
 void TF_PesquisaGlobal5Report::B_LocalizaClick(QObject *)
@@ -429,19 +339,7 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick(QObject *)
         Query->close();
         Query->open();
     }
-    if (Query->isEmpty())
-        return;
-    int passos = 0;
-    Query->first();
-    while (!Query->eof()) {
-        Query->next();
-        if (++passos == 2) {
-            Query->first();
-            core::abortSilently();
-        }
-    }
-    Query->first();
-    B_OK->click();
+    aceitaSeUnica();
 }
 
 void TF_PesquisaGlobal5Report::marcaLinhas(Marcacao marcacao)

@@ -5,31 +5,14 @@
 // and, in multiple-selection mode, ticks kept in the query's local copy only.
 // Open returns the texts of one column for the accepted rows.
 
-#include "lookup/LookupParts.h"
+#include "lookup/C_PesquisaBase.h"
 #include "lookup/pgStyle.h"
-#include "ui/form.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <memory>
-
-namespace db {
-class TQuery;
-}
-
-namespace ui {
-class CheckBox;
-class ComboBox;
-class Edit;
-class MenuItem;
-class Panel;
-class PopupMenu;
-class SpeedButton;
-class ToolBar;
-class ToolDivider;
-} // namespace ui
 
 namespace lookup {
 class SelectionGrid;
@@ -50,7 +33,7 @@ struct TParametrosPesquisa
     bool utilizaMultiplasSelecao = false;
 };
 
-class TF_PesquisaGlobal5Report : public ui::Form
+class TF_PesquisaGlobal5Report : public TF_PesquisaBase
 {
     Q_OBJECT
 public:
@@ -65,21 +48,11 @@ public:
     // parametrosPesquisa returns to its defaults.
     std::unique_ptr<QStringList> Open();
 
-    QString Predicado(const QString &operador, const QString &valor);
     void LimpaParametros();
     void AbreConsulta();
 
-    // Components.
-    ui::Panel *Panel_ToolBar;
-    ui::Panel *Panel_TopToolBar;
+    // Components (the shared ones in TF_PesquisaBase).
     ui::ToolBar *ToolBar2;
-    ui::Bevel *Bevel_Panel;
-    ui::SpeedButton *B_OK;
-    ui::SpeedButton *B_Cancela;
-    ui::ToolDivider *ToolButton1;
-    ui::SpeedButton *B_Localiza;
-    ui::SpeedButton *B_Tabela;
-    ui::Panel *Panel1;
     ui::Panel *Panel3;
     ui::RadioButton *RadioMaiuscula;
     ui::RadioButton *RadioMinuscula;
@@ -88,7 +61,6 @@ public:
     ui::Panel *Panel5;
     ui::ComboBox *ComboBox1;
     ui::ComboBox *ComboBox2;
-    ui::Edit *Word_Search;
     ui::Panel *pnlAtivo;
     ui::CheckBox *chkAtivos;
     ui::CheckBox *chkInativos;
@@ -98,14 +70,6 @@ public:
     ui::SpeedButton *b_InverterSelecao;
     // The grid (one table view): columns grdColunSelecionado, Column2..Column10, grdAtivo.
     lookup::SelectionGrid *cxGrid1;
-    db::TQuery *Query;
-    ui::PopupMenu *PopupMenu1;
-    ui::MenuItem *Pesquisar1;
-    ui::MenuItem *N1;
-    ui::MenuItem *OK1;
-    ui::MenuItem *Cancela1;
-    ui::PopupMenu *PopupMenu2;
-    ui::MenuItem *Localizar1;
 
     // Grid column positions.
     static constexpr int grdColunSelecionado = 0;
@@ -117,14 +81,6 @@ public:
     void FormCloseQuery(QObject *Sender, bool &CanClose);
     void chkAtivosClick(QObject *Sender);
     void chkInativosClick(QObject *Sender);
-    void Word_SearchChange(QObject *Sender);
-    void Word_SearchKeyDown(QObject *Sender, quint16 &Key, ui::ShiftState Shift);
-    void Localizar1Click(QObject *Sender);
-    void Pesquisar1Click(QObject *Sender);
-    void OK1Click(QObject *Sender);
-    void Cancela1Click(QObject *Sender);
-    void B_OKClick(QObject *Sender);
-    void B_CancelaClick(QObject *Sender);
     void B_LocalizaClick(QObject *Sender);
     void b_SelecionarTodosClick(QObject *Sender);
     void b_DesmarcarTodosClick(QObject *Sender);

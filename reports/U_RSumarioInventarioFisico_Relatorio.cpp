@@ -1,11 +1,12 @@
 // The printed summary: A4 landscape, one line per product, box list per
-// product group, totals and a page footer. Positions in millimetres inside
-// the margins.
+// product group, totals and a page footer. The elements are the table
+// kLayout; the bands and their events are code.
 
 #include "U_RSumarioInventarioFisico.h"
 
 #include "db/query.h"
 #include "report/band.h"
+#include "report/layouttable.h"
 #include "report/querypipeline.h"
 #include "report/report.h"
 #include "ui/buttons.h"
@@ -14,28 +15,112 @@ namespace {
 
 using report::Align;
 using report::Band;
-using report::Font;
+using report::ElementKind;
+using report::LayoutRow;
 
 constexpr double kLarguraUtil = 284.163;
+constexpr double kLinha = 0.265;
+constexpr double kToda = report::kFullWidth;
 
-Font arial(double pontos, unsigned estilo = report::Regular)
-{
-    return Font(QStringLiteral("Arial"), pontos, estilo);
-}
+constexpr report::LayoutFont arial7{"Arial", 7, report::Regular};
+constexpr report::LayoutFont arial7Negrito{"Arial", 7, report::Bold};
+constexpr report::LayoutFont arial8{"Arial", 8, report::Regular};
+constexpr report::LayoutFont arial8Negrito{"Arial", 8, report::Bold};
+constexpr report::LayoutFont arial8Italico{"Arial", 8, report::Italic};
+constexpr report::LayoutFont arial9{"Arial", 9, report::Regular};
+constexpr report::LayoutFont arial14Negrito{"Arial", 14, report::Bold};
+constexpr report::LayoutFont semFonte{"Arial", 0, report::Regular};
 
-void linhaHorizontal(Band *band, const QString &nome, double top)
-{
-    band->addLine(nome, 0, top, report::kFullWidth, 0.265);
-}
+constexpr auto Label = ElementKind::Label;
+constexpr auto Field = ElementKind::Field;
+constexpr auto Sum = ElementKind::Sum;
+constexpr auto Line = ElementKind::Line;
+constexpr auto Rect = ElementKind::Rectangle;
+constexpr auto L = Align::Left;
+constexpr auto R = Align::Right;
+constexpr auto C = Align::Center;
 
-struct Coluna
-{
-    const char *nome;
-    const char *campo;
-    const char *formato;
-    double left;
-    double width;
+// Band keys of the layout table.
+constexpr const char *kCabecalho = "ppHeaderBand2";
+constexpr const char *kDetalhe = "ppDetailBand3";
+constexpr const char *kTituloCaixas = "caixas.title";
+constexpr const char *kDetalheCaixas = "caixas.detail";
+constexpr const char *kResumoCaixas = "caixas.summary";
+constexpr const char *kResumo = "ppSummaryBand1";
+constexpr const char *kRodape = "ppFooterBand2";
+
+// Positions in millimetres inside the margins; the height of texts comes from their font.
+// clang-format off
+constexpr LayoutRow kLayout[] = {
+    // band           kind   name                 text                     left     top     width    height  font            align format              autoSize
+    // Page header
+    {kCabecalho,      Label, "ppLabel19",         "Sumário de Inventário", 227.542,  3.704, 55.563,  0,      arial14Negrito, R, nullptr,             false},
+    {kCabecalho,      Line,  "ppLine1",           nullptr,                 0,       10.583, kToda,   kLinha, semFonte,       L, nullptr,             false},
+    {kCabecalho,      Label, "ppLabel3",          "Inventário:",           4.498,   12.171, 13.229,  0,      arial8Italico,  R, nullptr,             false},
+    {kCabecalho,      Field, "ppDBText3",         "ID_INVENTARIO",         18.256,  12.171, 21.696,  0,      arial8Italico,  L, nullptr,             true},
+    {kCabecalho,      Label, "ppLabel4",          "Data:",                 47.890,  12.171, 6.879,   0,      arial8Italico,  R, nullptr,             false},
+    {kCabecalho,      Field, "ppDBText4",         "DATA",                  55.298,  12.171, 18.785,  0,      arial8Italico,  L, "dd/mm/yyyy",        false},
+    {kCabecalho,      Label, "ppLabel13",         "Data Início Contagem:", 226.219, 12.171, 28.310,  0,      arial8Italico,  R, nullptr,             false},
+    {kCabecalho,      Field, "ppDBText11",        "DATA_INICIO_CONTAGEM",  255.059, 12.171, 27.252,  0,      arial8Italico,  L, "dd/mm/yyyy hh:mm",  false},
+    {kCabecalho,      Label, "ppLabel14",         "Data Fim Contagem:",    228.336, 15.875, 26.194,  0,      arial8Italico,  R, nullptr,             false},
+    {kCabecalho,      Field, "ppDBText12",        "DATA_FIM_CONTAGEM",     255.059, 15.875, 27.252,  0,      arial8Italico,  L, "dd/mm/yyyy hh:mm",  false},
+    {kCabecalho,      Label, "ppLabel12",         "Situação:",             5.821,   16.140, 11.906,  0,      arial8Italico,  R, nullptr,             false},
+    {kCabecalho,      Field, "ppDBText13",        "DESCRICAO_SITUACAO",    18.256,  16.140, 110.331, 0,      arial8Italico,  L, nullptr,             false},
+    {kCabecalho,      Label, "ppLabel2",          "Almoxarifado:",         0.529,   20.108, 17.198,  0,      arial8Italico,  R, nullptr,             false},
+    {kCabecalho,      Field, "ppDBText2",         "ALMOXARIFADO",          18.256,  20.108, 110.596, 0,      arial8Italico,  L, nullptr,             false},
+    {kCabecalho,      Label, "ppLabel7",          "Data Base:",            3.439,   30.692, 14.288,  0,      arial8Italico,  R, nullptr,             false},
+    {kCabecalho,      Field, "ppDBText23",        "DATA_BASE_ESTOQUE",     18.256,  30.692, 19.315,  0,      arial8Italico,  L, "dd/mm/yyyy",        false},
+    {kCabecalho,      Rect,  "ppShape1",          nullptr,                 132.557, 31.485, 50.800,  13.229, semFonte,       L, nullptr,             false},
+    {kCabecalho,      Rect,  "ppShape2",          nullptr,                 183.092, 31.485, 50.800,  13.229, semFonte,       L, nullptr,             false},
+    {kCabecalho,      Rect,  "ppShape5",          nullptr,                 233.628, 31.485, 50.800,  13.229, semFonte,       L, nullptr,             false},
+    {kCabecalho,      Label, "ppLabel25",         "Saldo Anterior",        132.821, 34.396, 50.271,  0,      arial8Negrito,  C, nullptr,             false},
+    {kCabecalho,      Label, "ppLabel15",         "Etiquetas Lidas",       183.621, 34.396, 50.006,  0,      arial8Negrito,  C, nullptr,             false},
+    {kCabecalho,      Label, "ppLabel20",         "Variação",              233.892, 34.396, 50.271,  0,      arial8Negrito,  C, nullptr,             false},
+    {kCabecalho,      Line,  "ppLine5",           nullptr,                 0,       39.688, kToda,   kLinha, semFonte,       L, nullptr,             false},
+    {kCabecalho,      Label, "ppLabel5",          "Produto",               3.059,   40.481, 9.906,   0,      arial8,         R, nullptr,             false},
+    {kCabecalho,      Label, "ppLabel6",          "Descrição",             14.288,  40.481, 12.615,  0,      arial8,         L, nullptr,             false},
+    {kCabecalho,      Label, "ppLabel16",         "Qtde",                  146.050, 40.746, 6.138,   0,      arial8,         R, nullptr,             false},
+    {kCabecalho,      Label, "ppLabel17",         "Peso",                  171.980, 40.746, 6.350,   0,      arial8,         R, nullptr,             false},
+    {kCabecalho,      Label, "ppLabel34",         "Qtde",                  196.321, 40.746, 6.085,   0,      arial8,         R, nullptr,             false},
+    {kCabecalho,      Label, "ppLabel35",         "Peso",                  222.780, 40.746, 6.350,   0,      arial8,         R, nullptr,             false},
+    {kCabecalho,      Label, "ppLabel8",          "Qtde",                  248.444, 40.746, 6.085,   0,      arial8,         R, nullptr,             false},
+    {kCabecalho,      Label, "ppLabel9",          "Peso",                  273.844, 40.746, 6.350,   0,      arial8,         R, nullptr,             false},
+    {kCabecalho,      Line,  "ppLine3",           nullptr,                 0,       44.450, kToda,   kLinha, semFonte,       L, nullptr,             false},
+    // One line per product
+    {kDetalhe,        Field, "ppDBText5",         "CODIGO_PRODUTO",        0.000,   0.794,  12.965,  0,      arial7Negrito,  R, nullptr,             false},
+    {kDetalhe,        Field, "ppDBText6",         "DESCRICAO",             14.288,  0.794,  79.111,  0,      arial7Negrito,  L, nullptr,             false},
+    {kDetalhe,        Field, "ppDBText7",         "SALDO_ANTERIOR_UN",     139.436, 0.794,  12.700,  0,      arial7,         R, "#,0;-#,0",          false},
+    {kDetalhe,        Field, "ppDBText8",         "SALDO_ANTERIOR_KG",     153.988, 0.794,  24.342,  0,      arial7,         R, "#,0.00;-#,0.00",    false},
+    {kDetalhe,        Field, "ppDBText20",        "CONTAGEM_UN",           191.823, 0.794,  10.583,  0,      arial7,         R, "#,0;-#,0",          false},
+    {kDetalhe,        Field, "ppDBText21",        "CONTAGEM_KG",           207.434, 0.794,  21.696,  0,      arial7,         R, "#,0.00;-#,0.00",    false},
+    {kDetalhe,        Field, "ppDBText18",        "DIVERGENCIA_UN",        241.300, 0.794,  13.229,  0,      arial7,         R, "#,0;-#,0",          false},
+    {kDetalhe,        Field, "ppDBText19",        "DIVERGENCIA_KG",        258.763, 0.794,  21.431,  0,      arial7,         R, "#,0.00;-#,0.00",    true},
+    // The boxes of a product (subreport in the product group's footer)
+    {kTituloCaixas,   Line,  "ppLine7",           nullptr,                 0,       0,      kToda,   kLinha, semFonte,       L, nullptr,             false},
+    {kDetalheCaixas,  Field, "ppDBText9",         "NUMERO_CAIXA",          0.529,   0.265,  19.579,  0,      arial7,         L, nullptr,             false},
+    {kDetalheCaixas,  Field, "ppDBText10",        "PESO",                  20.638,  0.265,  11.113,  0,      arial7,         R, "#,0.00",            false},
+    {kDetalheCaixas,  ElementKind::RightLine, "ppLine4", nullptr,          32.279,  0,      0.529,   3.704,  semFonte,       L, nullptr,             false},
+    {kResumoCaixas,   Line,  "ppLine8",           nullptr,                 0,       0,      kToda,   kLinha, semFonte,       L, nullptr,             false},
+    // Totals
+    {kResumo,         Line,  "ppLine9",           nullptr,                 0,       0,      kToda,   kLinha, semFonte,       L, nullptr,             false},
+    {kResumo,         Line,  "ppLine10",          nullptr,                 0,       5.556,  kToda,   kLinha, semFonte,       L, nullptr,             false},
+    {kResumo,         Sum,   "ppDBCalc1",         "SALDO_ANTERIOR_UN",     136.790, 1.323,  15.346,  0,      arial8Negrito,  R, "#,0;-#,0",          false},
+    {kResumo,         Sum,   "ppDBCalc2",         "SALDO_ANTERIOR_KG",     153.459, 1.323,  24.871,  0,      arial8Negrito,  R, "#,0.00;-#,0.00",    false},
+    {kResumo,         Sum,   "ppDBCalc8",         "CONTAGEM_UN",           192.617, 1.323,  9.790,   0,      arial8Negrito,  R, "#,0;-#,0",          false},
+    {kResumo,         Sum,   "ppDBCalc7",         "CONTAGEM_KG",           206.640, 1.323,  22.490,  0,      arial8Negrito,  R, "#,0.00;-#,0.00",    false},
+    {kResumo,         Sum,   "ppDBCalc10",        "DIVERGENCIA_UN",        242.888, 1.323,  11.642,  0,      arial8Negrito,  R, "#,0;-#,0",          false},
+    {kResumo,         Sum,   "ppDBCalc9",         "DIVERGENCIA_KG",        258.763, 1.323,  21.431,  0,      arial8Negrito,  R, "#,0.00;-#,0.00",    true},
+    // Page footer (ppLabel28's text: setNomeFabricante)
+    {kRodape,         Line,  "ppLine6",           nullptr,                 0,       0,      kToda,   kLinha, semFonte,       L, nullptr,             false},
+    {kRodape,         Label, "ppLabel28",         nullptr,                 0.000,   0.529,  29.422,  0,      arial9,         L, nullptr,             false},
+    {kRodape,         Label, "ppLabel1",          "Usuário:",              73.290,  0.529,  14.817,  0,      arial9,         R, nullptr,             false},
+    {kRodape,         Field, "ppDBText1",         "USUARIO",               88.371,  0.529,  14.563,  0,      arial9,         L, nullptr,             true},
+    {kRodape,         Label, "ppLabel29",         "Emissão:",              224.103, 0.529,  14.023,  0,      arial9,         L, nullptr,             false},
+    {kRodape,         ElementKind::Date, "ppSystemVariable5", nullptr,     239.448, 0.529,  16.404,  0,      arial9,         L, nullptr,             false},
+    {kRodape,         Label, "ppLabel30",         "Página:",               264.584, 0.529,  10.837,  0,      arial9,         L, nullptr,             false},
+    {kRodape,         ElementKind::PageNumber, "ppSystemVariable6", nullptr, 280.723, 0.529, 1.852, 0,       arial9,         R, nullptr,             false},
 };
+// clang-format on
 
 } // namespace
 
@@ -68,94 +153,15 @@ void TF_RSumarioInventarioFisico::desenhaRelatorio()
     ppReport->setArchiveFileName(QStringLiteral("($MyDocuments)\\ReportArchive.raf"));
     ppReport->beforePrint = [this](report::Report &sender) { ppReportBeforePrint(sender); };
 
-    // Page header
+    // The bands; their elements come from kLayout.
     Band *cabecalho = ppReport->pageHeader();
     cabecalho->setName(QStringLiteral("ppHeaderBand2"));
     cabecalho->setHeight(44.715);
     cabecalho->beforePrint = [this](Band &sender) { ppHeaderBand2BeforePrint(sender); };
-    const Font italico = arial(8, report::Italic);
-    cabecalho->addLabel(QStringLiteral("ppLabel19"), QStringLiteral("Sumário de Inventário"), 227.542, 3.704, 55.563,
-                        arial(14, report::Bold), Align::Right);
-    linhaHorizontal(cabecalho, QStringLiteral("ppLine1"), 10.583);
-    cabecalho->addLabel(QStringLiteral("ppLabel3"), QStringLiteral("Inventário:"), 4.498, 12.171, 13.229, italico,
-                        Align::Right);
-    cabecalho->addField(QStringLiteral("ppDBText3"), QStringLiteral("ID_INVENTARIO"), 18.256, 12.171, 21.696, italico)
-        ->setAutoSize(true);
-    cabecalho->addLabel(QStringLiteral("ppLabel4"), QStringLiteral("Data:"), 47.890, 12.171, 6.879, italico,
-                        Align::Right);
-    cabecalho->addField(QStringLiteral("ppDBText4"), QStringLiteral("DATA"), 55.298, 12.171, 18.785, italico,
-                        Align::Left, QStringLiteral("dd/mm/yyyy"));
-    cabecalho->addLabel(QStringLiteral("ppLabel13"), QStringLiteral("Data Início Contagem:"), 226.219, 12.171, 28.310,
-                        italico, Align::Right);
-    cabecalho->addField(QStringLiteral("ppDBText11"), QStringLiteral("DATA_INICIO_CONTAGEM"), 255.059, 12.171, 27.252,
-                        italico, Align::Left, QStringLiteral("dd/mm/yyyy hh:mm"));
-    cabecalho->addLabel(QStringLiteral("ppLabel14"), QStringLiteral("Data Fim Contagem:"), 228.336, 15.875, 26.194,
-                        italico, Align::Right);
-    cabecalho->addField(QStringLiteral("ppDBText12"), QStringLiteral("DATA_FIM_CONTAGEM"), 255.059, 15.875, 27.252,
-                        italico, Align::Left, QStringLiteral("dd/mm/yyyy hh:mm"));
-    cabecalho->addLabel(QStringLiteral("ppLabel12"), QStringLiteral("Situação:"), 5.821, 16.140, 11.906, italico,
-                        Align::Right);
-    cabecalho->addField(QStringLiteral("ppDBText13"), QStringLiteral("DESCRICAO_SITUACAO"), 18.256, 16.140, 110.331,
-                        italico);
-    cabecalho->addLabel(QStringLiteral("ppLabel2"), QStringLiteral("Almoxarifado:"), 0.529, 20.108, 17.198, italico,
-                        Align::Right);
-    cabecalho->addField(QStringLiteral("ppDBText2"), QStringLiteral("ALMOXARIFADO"), 18.256, 20.108, 110.596, italico);
-    cabecalho->addLabel(QStringLiteral("ppLabel7"), QStringLiteral("Data Base:"), 3.439, 30.692, 14.288, italico,
-                        Align::Right);
-    cabecalho->addField(QStringLiteral("ppDBText23"), QStringLiteral("DATA_BASE_ESTOQUE"), 18.256, 30.692, 19.315,
-                        italico, Align::Left, QStringLiteral("dd/mm/yyyy"));
-    cabecalho->addRectangle(QStringLiteral("ppShape1"), 132.557, 31.485, 50.800, 13.229);
-    cabecalho->addRectangle(QStringLiteral("ppShape2"), 183.092, 31.485, 50.800, 13.229);
-    cabecalho->addRectangle(QStringLiteral("ppShape5"), 233.628, 31.485, 50.800, 13.229);
-    const Font negrito8 = arial(8, report::Bold);
-    cabecalho->addLabel(QStringLiteral("ppLabel25"), QStringLiteral("Saldo Anterior"), 132.821, 34.396, 50.271,
-                        negrito8, Align::Center);
-    cabecalho->addLabel(QStringLiteral("ppLabel15"), QStringLiteral("Etiquetas Lidas"), 183.621, 34.396, 50.006,
-                        negrito8, Align::Center);
-    cabecalho->addLabel(QStringLiteral("ppLabel20"), QStringLiteral("Variação"), 233.892, 34.396, 50.271, negrito8,
-                        Align::Center);
-    linhaHorizontal(cabecalho, QStringLiteral("ppLine5"), 39.688);
-    const Font normal8 = arial(8);
-    cabecalho->addLabel(QStringLiteral("ppLabel5"), QStringLiteral("Produto"), 3.059, 40.481, 9.906, normal8,
-                        Align::Right);
-    cabecalho->addLabel(QStringLiteral("ppLabel6"), QStringLiteral("Descrição"), 14.288, 40.481, 12.615, normal8);
-    const struct
-    {
-        const char *nome;
-        const char *texto;
-        double left;
-        double width;
-    } titulosColunas[] = {
-        {"ppLabel16", "Qtde", 146.050, 6.138}, {"ppLabel17", "Peso", 171.980, 6.350},
-        {"ppLabel34", "Qtde", 196.321, 6.085}, {"ppLabel35", "Peso", 222.780, 6.350},
-        {"ppLabel8", "Qtde", 248.444, 6.085},  {"ppLabel9", "Peso", 273.844, 6.350},
-    };
-    for (const auto &titulo : titulosColunas)
-        cabecalho->addLabel(QString::fromLatin1(titulo.nome), QString::fromUtf8(titulo.texto), titulo.left, 40.746,
-                            titulo.width, normal8, Align::Right);
-    linhaHorizontal(cabecalho, QStringLiteral("ppLine3"), 44.450);
 
-    // One line per product
     Band *detalhe = ppReport->detail();
     detalhe->setName(QStringLiteral("ppDetailBand3"));
     detalhe->setHeight(4.498);
-    const Font negrito7 = arial(7, report::Bold);
-    const Font normal7 = arial(7);
-    detalhe->addField(QStringLiteral("ppDBText5"), QStringLiteral("CODIGO_PRODUTO"), 0.000, 0.794, 12.965, negrito7,
-                      Align::Right);
-    detalhe->addField(QStringLiteral("ppDBText6"), QStringLiteral("DESCRICAO"), 14.288, 0.794, 79.111, negrito7);
-    const Coluna colunas[] = {
-        {"ppDBText7", "SALDO_ANTERIOR_UN", "#,0;-#,0", 139.436, 12.700},
-        {"ppDBText8", "SALDO_ANTERIOR_KG", "#,0.00;-#,0.00", 153.988, 24.342},
-        {"ppDBText20", "CONTAGEM_UN", "#,0;-#,0", 191.823, 10.583},
-        {"ppDBText21", "CONTAGEM_KG", "#,0.00;-#,0.00", 207.434, 21.696},
-        {"ppDBText18", "DIVERGENCIA_UN", "#,0;-#,0", 241.300, 13.229},
-        {"ppDBText19", "DIVERGENCIA_KG", "#,0.00;-#,0.00", 258.763, 21.431},
-    };
-    for (const Coluna &coluna : colunas)
-        detalhe->addField(QString::fromLatin1(coluna.nome), QString::fromLatin1(coluna.campo), coluna.left, 0.794,
-                          coluna.width, normal7, Align::Right, QString::fromLatin1(coluna.formato));
-    ppReport->element<report::DataField>(QStringLiteral("ppDBText19"))->setAutoSize(true);
 
     // Product group: nothing above, the box list below
     report::Group *grupo = ppReport->addGroup(QStringLiteral("ppGroup1"), QStringLiteral("ID_INVENTARIO_PRODUTO"));
@@ -174,60 +180,33 @@ void TF_RSumarioInventarioFisico::desenhaRelatorio()
     report::ChildReport &caixas = subRelatorio->report();
     caixas.setDataPipeline(PipelineCaixas);
     caixas.setColumnPositions({0.000, 32.896, 65.791, 98.687, 131.582, 164.478}, 32.896);
-    Band *tituloCaixas = caixas.title();
-    tituloCaixas->setHeight(0.529);
-    linhaHorizontal(tituloCaixas, QStringLiteral("ppLine7"), 0);
+    caixas.title()->setHeight(0.529);
     caixas.columnHeader()->setHeight(0);
-    Band *detalheCaixas = caixas.detail();
-    detalheCaixas->setHeight(3.704);
-    detalheCaixas->addField(QStringLiteral("ppDBText9"), QStringLiteral("NUMERO_CAIXA"), 0.529, 0.265, 19.579, normal7)
-        ->setPipeline(PipelineCaixas);
-    detalheCaixas
-        ->addField(QStringLiteral("ppDBText10"), QStringLiteral("PESO"), 20.638, 0.265, 11.113, normal7, Align::Right,
-                   QStringLiteral("#,0.00"))
-        ->setPipeline(PipelineCaixas);
-    detalheCaixas->addLine(QStringLiteral("ppLine4"), 32.279, 0, 0.529, 3.704, report::Line::Position::Right);
+    caixas.detail()->setHeight(3.704);
     caixas.columnFooter()->setHeight(0);
-    Band *resumoCaixas = caixas.summary();
-    resumoCaixas->setHeight(2.646);
-    linhaHorizontal(resumoCaixas, QStringLiteral("ppLine8"), 0);
+    caixas.summary()->setHeight(2.646);
 
     // Totals
     Band *resumo = ppReport->summary();
     resumo->setName(QStringLiteral("ppSummaryBand1"));
     resumo->setHeight(7.144);
-    linhaHorizontal(resumo, QStringLiteral("ppLine9"), 0);
-    linhaHorizontal(resumo, QStringLiteral("ppLine10"), 5.556);
-    const Coluna totais[] = {
-        {"ppDBCalc1", "SALDO_ANTERIOR_UN", "#,0;-#,0", 136.790, 15.346},
-        {"ppDBCalc2", "SALDO_ANTERIOR_KG", "#,0.00;-#,0.00", 153.459, 24.871},
-        {"ppDBCalc8", "CONTAGEM_UN", "#,0;-#,0", 192.617, 9.790},
-        {"ppDBCalc7", "CONTAGEM_KG", "#,0.00;-#,0.00", 206.640, 22.490},
-        {"ppDBCalc10", "DIVERGENCIA_UN", "#,0;-#,0", 242.888, 11.642},
-        {"ppDBCalc9", "DIVERGENCIA_KG", "#,0.00;-#,0.00", 258.763, 21.431},
-    };
-    for (const Coluna &total : totais)
-        resumo->addSum(QString::fromLatin1(total.nome), QString::fromLatin1(total.campo), total.left, 1.323,
-                       total.width, negrito8, Align::Right, QString::fromLatin1(total.formato));
-    ppReport->element<report::SumField>(QStringLiteral("ppDBCalc9"))->setAutoSize(true);
 
     // Page footer
     Band *rodape = ppReport->pageFooter();
     rodape->setName(QStringLiteral("ppFooterBand2"));
     rodape->setHeight(5.027);
-    const Font normal9 = arial(9);
-    linhaHorizontal(rodape, QStringLiteral("ppLine6"), 0);
-    rodape->addLabel(QStringLiteral("ppLabel28"), nomeFabricantePadrao(), 0.000, 0.529, 29.422, normal9);
-    rodape->addLabel(QStringLiteral("ppLabel1"), QStringLiteral("Usuário:"), 73.290, 0.529, 14.817, normal9,
-                     Align::Right);
-    rodape->addField(QStringLiteral("ppDBText1"), QStringLiteral("USUARIO"), 88.371, 0.529, 14.563, normal9)
-        ->setAutoSize(true);
-    rodape->addLabel(QStringLiteral("ppLabel29"), QStringLiteral("Emissão:"), 224.103, 0.529, 14.023, normal9);
-    rodape->addSystemVariable(QStringLiteral("ppSystemVariable5"), report::SystemVariable::Kind::Date, 239.448, 0.529,
-                              16.404, normal9);
-    rodape->addLabel(QStringLiteral("ppLabel30"), QStringLiteral("Página:"), 264.584, 0.529, 10.837, normal9);
-    rodape->addSystemVariable(QStringLiteral("ppSystemVariable6"), report::SystemVariable::Kind::PageNumber, 280.723,
-                              0.529, 1.852, normal9, Align::Right);
+
+    report::buildBands({{QString::fromLatin1(kCabecalho), cabecalho},
+                        {QString::fromLatin1(kDetalhe), detalhe},
+                        {QString::fromLatin1(kTituloCaixas), caixas.title()},
+                        {QString::fromLatin1(kDetalheCaixas), caixas.detail()},
+                        {QString::fromLatin1(kResumoCaixas), caixas.summary()},
+                        {QString::fromLatin1(kResumo), resumo},
+                        {QString::fromLatin1(kRodape), rodape}},
+                       kLayout);
+    caixas.element<report::DataField>(QStringLiteral("ppDBText9"))->setPipeline(PipelineCaixas);
+    caixas.element<report::DataField>(QStringLiteral("ppDBText10"))->setPipeline(PipelineCaixas);
+    setNomeFabricante(nomeFabricantePadrao());
 }
 
 void TF_RSumarioInventarioFisico::ppHeaderBand2BeforePrint(report::Band &)

@@ -210,6 +210,9 @@ CheckBox::CheckBox(QWidget *parent)
     : QCheckBox(parent)
     , Control(this)
 {
+    // Every change of state, by the user or by setChecked, reaches OnClick
+    // through Qt's own signal and runs guarded.
+    connect(this, &QAbstractButton::toggled, this, [this](bool) { fire(OnClick, this); });
 }
 
 CheckBox::CheckBox(const QString &caption, QWidget *parent)
@@ -226,25 +229,14 @@ void CheckBox::setCaption(const QString &caption)
     setShortcut(QKeySequence());
 }
 
-void CheckBox::setChecked(bool checked)
-{
-    if (isChecked() == checked)
-        return;
-    QCheckBox::setChecked(checked);
-    if (OnClick)
-        OnClick(this);
-}
-
-void CheckBox::nextCheckState()
-{
-    QCheckBox::nextCheckState();
-    fire(OnClick, this);
-}
-
 RadioButton::RadioButton(QWidget *parent)
     : QRadioButton(parent)
     , Control(this)
 {
+    connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
+        if (checked)
+            fire(OnClick, this);
+    });
 }
 
 RadioButton::RadioButton(const QString &caption, QWidget *parent)
@@ -258,23 +250,6 @@ void RadioButton::setCaption(const QString &caption)
     m_caption = caption;
     setText(caption);
     setShortcut(QKeySequence());
-}
-
-void RadioButton::setChecked(bool checked)
-{
-    if (isChecked() == checked)
-        return;
-    QRadioButton::setChecked(checked);
-    if (checked && OnClick)
-        OnClick(this);
-}
-
-void RadioButton::nextCheckState()
-{
-    const bool was = isChecked();
-    QRadioButton::nextCheckState();
-    if (!was && isChecked())
-        fire(OnClick, this);
 }
 
 } // namespace ui

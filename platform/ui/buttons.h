@@ -77,8 +77,8 @@ private:
     int m_tag = 0;
 };
 
-// A check box. OnClick runs when the box is toggled, by the user or by
-// setChecked with a new state.
+// A check box. OnClick runs, guarded, when the box is toggled, by the user
+// or by setChecked (also through QAbstractButton) with a new state.
 class CheckBox : public QCheckBox, public Control
 {
     Q_OBJECT
@@ -89,19 +89,14 @@ public:
 
     QString caption() const { return m_caption; }
     void setCaption(const QString &caption);
-    void setChecked(bool checked);
-
     NotifyEvent OnClick;
-
-protected:
-    void nextCheckState() override;
 
 private:
     QString m_caption;
 };
 
-// A radio button; the buttons of one parent exclude each other. OnClick runs
-// when it becomes checked, by the user or by setChecked(true).
+// A radio button; the buttons of one parent exclude each other. OnClick runs,
+// guarded, when it becomes checked, by the user or by setChecked(true).
 class RadioButton : public QRadioButton, public Control
 {
     Q_OBJECT
@@ -112,12 +107,7 @@ public:
 
     QString caption() const { return m_caption; }
     void setCaption(const QString &caption);
-    void setChecked(bool checked);
-
     NotifyEvent OnClick;
-
-protected:
-    void nextCheckState() override;
 
 private:
     QString m_caption;

@@ -15,8 +15,6 @@
 
 namespace ui {
 
-namespace {
-
 QString keyText(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     if (modifiers & Qt::AltModifier)
@@ -50,7 +48,6 @@ QString keyText(Qt::Key key, Qt::KeyboardModifiers modifiers)
     return QString();
 }
 
-// The key a US keyboard sends for a character.
 Qt::Key keyOf(QChar ch, Qt::KeyboardModifiers &modifiers)
 {
     modifiers = Qt::NoModifier;
@@ -91,6 +88,16 @@ void sendMouse(QWidget *widget, QEvent::Type type, const QPoint &pos)
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
+
+void sendClick(QWidget *widget, const QPoint &pos)
+{
+    QPointer<QWidget> receiver(widget);
+    sendMouse(receiver, QEvent::MouseButtonPress, pos);
+    if (receiver)
+        sendMouse(receiver, QEvent::MouseButtonRelease, pos);
+}
+
+namespace {
 
 // Windows a user deals with: not popups, tool tips or never-shown frames.
 bool isScriptableWindow(const QWidget *widget)
@@ -249,10 +256,7 @@ void UserActions::click(const QString &name)
         w->setFocus(Qt::MouseFocusReason);
     if (!w)
         return;
-    const QPoint centre = w->rect().center();
-    sendMouse(w, QEvent::MouseButtonPress, centre);
-    if (w)
-        sendMouse(w, QEvent::MouseButtonRelease, centre);
+    sendClick(w, w->rect().center());
 }
 
 void UserActions::setChecked(const QString &name, bool checked)

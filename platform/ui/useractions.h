@@ -15,7 +15,9 @@
 
 #include "core/errors.h"
 
+#include <QEvent>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -26,6 +28,22 @@
 #include <vector>
 
 namespace ui {
+
+// The events a user's keyboard and mouse send, shared by every driver of
+// user actions (the host's scripts, the tests' form driver).
+
+// The text a key press carries on a US keyboard (none with Alt; the control
+// character with Ctrl and a letter).
+QString keyText(Qt::Key key, Qt::KeyboardModifiers modifiers);
+// The key a US keyboard sends for a character; modifiers receives Shift for
+// a capital.
+Qt::Key keyOf(QChar ch, Qt::KeyboardModifiers &modifiers);
+// A key press and, when the receiver still exists, its release.
+void sendKey(QWidget *target, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString &text);
+// One left-button event at a point of the widget.
+void sendMouse(QWidget *widget, QEvent::Type type, const QPoint &pos);
+// A left-button press and, when the widget still exists, its release.
+void sendClick(QWidget *widget, const QPoint &pos);
 
 // A scripted action that cannot be done (no such component, a component
 // hidden or disabled, a window that is not the expected dialog).

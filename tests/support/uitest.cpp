@@ -217,57 +217,12 @@ void processEvents()
 
 // --- FormDriver -------------------------------------------------------------------
 
-namespace {
-
-QString keyText(Qt::Key key, Qt::KeyboardModifiers modifiers)
-{
-    if (modifiers & Qt::AltModifier)
-        return QString();
-    if (modifiers & Qt::ControlModifier) {
-        if (key >= Qt::Key_A && key <= Qt::Key_Z)
-            return QString(QChar(key - Qt::Key_A + 1));
-        return QString();
-    }
-    switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return QStringLiteral("\r");
-    case Qt::Key_Escape:
-        return QString(QChar(27));
-    case Qt::Key_Backspace:
-        return QString(QChar(8));
-    case Qt::Key_Tab:
-        return QStringLiteral("\t");
-    case Qt::Key_Space:
-        return QStringLiteral(" ");
-    default:
-        break;
-    }
-    if (key >= Qt::Key_A && key <= Qt::Key_Z) {
-        const char c = char((modifiers & Qt::ShiftModifier ? 'A' : 'a') + (key - Qt::Key_A));
-        return QString(QLatin1Char(c));
-    }
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return QString(QLatin1Char(char('0' + (key - Qt::Key_0))));
-    if (key >= 0x20 && key < 0x7f)
-        return QString(QLatin1Char(char(key)));
-    return QString();
-}
-
-void sendMouse(QWidget *widget, QEvent::Type type, const QPoint &pos)
-{
-    const QPointF local(pos);
-    const QPointF global(widget->mapToGlobal(pos));
-    QMouseEvent event(type, local, local, global, Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
-
-} // namespace
-
+// The keys and clicks are ui::UserActions' (the host's scripting): the
+// driver adds the lenient ways of a test (a hidden form still takes keys, a
+// menu item is chosen by name first).
 FormDriver::FormDriver(ui::Form *form)
     : m_form(form)
+    , m_actions(form)
 {
     application();
 }
@@ -288,62 +243,29 @@ void FormDriver::showModeless()
 
 void FormDriver::activate()
 {
-    if (!m_form->isVisible())
-        return;
-    for (int i = 0; i < 50 && !m_form->isActiveWindow(); ++i) {
-        m_form->activateWindow();
-        QApplication::setActiveWindow(m_form);
-        QCoreApplication::processEvents();
-    }
+    m_actions.activate();
 }
 
 QWidget *FormDriver::focused() const
 {
-    QWidget *focus = QApplication::focusWidget();
-    if (focus && focus->window() == m_form)
-        return focus;
-    return m_form->focusWidget();
+    return m_actions.focused();
 }
 
 void FormDriver::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     activate();
-    QPointer<QWidget> target = focused();
-    if (!target)
-        target = m_form;
-    const QString text = keyText(key, modifiers);
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
-    QApplication::sendEvent(target, &press);
-    if (!target)
-        return;
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
-    QApplication::sendEvent(target, &release);
+    QWidget *target = focused();
+    ui::sendKey(target ? target : m_form, key, modifiers, ui::keyText(key, modifiers));
 }
 
 void FormDriver::type(const QString &text)
 {
     for (const QChar ch : text) {
         activate();
-        QPointer<QWidget> target = focused();
-        if (!target)
-            target = m_form;
-        Qt::Key key = Qt::Key_unknown;
-        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
-        const char16_t c = ch.unicode();
-        if (c >= 'a' && c <= 'z') {
-            key = Qt::Key(Qt::Key_A + (c - 'a'));
-        } else if (c >= 'A' && c <= 'Z') {
-            key = Qt::Key(Qt::Key_A + (c - 'A'));
-            modifiers = Qt::ShiftModifier;
-        } else if (c >= 0x20 && c < 0x7f) {
-            key = Qt::Key(c);
-        }
-        QKeyEvent press(QEvent::KeyPress, key, modifiers, QString(ch));
-        QApplication::sendEvent(target, &press);
-        if (!target)
-            continue;
-        QKeyEvent release(QEvent::KeyRelease, key, modifiers, QString(ch));
-        QApplication::sendEvent(target, &release);
+        QWidget *target = focused();
+        Qt::KeyboardModifiers modifiers;
+        const Qt::Key key = ui::keyOf(ch, modifiers);
+        ui::sendKey(target ? target : m_form, key, modifiers, QString(ch));
     }
 }
 
@@ -365,12 +287,8 @@ void FormDriver::click(const QString &name)
     activate();
     if (w->focusPolicy() & Qt::ClickFocus)
         w->setFocus(Qt::MouseFocusReason);
-    if (!w)
-        return;
-    const QPoint centre = w->rect().center();
-    sendMouse(w, QEvent::MouseButtonPress, centre);
     if (w)
-        sendMouse(w, QEvent::MouseButtonRelease, centre);
+        ui::sendClick(w, w->rect().center());
 }
 
 void FormDriver::postClick(const QString &name)
@@ -395,10 +313,10 @@ void FormDriver::doubleClick(const QString &name)
     if (auto *view = qobject_cast<QAbstractScrollArea *>(w.data()))
         target = view->viewport();
     const QPoint centre = target->rect().topLeft() + QPoint(10, 8);
-    sendMouse(target, QEvent::MouseButtonPress, centre);
-    sendMouse(target, QEvent::MouseButtonRelease, centre);
-    sendMouse(target, QEvent::MouseButtonDblClick, centre);
-    sendMouse(target, QEvent::MouseButtonRelease, centre);
+    ui::sendMouse(target, QEvent::MouseButtonPress, centre);
+    ui::sendMouse(target, QEvent::MouseButtonRelease, centre);
+    ui::sendMouse(target, QEvent::MouseButtonDblClick, centre);
+    ui::sendMouse(target, QEvent::MouseButtonRelease, centre);
 }
 
 void FormDriver::focus(const QString &name)

@@ -18,6 +18,7 @@
 #include "ui/application.h"
 #include "ui/form.h"
 #include "ui/services.h"
+#include "ui/useractions.h"
 
 #include <QString>
 #include <QStringList>
@@ -169,6 +170,7 @@ public:
 
 private:
     ui::Form *m_form;
+    ui::UserActions m_actions;
 };
 
 // Scripts for forms that show modally: when a form of that name shows, its

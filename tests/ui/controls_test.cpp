@@ -9,6 +9,7 @@
 #include "ui/containers.h"
 #include "ui/datagrid.h"
 
+#include <QAbstractButton>
 #include <QHeaderView>
 
 namespace {
@@ -117,6 +118,30 @@ TEST_F(ControlsTest, CheckAndRadioClickOnChange)
     EXPECT_FALSE(r1->isChecked());
     EXPECT_EQ(r2Clicks, 1);
     EXPECT_EQ(form->activeControl(), r2);
+    form->free();
+}
+
+TEST_F(ControlsTest, CheckAndRadioSetThroughTheBaseClassClickGuarded)
+{
+    auto *form = ui::create<TestForm>();
+    auto *check = new ui::CheckBox(QStringLiteral("&Ativos"), form);
+    auto *radio = new ui::RadioButton(QStringLiteral("&Idêntico"), form);
+    int checkClicks = 0;
+    int radioClicks = 0;
+    check->OnClick = [&](QObject *) {
+        ++checkClicks;
+        throw core::Exception(QStringLiteral("Falhou marcação"));
+    };
+    radio->OnClick = [&](QObject *) { ++radioClicks; };
+    QAbstractButton *checkBase = check;
+    QAbstractButton *radioBase = radio;
+    // The failure goes to the application, not to the caller of setChecked.
+    EXPECT_NO_THROW(checkBase->setChecked(true));
+    radioBase->setChecked(true);
+    radioBase->setChecked(false);
+    EXPECT_EQ(checkClicks, 1);
+    EXPECT_EQ(radioClicks, 1);
+    EXPECT_EQ(uitest::exceptions(), QStringList{QStringLiteral("Falhou marcação")});
     form->free();
 }
 

@@ -2,7 +2,7 @@
 
 // The marked statement applied to a query component.
 
-#include "lookup/MarkedStatement.h"
+#include "lookup/ComandoMarcado.h"
 
 #include <QString>
 #include <QStringList>

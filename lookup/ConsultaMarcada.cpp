@@ -1,4 +1,4 @@
-#include "lookup/QueryStatement.h"
+#include "lookup/ConsultaMarcada.h"
 
 #include "db/query.h"
 

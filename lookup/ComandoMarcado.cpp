@@ -1,4 +1,4 @@
-#include "lookup/MarkedStatement.h"
+#include "lookup/ComandoMarcado.h"
 
 #include "core/errors.h"
 

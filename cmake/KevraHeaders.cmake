@@ -1,0 +1,29 @@
+# kevra_export_headers(TARGET FOLDER)
+# A library exports its own folder of headers and nothing else: consumers
+# write "ui/form.h" or "lookup/ComandoMarcado.h", and a library sees the
+# headers of the libraries it links, never the repository root. The folder is
+# reached through a link named after it in the build tree.
+function(kevra_export_headers target folder)
+  get_filename_component(name ${folder} NAME)
+  set(root ${PROJECT_BINARY_DIR}/include/${target})
+  file(MAKE_DIRECTORY ${root})
+  file(REMOVE ${root}/${name})
+  file(CREATE_LINK ${folder} ${root}/${name} SYMBOLIC)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${root})
+  else()
+    target_include_directories(${target} PUBLIC ${root})
+  endif()
+endfunction()
+
+# kevra_check_layering(TARGET...)
+# Compiles, with each platform library's include path, a file that fails when
+# a header of the system's units (module, forms, lookup, reports) or of the
+# host is within reach.
+function(kevra_check_layering)
+  foreach(target IN LISTS ARGN)
+    add_library(${target}_layering OBJECT ${PROJECT_SOURCE_DIR}/cmake/layering_check.cpp)
+    target_link_libraries(${target}_layering PRIVATE ${target})
+  endforeach()
+endfunction()

@@ -1,0 +1,21 @@
+#pragma once
+
+// The statements of the physical inventory summary screen, line by line as
+// its queries hold them. The screen builds its queries from these, and the
+// host database's tests and benchmark run the same ones.
+
+#include <QString>
+#include <QStringList>
+
+namespace sumario {
+
+// Q_Relatorio: the summary lines of one inventory (:id_inventario twice).
+QStringList sqlRelatorio();
+// Q_Inventario: the header of the inventory typed by the user.
+QStringList sqlInventario();
+// Q_Caixas: the boxes read for one inventory product.
+QStringList sqlCaixas();
+// The inventory lookup, as sent to the lookup dialog (one text).
+QString sqlPesquisaInventario();
+
+} // namespace sumario
