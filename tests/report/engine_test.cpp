@@ -525,3 +525,29 @@ TEST(ReportTextMetrics, WidthsAreTheShapedWidthsOfTheWholeText)
         EXPECT_EQ(metrics.lineHeight(font), Microns(std::lround((reference.ascent() + reference.descent()) * scale)));
     }
 }
+
+TEST_F(ReportEngineTest, PrintingLetsGoOfPrintedPagesUnlessAViewerKeepsThem)
+{
+    // A run shown in a viewer keeps its pages for going back.
+    auto kept = report.startRun();
+    writePdf(*kept, dir.filePath(QStringLiteral("mantidas.pdf")));
+    ASSERT_NE(kept->page(0), nullptr);
+    EXPECT_EQ(kept->page(0)->number, 1);
+
+    // A run printed without a viewer lets each page go once printed; the
+    // same pages come out.
+    auto streamed = report.startRun();
+    streamed->setKeepPages(false);
+    writePdf(*streamed, dir.filePath(QStringLiteral("liberadas.pdf")));
+    EXPECT_TRUE(streamed->isComplete());
+    EXPECT_EQ(streamed->availablePageCount(), kept->availablePageCount());
+    EXPECT_THROW(streamed->page(0), core::Exception);
+    const PdfText a = PdfText::read(dir.filePath(QStringLiteral("mantidas.pdf")));
+    const PdfText b = PdfText::read(dir.filePath(QStringLiteral("liberadas.pdf")));
+    ASSERT_EQ(a.words.size(), b.words.size());
+    for (size_t i = 0; i < a.words.size(); ++i) {
+        EXPECT_EQ(a.words[i].text, b.words[i].text);
+        EXPECT_DOUBLE_EQ(a.words[i].xMin, b.words[i].xMin);
+        EXPECT_DOUBLE_EQ(a.words[i].yMin, b.words[i].yMin);
+    }
+}
