@@ -215,10 +215,7 @@ Handle Session::openHandle(const QString &path, const QStringList &params)
         sql::throwSqliteError(h->db, rc);
     sqlite3_busy_timeout(h->db, 5000);
     sqlite3_extended_result_codes(h->db, 0);
-    // A 32 MiB page cache (the default is 2 MiB): the report's statements
-    // visit the reads and boxes of an inventory in an order that otherwise
-    // rereads the same pages from the file.
-    sql::runNative(*h, QStringLiteral("PRAGMA case_sensitive_like = ON; PRAGMA foreign_keys = ON; PRAGMA cache_size = -32768"));
+    sql::runNative(*h, QStringLiteral("PRAGMA case_sensitive_like = ON; PRAGMA foreign_keys = ON"));
     sql::registerFunctions(*h);
 
     // The first read tells a locked, empty or damaged file from a database
