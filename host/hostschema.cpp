@@ -5,7 +5,10 @@
 namespace host {
 
 // Oracle SCHEMA.TABLE lives as SCHEMA__TABLE. Dates are REAL days since
-// 1899-12-30 (declared DATE), numbers NUMBER, texts VARCHAR2(n).
+// 1899-12-30 (declared DATE), numbers NUMBER, texts VARCHAR2(n). Whole-number
+// keys are declared INTEGER PRIMARY KEY, so the key is SQLite's row id and a
+// lookup by key is one B-tree search (the gateway reads INTEGER as a number
+// like NUMBER).
 // No foreign keys: the host tolerates boxes of products missing from the
 // product master and inventories of unknown warehouses, and the report
 // must show what such rows give.
@@ -30,7 +33,7 @@ QStringList hostTableStatements()
         QStringLiteral("CREATE INDEX KEVRA__ERRO_MENSAGEM_IX1 ON KEVRA__ERRO_MENSAGEM (CODIGO_ERRO)"),
 
         QStringLiteral(R"sql(CREATE TABLE KEVRA_FIS__EMPRESA (
-  CODIGO_EMPRESA NUMBER NOT NULL PRIMARY KEY,
+  CODIGO_EMPRESA INTEGER NOT NULL PRIMARY KEY,
   RAZAO_SOCIAL   VARCHAR2(120),
   NOME_FANTASIA  VARCHAR2(60),
   CNPJ           VARCHAR2(18),
@@ -59,13 +62,13 @@ QStringList hostTableStatements()
         QStringLiteral("CREATE INDEX KEVRA_FIS__INCONSISTENCIA_PENDENTE_IX1 ON KEVRA_FIS__INCONSISTENCIA_PENDENTE (USUARIO)"),
 
         QStringLiteral(R"sql(CREATE TABLE KEVRA_MAT__ALMOXARIFADO (
-  CODIGO_ALMOXARIFADO NUMBER NOT NULL PRIMARY KEY,
+  CODIGO_ALMOXARIFADO INTEGER NOT NULL PRIMARY KEY,
   NOME                VARCHAR2(60) NOT NULL,
   CODIGO_EMPRESA      NUMBER,
   ATIVO               VARCHAR2(1) DEFAULT 'S' NOT NULL))sql"),
 
         QStringLiteral(R"sql(CREATE TABLE KEVRA_VEN__PRODUTO (
-  SEQUENCIAL_PRODUTO NUMBER NOT NULL PRIMARY KEY,
+  SEQUENCIAL_PRODUTO INTEGER NOT NULL PRIMARY KEY,
   CODIGO_PRODUTO     VARCHAR2(20) NOT NULL,
   DESCRICAO          VARCHAR2(120) NOT NULL,
   UNIDADE            VARCHAR2(3) DEFAULT 'KG' NOT NULL,
@@ -75,7 +78,7 @@ QStringList hostTableStatements()
         // SITUACAO: 0 pendente, 1 iniciado, 2 finalizado; other codes are
         // the host's (3 cancelado).
         QStringLiteral(R"sql(CREATE TABLE KEVRA_PCP__INVENTARIO (
-  ID_INVENTARIO        NUMBER NOT NULL PRIMARY KEY,
+  ID_INVENTARIO        INTEGER NOT NULL PRIMARY KEY,
   DATA                 DATE NOT NULL,
   DATA_INICIO_CONTAGEM DATE,
   DATA_FIM_CONTAGEM    DATE,
@@ -89,7 +92,7 @@ QStringList hostTableStatements()
         QStringLiteral("CREATE INDEX KEVRA_PCP__INVENTARIO_IX2 ON KEVRA_PCP__INVENTARIO (CODIGO_ALMOXARIFADO)"),
 
         QStringLiteral(R"sql(CREATE TABLE KEVRA_PCP__INVENTARIO_PRODUTO (
-  ID_INVENTARIO_PRODUTO NUMBER NOT NULL PRIMARY KEY,
+  ID_INVENTARIO_PRODUTO INTEGER NOT NULL PRIMARY KEY,
   ID_INVENTARIO         NUMBER NOT NULL,
   SEQUENCIAL_PRODUTO    NUMBER NOT NULL))sql"),
         // A product once per inventory; the products of one inventory
@@ -98,7 +101,7 @@ QStringList hostTableStatements()
 
         // One row per labelled box.
         QStringLiteral(R"sql(CREATE TABLE KEVRA_PCP__LOTE_ENTRADA (
-  ID_LOTE_ENTRADA         NUMBER NOT NULL PRIMARY KEY,
+  ID_LOTE_ENTRADA         INTEGER NOT NULL PRIMARY KEY,
   SEQUENCIAL_PRODUTO      NUMBER NOT NULL,
   CODIGO_ALMOXARIFADO     NUMBER NOT NULL,
   NUMERO_CAIXA            NUMBER NOT NULL,
@@ -113,7 +116,7 @@ QStringList hostTableStatements()
         // chamber, 'A' read at the shipping of a box that left after the
         // stock base date.
         QStringLiteral(R"sql(CREATE TABLE KEVRA_PCP__INVENTARIO_CONTAGEM (
-  ID_INVENTARIO_CONTAGEM NUMBER NOT NULL PRIMARY KEY,
+  ID_INVENTARIO_CONTAGEM INTEGER NOT NULL PRIMARY KEY,
   ID_INVENTARIO_PRODUTO  NUMBER NOT NULL,
   ID_LOTE_ENTRADA        NUMBER NOT NULL,
   LEITURA                VARCHAR2(1) NOT NULL,

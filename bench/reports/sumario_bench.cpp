@@ -1,16 +1,36 @@
-// Prints the physical inventory summary of a synthetic inventory with label
-// details to a PDF through the report form, as a user does (number typed,
-// details ticked, "&Imprime", "Print to File (PDF)" in the print dialog), and
-// sets its time against the bare database work of the same run: the summary
-// statement and one box statement per product group, through the form's own
-// queries.
+// The physical inventory summary with label details, printed to a PDF through
+// the report form as a user does (number typed, details ticked, "&Imprime",
+// "Print to File (PDF)" in the print dialog), against what the database
+// must do for it, all in one run:
 //
-//   sumario_bench [PRODUTOS LEITURAS]     (default 2000 200000)
+//   - the lower bound: the summary and every box list written by hand in
+//     SQLite's own SQL, on a connection of their own;
+//   - the form's own statements through the gateway (the summary, then one
+//     box statement per product group, as the report asks for them);
+//   - the first page of the preview ("&Visualiza") against the summary
+//     statement alone;
+//   - the printed job (wall and CPU time) against the lower bound;
+//   - peak memory of printing at a small and at the full size, each in a
+//     process of its own (the program runs itself with --memoria).
 //
-// Prints both times, their ratio, the PDF's pages and size and the peak
-// resident memory of the process.
+//   sumario_bench [PRODUTOS LEITURAS]              (default 2000 200000)
+//   sumario_bench --memoria PRODUTOS LEITURAS [PDF] (one print, its peak memory;
+//                                                    keeps the PDF when named)
+//   sumario_bench --consultas PRODUTOS LEITURAS    (statements only, for callgrind)
+//
+// Instruction counts of both statements through the gateway and by hand
+// (each runs in a function of its own; compare the inclusive counts):
+//
+//   valgrind --tool=callgrind --callgrind-out-file=sumario.cg
+//            build/bin/sumario_bench --consultas 200 20000
+//   callgrind_annotate --inclusive=yes sumario.cg | grep -E 'resumo|caixas'
+//
+// gatewayResumo / manualResumo: the summary; gatewayCaixas / manualCaixas:
+// the box statement once per inventory product, in the same order. The
+// gateway's overhead is gateway / manual - 1.
 
 #include "U_RSumarioInventarioFisico.h"
+#include "U_Preview.h"
 
 #include "host/demodata.h"
 #include "host/hostdatabase.h"
@@ -18,14 +38,19 @@
 
 #include "core/convert.h"
 #include "db/database.h"
+#include "db/gateway.h"
 #include "db/query.h"
 #include "lookup/C_PesquisaGlobal5.h"
+#include "report/pagesource.h"
+#include "report/viewer.h"
 #include "ui/application.h"
 #include "ui/buttons.h"
 #include "ui/edit.h"
 #include "ui/useractions.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -37,6 +62,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
 
@@ -58,8 +84,17 @@ double processCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+// The peak resident memory of this program (VmHWM: unlike ru_maxrss, it does
+// not carry over the parent's peak into a child started by fork and exec).
 double peakMemoryMb()
 {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0; // kB
+        }
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
@@ -81,41 +116,169 @@ Timing measure(const std::function<void()> &work)
     return Timing{processCpuMs() - cpuStart, elapsed.count()};
 }
 
-struct DatabaseWork
+// The better of some runs.
+Timing best(int runs, const std::function<void()> &work)
 {
-    int lines = 0;      // of the summary
-    int groups = 0;     // box statements run: one per product group
-    int boxesListed = 0;
+    Timing result{1e300, 1e300};
+    for (int run = 0; run < runs; ++run) {
+        const Timing t = measure(work);
+        result.cpu = std::min(result.cpu, t.cpu);
+        result.wall = std::min(result.wall, t.wall);
+    }
+    return result;
+}
+
+// The cut-off of the previous balance and of the chamber reads, and the
+// read conditions, as the summary and the box statements state them.
+const char *const kInventarioCorte = R"sql(
+  c AS (SELECT ID_INVENTARIO, CODIGO_ALMOXARIFADO, DATA_BASE_ESTOQUE AS BASE,
+               CASE WHEN DATA_BASE_ESTOQUE IS NOT NULL THEN CAST(DATA_BASE_ESTOQUE AS INTEGER) + 0.99998
+                    WHEN DATA_FIM_CONTAGEM IS NOT NULL THEN CAST(DATA_FIM_CONTAGEM AS INTEGER) + 0.99999 - 1
+                    ELSE julianday('now') - 2415018.5 END AS CORTE,
+               coalesce(CAST(DATA_BASE_ESTOQUE AS INTEGER) + 0.99998,
+                        CAST(DATA_FIM_CONTAGEM AS INTEGER) + 0.99999 - 1) AS CORTE_LEITURA
+          FROM KEVRA_PCP__INVENTARIO WHERE ID_INVENTARIO = ?1))sql";
+
+QString manualResumoSql()
+{
+    return QStringLiteral("WITH") + QString::fromUtf8(kInventarioCorte) + QStringLiteral(R"sql(,
+  anterior AS (SELECT ip.ID_INVENTARIO_PRODUTO AS ID,
+                      CASE WHEN count(l.ID_LOTE_ENTRADA) = 0 THEN 0 ELSE sum(l.PESO) END AS KG,
+                      count(l.ID_LOTE_ENTRADA) AS UN
+                 FROM c JOIN KEVRA_PCP__INVENTARIO_PRODUTO ip ON ip.ID_INVENTARIO = c.ID_INVENTARIO
+                 LEFT JOIN KEVRA_PCP__LOTE_ENTRADA l
+                   ON l.SEQUENCIAL_PRODUTO = ip.SEQUENCIAL_PRODUTO AND l.CODIGO_ALMOXARIFADO = c.CODIGO_ALMOXARIFADO
+                  AND l.DATA_ETIQUETA <= c.CORTE
+                  AND (l.DATA_MOVIMENTACAO_SAIDA IS NULL OR l.DATA_MOVIMENTACAO_SAIDA > coalesce(c.BASE, c.CORTE))
+                GROUP BY ip.ID_INVENTARIO_PRODUTO),
+  contagem AS (SELECT ic.ID_INVENTARIO_PRODUTO AS ID, l.SEQUENCIAL_PRODUTO AS SEQ, sum(l.PESO) AS KG, count(*) AS UN
+                 FROM c JOIN KEVRA_PCP__INVENTARIO_PRODUTO ip ON ip.ID_INVENTARIO = c.ID_INVENTARIO
+                 JOIN KEVRA_PCP__INVENTARIO_CONTAGEM ic ON ic.ID_INVENTARIO_PRODUTO = ip.ID_INVENTARIO_PRODUTO
+                 JOIN KEVRA_PCP__LOTE_ENTRADA l ON l.ID_LOTE_ENTRADA = ic.ID_LOTE_ENTRADA
+                WHERE (ic.LEITURA = 'M' AND l.DATA_ETIQUETA <= c.CORTE_LEITURA)
+                   OR (ic.LEITURA = 'A' AND l.DATA_MOVIMENTACAO_SAIDA > c.BASE)
+                GROUP BY ic.ID_INVENTARIO_PRODUTO, l.SEQUENCIAL_PRODUTO),
+  linhas AS (SELECT a.ID, p.CODIGO_PRODUTO AS COD, p.DESCRICAO AS DES, a.KG AS AKG, a.UN AS AUN, 0 AS CKG, 0 AS CUN
+               FROM anterior a
+               JOIN KEVRA_PCP__INVENTARIO_PRODUTO ip ON ip.ID_INVENTARIO_PRODUTO = a.ID
+               LEFT JOIN KEVRA_VEN__PRODUTO p ON p.SEQUENCIAL_PRODUTO = ip.SEQUENCIAL_PRODUTO
+             UNION ALL
+             SELECT n.ID, p.CODIGO_PRODUTO, p.DESCRICAO, 0, 0, n.KG, n.UN
+               FROM contagem n JOIN KEVRA_VEN__PRODUTO p ON p.SEQUENCIAL_PRODUTO = n.SEQ)
+SELECT ID, COD, DES, sum(AKG), sum(AUN), sum(CKG), sum(CUN), sum(CKG) - sum(AKG), sum(CUN) - sum(AUN)
+  FROM linhas GROUP BY ID, COD, DES
+ ORDER BY DES)sql");
+}
+
+// Every box list of the inventory in one pass.
+QString manualTodasCaixasSql()
+{
+    return QStringLiteral("WITH") + QString::fromUtf8(kInventarioCorte) + QStringLiteral(R"sql(
+SELECT ic.ID_INVENTARIO_PRODUTO, l.NUMERO_CAIXA, l.PESO
+  FROM c JOIN KEVRA_PCP__INVENTARIO_PRODUTO ip ON ip.ID_INVENTARIO = c.ID_INVENTARIO
+  JOIN KEVRA_PCP__INVENTARIO_CONTAGEM ic ON ic.ID_INVENTARIO_PRODUTO = ip.ID_INVENTARIO_PRODUTO
+  JOIN KEVRA_PCP__LOTE_ENTRADA l ON l.ID_LOTE_ENTRADA = ic.ID_LOTE_ENTRADA
+ WHERE (ic.LEITURA = 'M' AND l.DATA_ETIQUETA <= c.CORTE_LEITURA)
+    OR (ic.LEITURA = 'A' AND l.DATA_MOVIMENTACAO_SAIDA > c.BASE))sql");
+}
+
+// The box list of one inventory product (?1), as the form's statement.
+QString manualCaixasSql()
+{
+    return QStringLiteral(R"sql(SELECT l.NUMERO_CAIXA, l.PESO
+  FROM KEVRA_PCP__INVENTARIO_CONTAGEM ic
+  JOIN KEVRA_PCP__LOTE_ENTRADA l ON l.ID_LOTE_ENTRADA = ic.ID_LOTE_ENTRADA
+  JOIN KEVRA_PCP__INVENTARIO_PRODUTO ip ON ip.ID_INVENTARIO_PRODUTO = ic.ID_INVENTARIO_PRODUTO
+  JOIN KEVRA_PCP__INVENTARIO i ON i.ID_INVENTARIO = ip.ID_INVENTARIO
+ WHERE ic.ID_INVENTARIO_PRODUTO = ?1
+   AND ((ic.LEITURA = 'M' AND l.DATA_ETIQUETA <= coalesce(CAST(i.DATA_BASE_ESTOQUE AS INTEGER) + 0.99998,
+                                                          CAST(i.DATA_FIM_CONTAGEM AS INTEGER) + 0.99999 - 1))
+     OR (ic.LEITURA = 'A' AND l.DATA_MOVIMENTACAO_SAIDA > i.DATA_BASE_ESTOQUE)))sql");
+}
+
+// Steps through every row, reading every column as the gateway does.
+int readAll(host::SqliteFile::Statement &statement)
+{
+    int rows = 0;
+    const int columns = statement.columnCount();
+    while (statement.step()) {
+        for (int i = 0; i < columns; ++i)
+            (void)statement.column(i);
+        ++rows;
+    }
+    statement.reset();
+    return rows;
+}
+
+struct LowerBound
+{
+    int lines = 0;
+    int boxes = 0;
 };
 
-// What the report asks of the database: the summary, and the boxes of each
-// product group (the group breaks whenever ID_INVENTARIO_PRODUTO changes, so
-// an inventory product whose lines are not next to each other in the order
-// of description has its boxes read once per group, as the report does).
-DatabaseWork bareDatabaseWork(TF_RSumarioInventarioFisico &form, int inventario)
+LowerBound manualLowerBound(host::SqliteFile &file, int inventario)
 {
-    DatabaseWork work;
-    db::TQuery &relatorio = *form.Q_Relatorio;
-    db::TQuery &caixas = *form.Q_Caixas;
+    LowerBound result;
+    host::SqliteFile::Statement resumo(file, manualResumoSql());
+    resumo.bind(1, inventario);
+    result.lines = readAll(resumo);
+    host::SqliteFile::Statement caixas(file, manualTodasCaixasSql());
+    caixas.bind(1, inventario);
+    result.boxes = readAll(caixas);
+    return result;
+}
+
+// The summary through the gateway; returns the inventory products of its
+// product groups, in the order the report meets them.
+__attribute__((noinline)) std::vector<double> gatewayResumo(db::TQuery &relatorio, int inventario,
+                                                         int *lines = nullptr)
+{
+    std::vector<double> groups;
     relatorio.close();
     relatorio.paramByName(QStringLiteral("ID_INVENTARIO")).setAsFloat(inventario);
     relatorio.open();
-    work.lines = relatorio.recordCount();
+    if (lines)
+        *lines = relatorio.recordCount();
     double previous = -1;
     for (relatorio.first(); !relatorio.eof(); relatorio.next()) {
         const double produto = relatorio.fieldByName(QStringLiteral("ID_INVENTARIO_PRODUTO")).asFloat();
-        if (produto == previous)
-            continue;
+        if (produto != previous)
+            groups.push_back(produto);
         previous = produto;
+    }
+    relatorio.close();
+    return groups;
+}
+
+__attribute__((noinline)) int gatewayCaixas(db::TQuery &caixas, const std::vector<double> &groups)
+{
+    int boxes = 0;
+    for (double produto : groups) {
         caixas.close();
         caixas.paramByName(QStringLiteral("ID_INVENTARIO_PRODUTO")).setAsFloat(produto);
         caixas.open();
-        ++work.groups;
-        work.boxesListed += caixas.recordCount();
+        boxes += caixas.recordCount();
     }
-    relatorio.close();
     caixas.close();
-    return work;
+    return boxes;
+}
+
+__attribute__((noinline)) int manualResumo(host::SqliteFile &file, int inventario)
+{
+    host::SqliteFile::Statement resumo(file, manualResumoSql());
+    resumo.bind(1, inventario);
+    return readAll(resumo);
+}
+
+__attribute__((noinline)) int manualCaixas(host::SqliteFile &file, const std::vector<double> &groups)
+{
+    host::SqliteFile::Statement caixas(file, manualCaixasSql());
+    int boxes = 0;
+    for (double produto : groups) {
+        caixas.bind(1, produto);
+        boxes += readAll(caixas);
+    }
+    return boxes;
 }
 
 int pdfPageCount(const QString &file)
@@ -128,17 +291,242 @@ int pdfPageCount(const QString &file)
     return match.hasMatch() ? match.captured(1).toInt() : -1;
 }
 
+// A host database with a synthetic inventory and an open session on it.
+struct Bench
+{
+    QTemporaryDir dir;
+    QString path;
+    host::SyntheticInventory inventory;
+    db::Handle handle = nullptr;
+    db::TDatabase database;
+    TF_RSumarioInventarioFisico *form = nullptr;
+    int failures = 0;
+
+    Bench(int products, int reads)
+    {
+        path = dir.filePath(QStringLiteral("bench.db"));
+        const host::Login login{QStringLiteral("BENCH"), randomPassword(16)};
+        const QString rolePassword = randomPassword(29);
+        host::createHostDatabase(path, host::HostDatabaseSetup{login, rolePassword, db::HashCost::Minimal});
+        {
+            host::SqliteFile file(path);
+            inventory = host::generateSyntheticInventory(file, products, reads);
+            file.exec(QStringLiteral("ANALYZE"));
+        }
+        handle = host::openHostSession(db::Session::defaultSession(), path, login, rolePassword, 1);
+        database.setDatabaseName(QStringLiteral("Data_Base"));
+        database.setHandle(handle);
+        form = ui::create<TF_RSumarioInventarioFisico>(nullptr);
+        form->show();
+    }
+
+    ~Bench()
+    {
+        form->free();
+        ui::Application::instance()->processMessages();
+        database.closeDataSets();
+        database.setHandle(nullptr);
+        db::Session::defaultSession().closeHandle(handle);
+    }
+
+    void typeInventory()
+    {
+        form->edtInventario->setFocus();
+        form->edtInventario->setText(QString::number(inventory.inventario));
+        form->cbCaixas->setChecked(true);
+    }
+
+    void watch(ui::UserScript &script)
+    {
+        script.onProblem([this](const ui::UserScript::Problem &problem) {
+            ++failures;
+            std::fprintf(stderr, "%s\n", problem.describe().toLocal8Bit().constData());
+        });
+    }
+
+    // "&Imprime" to a PDF; returns the time of the whole job.
+    Timing print(const QString &pdf)
+    {
+        typeInventory();
+        ui::UserScript script;
+        watch(script);
+        script.when(QStringLiteral("QPrintDialog"), [&](ui::UserActions &dialog) { dialog.printToPdf(pdf); });
+        script.allow(QStringLiteral("QProgressDialog")); // the cancel dialog while printing
+        const Timing printed = measure([&] {
+            ui::UserActions(form).click(QStringLiteral("B_Imprime"));
+            ui::Application::instance()->processMessages();
+        });
+        if (script.shownCount(QStringLiteral("QPrintDialog")) != 1)
+            ++failures;
+        return printed;
+    }
+
+    // "&Visualiza" until the preview holds its first page.
+    Timing firstPreviewPage()
+    {
+        typeInventory();
+        ui::UserScript script;
+        watch(script);
+        Timing shown;
+        const double cpuStart = processCpuMs();
+        const auto start = std::chrono::steady_clock::now();
+        script.when(QStringLiteral("TF_Preview"), [&](ui::UserActions &preview) {
+            auto *viewer = preview.window()->findChild<report::Viewer *>();
+            if (!viewer || !viewer->pageSource() || !viewer->pageSource()->page(0)) {
+                ++failures;
+            } else {
+                const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+                shown = Timing{processCpuMs() - cpuStart, elapsed.count()};
+            }
+            preview.click(QStringLiteral("B_Sair"));
+        });
+        ui::UserActions(form).click(QStringLiteral("B_Visualiza"));
+        ui::Application::instance()->processMessages();
+        if (script.shownCount(QStringLiteral("TF_Preview")) != 1)
+            ++failures;
+        return shown;
+    }
+};
+
+// Prints once and reports the pages and the peak memory on a line of its own.
+int memoryRun(int products, int reads, const QString &keep)
+{
+    Bench bench(products, reads);
+    const double before = peakMemoryMb();
+    const QString pdf = bench.dir.filePath(QStringLiteral("sumario.pdf"));
+    bench.print(pdf);
+    std::printf("PICO %.1f %.1f %d\n", before, peakMemoryMb(), pdfPageCount(pdf));
+    if (!keep.isEmpty() && !QFile::copy(pdf, keep))
+        ++bench.failures;
+    return bench.failures;
+}
+
+struct Peak
+{
+    double beforePrint = 0;
+    double total = 0;
+    int pages = 0;
+};
+
+Peak memoryInChild(int products, int reads)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--memoria"), QString::number(products), QString::number(reads)});
+    Peak peak;
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return peak;
+    const auto match = QRegularExpression(QStringLiteral("PICO ([0-9.]+) ([0-9.]+) (-?\\d+)"))
+                           .match(QString::fromUtf8(child.readAllStandardOutput()));
+    if (match.hasMatch())
+        peak = Peak{match.captured(1).toDouble(), match.captured(2).toDouble(), match.captured(3).toInt()};
+    return peak;
+}
+
+// The statements alone, through the gateway and by hand.
+int statementsRun(int products, int reads)
+{
+    Bench bench(products, reads);
+    // What SQLite is asked through the gateway.
+    for (db::TQuery *query : {bench.form->Q_Relatorio, bench.form->Q_Caixas})
+        std::printf("-- %s traduzida:\n%s\n\n", qPrintable(query->objectName()),
+                    db::translate(bench.handle, query->sql().text()).toUtf8().constData());
+    host::SqliteFile file(bench.path);
+    int gatewayLines = 0;
+    const std::vector<double> groups = gatewayResumo(*bench.form->Q_Relatorio, bench.inventory.inventario, &gatewayLines);
+    const int gatewayBoxes = gatewayCaixas(*bench.form->Q_Caixas, groups);
+    const int lines = manualResumo(file, bench.inventory.inventario);
+    const int manualBoxes = manualCaixas(file, groups);
+    std::printf("Resumo: %d linhas pela interface, %d à mão (%zu grupos); caixas: %d pela interface, %d à mão\n",
+                gatewayLines, lines, groups.size(), gatewayBoxes, manualBoxes);
+    return bench.failures + (gatewayBoxes == manualBoxes && gatewayLines == lines ? 0 : 1);
+}
+
+int fullRun(int products, int reads)
+{
+    Bench bench(products, reads);
+    std::printf("Inventário sintético %d: %d produtos, %d leituras, %lld caixas\n", bench.inventory.inventario,
+                bench.inventory.products, bench.inventory.reads, bench.inventory.boxes);
+
+    // The lower bound, on a connection of its own.
+    LowerBound bound;
+    Timing lower;
+    {
+        host::SqliteFile file(bench.path);
+        lower = best(3, [&] { bound = manualLowerBound(file, bench.inventory.inventario); });
+    }
+
+    // The form's statements through the gateway.
+    std::vector<double> groups;
+    int boxesListed = 0;
+    int lines = 0;
+    const Timing summary = best(3, [&] { groups = gatewayResumo(*bench.form->Q_Relatorio, bench.inventory.inventario, &lines); });
+    const Timing boxes = best(2, [&] { boxesListed = gatewayCaixas(*bench.form->Q_Caixas, groups); });
+
+    const Timing preview = bench.firstPreviewPage();
+
+    const QString pdf = bench.dir.filePath(QStringLiteral("sumario.pdf"));
+    const Timing printed = bench.print(pdf);
+    const int pages = pdfPageCount(pdf);
+    if (pages <= 0)
+        ++bench.failures;
+
+    std::printf("Resumo: %d linhas em %zu grupos de produto; listas de caixas: %d caixas (à mão: %d linhas, %d caixas)\n",
+                lines, groups.size(), boxesListed, bound.lines, bound.boxes);
+    std::printf("Limite inferior, SQL à mão (resumo + todas as caixas): %9.1f ms decorridos (%9.1f ms CPU)\n",
+                lower.wall, lower.cpu);
+    std::printf("Instrução do resumo pela interface:                    %9.1f ms decorridos (%9.1f ms CPU)\n",
+                summary.wall, summary.cpu);
+    std::printf("%zu instruções de caixas pela interface:              %9.1f ms decorridos (%9.1f ms CPU)\n",
+                groups.size(), boxes.wall, boxes.cpu);
+    std::printf("Primeira página da visualização:                       %9.1f ms decorridos (%9.1f ms CPU)\n",
+                preview.wall, preview.cpu);
+    std::printf("Relatório com detalhes em PDF (%d páginas, %.1f MB):  %9.1f ms decorridos (%9.1f ms CPU)\n", pages,
+                double(QFileInfo(pdf).size()) / 1e6, printed.wall, printed.cpu);
+    std::printf("Razão relatório / limite inferior: %.2f (decorrido), %.2f (CPU)   [meta: <= 3]\n",
+                printed.wall / lower.wall, printed.cpu / lower.cpu);
+    std::printf("Razão relatório / interface (resumo + caixas): %.2f (decorrido), %.2f (CPU)\n",
+                printed.wall / (summary.wall + boxes.wall), printed.cpu / (summary.cpu + boxes.cpu));
+    std::printf("Razão primeira página / instrução do resumo: %.2f (decorrido), %.2f (CPU)   [meta: <= 1.3]\n",
+                preview.wall / summary.wall, preview.cpu / summary.cpu);
+    std::printf("Memória máxima deste processo: %.1f MB\n", peakMemoryMb());
+
+    // Peak memory of printing alone, at an eighth of the size and at the size.
+    const Peak small = memoryInChild(std::max(1, products / 8), std::max(1, reads / 8));
+    const Peak full = memoryInChild(products, reads);
+    if (small.pages <= 0 || full.pages <= 0)
+        ++bench.failures;
+    std::printf("Memória máxima ao imprimir: %.1f MB com %d páginas (%.1f MB antes), %.1f MB com %d páginas "
+                "(%.1f MB antes); razão %.2f   [meta: <= 1.25]\n",
+                small.total, small.pages, small.beforePrint, full.total, full.pages, full.beforePrint,
+                full.total / small.total);
+    return bench.failures;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     int products = 2000;
     int reads = 200000;
-    if (argc == 3) {
-        products = core::strToInt(QString::fromLocal8Bit(argv[1]));
-        reads = core::strToInt(QString::fromLocal8Bit(argv[2]));
-    } else if (argc != 1) {
-        std::fprintf(stderr, "Uso: %s [PRODUTOS LEITURAS]\n", argv[0]);
+    enum class Mode { Full, Memory, Statements } mode = Mode::Full;
+    int first = 1;
+    if (argc > 1 && std::strcmp(argv[1], "--memoria") == 0) {
+        mode = Mode::Memory;
+        first = 2;
+    } else if (argc > 1 && std::strcmp(argv[1], "--consultas") == 0) {
+        mode = Mode::Statements;
+        first = 2;
+    }
+    QString keep;
+    if (mode == Mode::Memory && argc == first + 3)
+        keep = QString::fromLocal8Bit(argv[--argc]);
+    if (argc == first + 2) {
+        products = core::strToInt(QString::fromLocal8Bit(argv[first]));
+        reads = core::strToInt(QString::fromLocal8Bit(argv[first + 1]));
+    } else if (argc != first) {
+        std::fprintf(stderr, "Uso: %s [--memoria | --consultas] [PRODUTOS LEITURAS] [PDF]\n", argv[0]);
         return 2;
     }
 
@@ -154,76 +542,20 @@ int main(int argc, char **argv)
     };
     app.createForm(F_PesquisaGlobal5);
 
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.db"));
-    const host::Login login{QStringLiteral("BENCH"), randomPassword(16)};
-    const QString rolePassword = randomPassword(29);
-    host::createHostDatabase(path, host::HostDatabaseSetup{login, rolePassword, db::HashCost::Minimal});
-    host::SyntheticInventory inventory;
-    {
-        host::SqliteFile file(path);
-        inventory = host::generateSyntheticInventory(file, products, reads);
-        file.exec(QStringLiteral("ANALYZE"));
+    switch (mode) {
+    case Mode::Full:
+        failures += fullRun(products, reads);
+        break;
+    case Mode::Memory:
+        failures += memoryRun(products, reads, keep);
+        break;
+    case Mode::Statements:
+        failures += statementsRun(products, reads);
+        break;
     }
-    std::printf("Inventário sintético %d: %d produtos, %d leituras, %lld caixas\n", inventory.inventario,
-                inventory.products, inventory.reads, inventory.boxes);
 
-    db::Handle handle = host::openHostSession(db::Session::defaultSession(), path, login, rolePassword, 1);
-    {
-        db::TDatabase database;
-        database.setDatabaseName(QStringLiteral("Data_Base"));
-        database.setHandle(handle);
-
-        auto *form = ui::create<TF_RSumarioInventarioFisico>(nullptr);
-        form->show();
-
-        // The database work alone, twice; the better run counts.
-        DatabaseWork work;
-        Timing bare{1e300, 1e300};
-        for (int run = 0; run < 2; ++run) {
-            const Timing t = measure([&] { work = bareDatabaseWork(*form, inventory.inventario); });
-            bare.cpu = std::min(bare.cpu, t.cpu);
-            bare.wall = std::min(bare.wall, t.wall);
-        }
-        const double peakAfterQueries = peakMemoryMb();
-
-        // The report as the user prints it.
-        const QString pdf = dir.filePath(QStringLiteral("sumario.pdf"));
-        form->edtInventario->setFocus();
-        form->edtInventario->setText(QString::number(inventory.inventario));
-        form->cbCaixas->setChecked(true);
-        ui::UserScript script;
-        script.onProblem([&failures](const ui::UserScript::Problem &problem) {
-            ++failures;
-            std::fprintf(stderr, "%s\n", problem.describe().toLocal8Bit().constData());
-        });
-        script.when(QStringLiteral("QPrintDialog"), [&](ui::UserActions &dialog) { dialog.printToPdf(pdf); });
-        script.allow(QStringLiteral("QProgressDialog")); // the cancel dialog while printing
-        const Timing printed = measure([&] {
-            ui::UserActions(form).click(QStringLiteral("B_Imprime"));
-            app.processMessages();
-        });
-
-        const int pages = pdfPageCount(pdf);
-        std::printf("Resumo: %d linhas em %d grupos de produto; listas de caixas: %d caixas\n", work.lines,
-                    work.groups, work.boxesListed);
-        std::printf("Banco de dados (resumo + %d consultas de caixas):  %9.1f ms CPU (%9.1f ms decorridos)\n",
-                    work.groups, bare.cpu, bare.wall);
-        std::printf("Relatório com detalhes em PDF (%d páginas, %.1f MB): %9.1f ms CPU (%9.1f ms decorridos)\n",
-                    pages, double(QFileInfo(pdf).size()) / 1e6, printed.cpu, printed.wall);
-        std::printf("Razão relatório / banco de dados: %.2f (CPU), %.2f (decorrido)\n", printed.cpu / bare.cpu,
-                    printed.wall / bare.wall);
-        std::printf("Memória máxima: %.1f MB após as consultas, %.1f MB ao fim\n", peakAfterQueries, peakMemoryMb());
-
-        form->free();
-        app.processMessages();
-        if (pages <= 0 || script.shownCount(QStringLiteral("QPrintDialog")) != 1)
-            ++failures;
-        database.closeDataSets();
-        database.setHandle(nullptr);
-    }
-    db::Session::defaultSession().closeHandle(handle);
     delete F_PesquisaGlobal5;
     F_PesquisaGlobal5 = nullptr;
+    std::fflush(stdout);
     return failures == 0 ? 0 : 1;
 }

@@ -55,6 +55,7 @@ void writePdf(PageSource &source, const QString &fileName)
                     if (i > 0)
                         writer.newPage();
                     renderPage(painter, *page, source.fonts(), QPointF(0, 0), pixelsPerMm);
+                    source.releasePagesBefore(i + 1);
                 }
             } catch (...) {
                 painter.end();
@@ -98,6 +99,7 @@ bool printPages(PageSource &source, QPrinter &printer, int fromPage, int toPage,
                 printer.newPage();
             first = false;
             renderPage(painter, *page, source.fonts(), QPointF(0, 0), pixelsPerMm);
+            source.releasePagesBefore(number);
             if (progress) {
                 progress->setLabelText(QStringLiteral("Imprimindo página %1").arg(number));
                 progress->setValue(0);

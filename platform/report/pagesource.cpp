@@ -11,4 +11,8 @@ int PageSource::pageCount()
     return availablePageCount();
 }
 
+void PageSource::releasePagesBefore(int)
+{
+}
+
 } // namespace report

@@ -28,6 +28,12 @@ public:
 
     // Produces every page and returns their number.
     int pageCount();
+
+    // A device that takes the pages in order says it will not ask again
+    // for pages before index; a source that need not keep them (a run
+    // printed without a viewer) lets them go, so printing holds memory
+    // flat in the number of pages. Others keep them.
+    virtual void releasePagesBefore(int index);
 };
 
 } // namespace report

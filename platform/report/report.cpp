@@ -118,6 +118,7 @@ void Report::print(QWidget *dialogParent)
         return;
     case DeviceType::Printer: {
         auto run = startRun();
+        run->setKeepPages(false); // no viewer: pages go once printed
         if (m_showPrintDialog) {
             printWithDialog(printOptions(), *run, 1, dialogParent);
         } else {
@@ -131,6 +132,7 @@ void Report::print(QWidget *dialogParent)
         if (m_textFileName.isEmpty())
             throw core::Exception(QStringLiteral("No file name for the PDF device"));
         auto run = startRun();
+        run->setKeepPages(false);
         writePdf(*run, m_textFileName);
         return;
     }

@@ -1,6 +1,7 @@
 #include "report/reportrun.h"
 
 #include "core/datetime.h"
+#include "core/errors.h"
 #include "report/band.h"
 #include "report/layout.h"
 #include "report/pipeline.h"
@@ -65,6 +66,8 @@ public:
     std::vector<std::unique_ptr<Page>> m_pages;
     bool m_finished = false;
     bool m_failed = false;
+    bool m_keepPages = true;
+    int m_released = 0; // pages before this index are gone
 
 private:
     void step();
@@ -477,6 +480,10 @@ const Page *ReportRun::page(int index)
 {
     if (index < 0)
         return nullptr;
+    if (index < d->m_released)
+        throw core::Exception(QStringLiteral("Page %1 of '%2' was already printed and released")
+                                  .arg(index + 1)
+                                  .arg(documentName()));
     d->ensure(index);
     return index < int(d->m_pages.size()) ? d->m_pages[size_t(index)].get() : nullptr;
 }
@@ -494,6 +501,21 @@ bool ReportRun::isComplete() const
 bool ReportRun::failed() const
 {
     return d->m_failed;
+}
+
+void ReportRun::setKeepPages(bool keep)
+{
+    d->m_keepPages = keep;
+}
+
+void ReportRun::releasePagesBefore(int index)
+{
+    if (d->m_keepPages)
+        return;
+    const int end = qMin(index, int(d->m_pages.size()));
+    for (int i = d->m_released; i < end; ++i)
+        d->m_pages[size_t(i)].reset();
+    d->m_released = qMax(d->m_released, end);
 }
 
 } // namespace report

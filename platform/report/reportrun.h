@@ -9,7 +9,8 @@ namespace report {
 class Report;
 
 // One run of a report: walks the pipeline and lays out pages on demand.
-// Events run while pages are generated; generated pages stay in the cache.
+// Events run while pages are generated; generated pages stay in the cache
+// unless the run is told it need not keep them.
 // A failure during generation ends the run (it raises once, then the run
 // counts as complete with the pages it has).
 class ReportRun : public PageSource
@@ -25,6 +26,11 @@ public:
     int availablePageCount() const override;
     bool isComplete() const override;
     bool failed() const;
+
+    // Whether pages the devices are done with are let go (a run printed
+    // without a viewer); a released page cannot be asked for again.
+    void setKeepPages(bool keep);
+    void releasePagesBefore(int index) override;
 
 private:
     class Generator;

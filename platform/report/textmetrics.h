@@ -3,20 +3,26 @@
 #include "report/font.h"
 #include "report/geometry.h"
 
-#include <QFontMetricsF>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 namespace report {
 
 // Measures texts in micrometres, independent of any output device: fonts
-// are measured unhinted at a large size and scaled.
+// are measured unhinted at a large size and scaled. The advances of the
+// common characters are kept per font, so measuring a text of them costs
+// no shaping and no glyph loading.
 class TextMetrics
 {
 public:
+    TextMetrics();
+    ~TextMetrics();
+    TextMetrics(const TextMetrics &) = delete;
+    TextMetrics &operator=(const TextMetrics &) = delete;
+
     Microns width(const Font &font, const QString &text);
     Microns ascent(const Font &font);
     Microns lineHeight(const Font &font);
@@ -25,14 +31,10 @@ public:
     QStringList wrap(const Font &font, const QString &text, Microns width);
 
 private:
-    struct Entry
-    {
-        QFont qfont;
-        std::unique_ptr<QFontMetricsF> metrics;
-        double scale = 0; // micrometres per measured pixel
-    };
+    class Entry;
     Entry &entry(const Font &font);
-    QHash<QString, std::shared_ptr<Entry>> m_entries;
+    std::vector<std::unique_ptr<Entry>> m_entries;
+    Entry *m_last = nullptr;
 };
 
 } // namespace report

@@ -7,10 +7,12 @@
 #include "report/devices.h"
 #include "report/pipeline.h"
 #include "report/reportrun.h"
+#include "report/textmetrics.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 
 #include <gtest/gtest.h>
 
@@ -484,3 +486,68 @@ TEST(ReportSettings, DeviceNamesAndFileNames)
 }
 
 } // namespace
+
+TEST(ReportTextMetrics, WidthsAreTheShapedWidthsOfTheWholeText)
+{
+    testApplication();
+    // Every pair of printable Latin-1 characters, and texts with characters
+    // measured by shaping (tabs, soft hyphens, combining marks, other
+    // scripts), in the report's faces: the width is the whole text's shaped
+    // advance at the measuring size, scaled and rounded to micrometres.
+    QStringList texts = {QStringLiteral("Sumário de Inventário"), QStringLiteral("1.234.567,89"),
+                         QStringLiteral("fi fl ff ffi office"), QStringLiteral("a\tb"), QStringLiteral("con\u00adtagem"),
+                         QStringLiteral("e\u0301"), QStringLiteral("Ωμέγα"), QStringLiteral("Łódź Ŕ ſ"),
+                         QStringLiteral("PRESUNTO COZIDO S/ CAPA 3,5KG - CX 4 UN")};
+    QString latin1;
+    for (char16_t c = 0x20; c < 0x180; ++c) {
+        if (c < 0x7f || c >= 0xa0)
+            latin1 += QChar(c);
+    }
+    for (QChar a : latin1) {
+        for (QChar b : {QChar(u'a'), QChar(u'f'), QChar(u'i'), QChar(u'l'), QChar(u'T'), QChar(u'7'), QChar(u' ')})
+            texts << QString(a) + b << QString(b) + a;
+    }
+    texts << latin1;
+
+    TextMetrics metrics;
+    for (const Font &font : {Font(QStringLiteral("Arial"), 8), Font(QStringLiteral("Arial"), 8, Bold),
+                             Font(QStringLiteral("Arial"), 9, Italic), Font(QStringLiteral("Arial"), 12.5, Bold | Italic),
+                             Font(QStringLiteral("Times New Roman"), 10), Font(QStringLiteral("Courier New"), 10)}) {
+        const QFont measured = makeQFont(font, 1000);
+        const QFontMetricsF reference(measured);
+        const double scale = font.size * kMicronsPerPoint / 1000.0;
+        for (const QString &text : texts) {
+            SCOPED_TRACE(font.family.toStdString() + " " + std::to_string(font.size) + " " + std::to_string(font.style)
+                         + ": " + text.toStdString());
+            EXPECT_EQ(metrics.width(font, text), Microns(std::lround(reference.horizontalAdvance(text) * scale)));
+        }
+        EXPECT_EQ(metrics.ascent(font), Microns(std::lround(reference.ascent() * scale)));
+        EXPECT_EQ(metrics.lineHeight(font), Microns(std::lround((reference.ascent() + reference.descent()) * scale)));
+    }
+}
+
+TEST_F(ReportEngineTest, PrintingLetsGoOfPrintedPagesUnlessAViewerKeepsThem)
+{
+    // A run shown in a viewer keeps its pages for going back.
+    auto kept = report.startRun();
+    writePdf(*kept, dir.filePath(QStringLiteral("mantidas.pdf")));
+    ASSERT_NE(kept->page(0), nullptr);
+    EXPECT_EQ(kept->page(0)->number, 1);
+
+    // A run printed without a viewer lets each page go once printed; the
+    // same pages come out.
+    auto streamed = report.startRun();
+    streamed->setKeepPages(false);
+    writePdf(*streamed, dir.filePath(QStringLiteral("liberadas.pdf")));
+    EXPECT_TRUE(streamed->isComplete());
+    EXPECT_EQ(streamed->availablePageCount(), kept->availablePageCount());
+    EXPECT_THROW(streamed->page(0), core::Exception);
+    const PdfText a = PdfText::read(dir.filePath(QStringLiteral("mantidas.pdf")));
+    const PdfText b = PdfText::read(dir.filePath(QStringLiteral("liberadas.pdf")));
+    ASSERT_EQ(a.words.size(), b.words.size());
+    for (size_t i = 0; i < a.words.size(); ++i) {
+        EXPECT_EQ(a.words[i].text, b.words[i].text);
+        EXPECT_DOUBLE_EQ(a.words[i].xMin, b.words[i].xMin);
+        EXPECT_DOUBLE_EQ(a.words[i].yMin, b.words[i].yMin);
+    }
+}
