@@ -114,10 +114,12 @@ QString oracleName(const Token &t)
 }
 
 // How deep expressions and subqueries may nest. The parser recurses once per
-// level (a dozen frames for a parenthesis), so the limit keeps the stack well
-// inside what a thread has, sanitizers included; real statements nest a few
-// levels.
+// level (about ten frames for a parenthesis, more for a subquery), so the
+// limits keep the stack well inside the 8 MB a thread has, sanitizers
+// included (under 2 MB at the limits in a debug build with AddressSanitizer,
+// under 512 KB in a release build); real statements nest a few levels.
 constexpr int maxNesting = 100;
+constexpr int maxSubqueries = 32;
 
 class Translator
 {
@@ -169,20 +171,30 @@ private:
     class Nesting
     {
     public:
-        explicit Nesting(Translator &t)
-            : m_depth(t.m_depth)
+        explicit Nesting(Translator &t, bool subquery = false)
+            : m_t(t)
+            , m_subquery(subquery)
         {
-            if (++m_depth > maxNesting) {
-                --m_depth;
+            if (m_t.m_depth >= maxNesting)
                 throw DatabaseError(3095, QStringLiteral("expression level is too deep, maximum %1").arg(maxNesting));
-            }
+            if (m_subquery && m_t.m_subqueries >= maxSubqueries)
+                throw DatabaseError(1778, QStringLiteral("maximum subquery nesting level exceeded"));
+            ++m_t.m_depth;
+            if (m_subquery)
+                ++m_t.m_subqueries;
         }
-        ~Nesting() { --m_depth; }
+        ~Nesting()
+        {
+            --m_t.m_depth;
+            if (m_subquery)
+                --m_t.m_subqueries;
+        }
         Nesting(const Nesting &) = delete;
         Nesting &operator=(const Nesting &) = delete;
 
     private:
-        int &m_depth;
+        Translator &m_t;
+        bool m_subquery;
     };
 
     // parameters
@@ -209,12 +221,14 @@ private:
     Ex andExpr(Scope &s);
     Ex notExpr(Scope &s);
     Ex predicate(Scope &s);
+    Ex predicateRest(Scope &s, const Ex &l);
     Ex additive(Scope &s);
     Ex multiplicative(Scope &s);
     Ex unary(Scope &s);
     Ex primary(Scope &s);
     Ex identifierExpr(Scope &s);
     Ex functionCall(Scope &s, const std::vector<QString> &parts, bool quotedName);
+    Ex builtinCall(const QString &name, const std::vector<Ex> &args, bool star, bool distinct);
     Ex caseExpr(Scope &s);
     std::vector<Ex> arguments(Scope &s, bool *star = nullptr, bool *distinct = nullptr);
     std::optional<Ex> resolveColumn(Scope &s, const std::vector<QString> &parts);
@@ -242,6 +256,7 @@ private:
     int m_userIndex = 0;
     int m_derived = 0;
     int m_depth = 0;
+    int m_subqueries = 0;
 };
 
 QString Translator::bindSlot(Slot::Kind kind, const QString &name)
@@ -312,7 +327,7 @@ std::shared_ptr<Translation> Translator::run()
 
 SelectOut Translator::selectStatement(Scope *outer)
 {
-    const Nesting nesting(*this);
+    const Nesting nesting(*this, true);
     Block first = queryBlock(outer);
     SelectOut out = first.out;
     bool compound = false;
@@ -1070,9 +1085,18 @@ Ex Translator::notExpr(Scope &s)
     return predicate(s);
 }
 
+// The left operand, then what follows it in predicateRest(): the parser
+// recurses through here for every parenthesis, so this frame stays small.
 Ex Translator::predicate(Scope &s)
 {
     Ex l = finishConcat(additive(s));
+    if (cur().kind != TokenKind::Op && cur().kind != TokenKind::Word)
+        return l;
+    return predicateRest(s, l);
+}
+
+[[gnu::noinline]] Ex Translator::predicateRest(Scope &s, const Ex &l)
+{
     Ex res;
     res.type = VType::Number;
     static const char *const comparisons[] = {"=", "<>", "!=", "^=", "<", "<=", ">", ">="};
@@ -1523,10 +1547,41 @@ Ex Translator::inlineFunction(const std::shared_ptr<const Routine> &r, const std
     return e;
 }
 
+bool isAggregate(const QString &name)
+{
+    static const QStringList aggregates{QStringLiteral("COUNT"), QStringLiteral("SUM"), QStringLiteral("AVG"),
+                                        QStringLiteral("MIN"), QStringLiteral("MAX")};
+    return aggregates.contains(name);
+}
+
+// Parses the arguments, then builds the call in builtinCall(): the parser
+// recurses through here for every nested call, so this frame stays small.
 Ex Translator::functionCall(Scope &s, const std::vector<QString> &parts, bool quotedName)
 {
-    Ex e;
     const QString name = parts.size() == 1 && !quotedName ? parts[0] : QString();
+    if (name.isEmpty()) {
+        const QString routineName = QStringList(parts.begin(), parts.end()).join(QLatin1Char('.'));
+        auto routine = findRoutine(m_h, routineName);
+        if (!routine || routine->kind != QLatin1String("FUNCTION")) {
+            QStringList quoted;
+            for (const QString &p : parts)
+                quoted << quoteIdent(p);
+            invalidIdentifier(quoted.join(QLatin1Char('.')));
+        }
+        return inlineFunction(routine, arguments(s));
+    }
+    bool star = false;
+    bool distinct = false;
+    const std::vector<Ex> args = isAggregate(name) ? arguments(s, name == QLatin1String("COUNT") ? &star : nullptr, &distinct)
+                                                   : arguments(s);
+    return builtinCall(name, args, star, distinct);
+}
+
+// A call of a built-in function, or of a stored function with a one-part
+// name, or of one of SQLite's.
+[[gnu::noinline]] Ex Translator::builtinCall(const QString &name, const std::vector<Ex> &args, bool star, bool distinct)
+{
+    Ex e;
     auto argCount = [&](const std::vector<Ex> &args, size_t min, size_t max) {
         if (args.size() < min || args.size() > max)
             fail(909, "invalid number of arguments");
@@ -1541,12 +1596,7 @@ Ex Translator::functionCall(Scope &s, const std::vector<QString> &parts, bool qu
         return out;
     };
 
-    static const QStringList aggregates{QStringLiteral("COUNT"), QStringLiteral("SUM"), QStringLiteral("AVG"),
-                                        QStringLiteral("MIN"), QStringLiteral("MAX")};
-    if (aggregates.contains(name)) {
-        bool star = false;
-        bool distinct = false;
-        std::vector<Ex> args = arguments(s, name == QLatin1String("COUNT") ? &star : nullptr, &distinct);
+    if (isAggregate(name)) {
         if (!star)
             argCount(args, 1, 1);
         const bool numeric = name == QLatin1String("SUM") || name == QLatin1String("AVG");
@@ -1556,8 +1606,7 @@ Ex Translator::functionCall(Scope &s, const std::vector<QString> &parts, bool qu
         return e;
     }
 
-    if (!name.isEmpty()) {
-        std::vector<Ex> args = arguments(s);
+    {
         auto firstTyped = [](const std::vector<Ex> &list, size_t from, size_t step) {
             for (size_t i = from; i < list.size(); i += step)
                 if (!list[i].nullLiteral && list[i].type != VType::Unknown)
@@ -1718,22 +1767,11 @@ Ex Translator::functionCall(Scope &s, const std::vector<QString> &parts, bool qu
             }
         }
         // A stored function with a one-part name, or one of SQLite's.
-        const QString routineName = parts[0];
-        if (auto routine = findRoutine(m_h, routineName); routine && routine->kind == QLatin1String("FUNCTION"))
+        if (auto routine = findRoutine(m_h, name); routine && routine->kind == QLatin1String("FUNCTION"))
             return inlineFunction(routine, args);
         e.sql = call(name.toLower(), sqls(args));
         return e;
     }
-
-    const QString routineName = QStringList(parts.begin(), parts.end()).join(QLatin1Char('.'));
-    auto routine = findRoutine(m_h, routineName);
-    if (!routine || routine->kind != QLatin1String("FUNCTION")) {
-        QStringList quoted;
-        for (const QString &p : parts)
-            quoted << quoteIdent(p);
-        invalidIdentifier(quoted.join(QLatin1Char('.')));
-    }
-    return inlineFunction(routine, arguments(s));
 }
 
 } // namespace

@@ -256,8 +256,10 @@ TEST_F(GatewayCases, DeepNestingIsAnErrorNotACrash)
         {"parentheses", 90, true},       {"parentheses", 101, false},      {"parentheses", 600, false},
         {"parentheses", 2000, false},    {"parentheses", 100000, false},   {"unary minus", 20, true},
         {"unary minus", 90, false},      {"unary minus", 5000, false},     {"NOT", 20, true},
-        {"NOT", 5000, false},            {"scalar subqueries", 10, true},  {"scalar subqueries", 2000, false},
-        {"derived tables", 10, true},    {"derived tables", 2000, false},  {"function calls", 20, true},
+        {"NOT", 5000, false},            {"scalar subqueries", 10, true},  {"scalar subqueries", 40, false},
+        {"scalar subqueries", 2000, false},
+        {"derived tables", 10, true},    {"derived tables", 40, false},
+        {"derived tables", 2000, false},  {"function calls", 20, true},
         {"function calls", 2000, false}, {"CASE", 10, true},               {"CASE", 2000, false},
         {"IN lists", 20, true},          {"IN lists", 2000, false},        {"UPDATE", 2000, false},
         {"block argument", 2000, false},
@@ -271,8 +273,10 @@ TEST_F(GatewayCases, DeepNestingIsAnErrorNotACrash)
             EXPECT_TRUE(d.runs) << "no error";
         } catch (const db::DatabaseError &e) {
             EXPECT_FALSE(d.runs) << e.what();
-            EXPECT_EQ(e.oraCode(), 3095);
-            if (d.depth > 100)
+            const bool subqueries = QByteArray(d.shape).contains("subqueries") || QByteArray(d.shape).contains("derived");
+            if (subqueries && d.depth > 32)
+                EXPECT_EQ(e.message(), QStringLiteral("ORA-01778: maximum subquery nesting level exceeded"));
+            else if (d.depth > 100)
                 EXPECT_EQ(e.message(), QStringLiteral("ORA-03095: expression level is too deep, maximum 100"));
             else
                 EXPECT_TRUE(e.message().startsWith(QLatin1String("ORA-03095: expression level is too deep"))) << e.what();
