@@ -26,13 +26,21 @@ DateTime fromQDateTime(const QDateTime &value)
     return days >= 0 ? days + fraction : days - fraction;
 }
 
+// Days beyond this many from the epoch (some 2.7 million years) are no
+// date: an invalid QDate, never an undefined conversion.
+constexpr double kMaxDays = 1e9;
+
 QDate datePart(DateTime value)
 {
+    if (!std::isfinite(value) || std::fabs(value) > kMaxDays)
+        return QDate();
     return kEpoch.addDays(qint64(std::trunc(value)));
 }
 
 QTime timePart(DateTime value)
 {
+    if (!std::isfinite(value) || std::fabs(value) > kMaxDays)
+        return QTime();
     double fraction = std::fabs(value - std::trunc(value));
     qint64 msec = qint64(std::llround(fraction * kMsecPerDay));
     if (msec >= qint64(kMsecPerDay))

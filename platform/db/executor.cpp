@@ -58,6 +58,8 @@ std::pair<int, QString> oracleError(const QString &message, int rc)
         return {2290, QStringLiteral("check constraint violated")};
     if (message.startsWith(QLatin1String("ambiguous column name")))
         return {918, QStringLiteral("column ambiguously defined")};
+    if (message.startsWith(QLatin1String("parser stack overflow")) || message.startsWith(QLatin1String("Expression tree is too large")))
+        return {3095, QStringLiteral("expression level is too deep")};
     if (message.contains(QLatin1String("syntax error")) || message.startsWith(QLatin1String("near ")))
         return {933, QStringLiteral("SQL command not properly ended")};
     if (message.contains(QLatin1String("wrong number of arguments")))
@@ -82,11 +84,28 @@ sqlite3_stmt *prepare(kevra_db_handle &h, const QString &sql)
 {
     sqlite3_stmt *stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    const int rc = sqlite3_prepare_v2(h.db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v2(h.db, utf8.constData(), int(utf8.size()), &stmt, &tail);
     if (rc != SQLITE_OK)
         throwSqliteError(h.db, rc);
     if (!stmt)
         throw DatabaseError(900, QStringLiteral("invalid SQL statement"));
+    // One statement, all of the text: what follows it may only be blanks,
+    // comments and ';', never a statement that would go unnoticed.
+    const char *end = utf8.constData() + utf8.size();
+    bool more = tail && tail != end;
+    while (more) {
+        sqlite3_stmt *next = nullptr;
+        const char *after = nullptr;
+        const int nextRc = sqlite3_prepare_v2(h.db, tail, int(end - tail), &next, &after);
+        sqlite3_finalize(next);
+        if (nextRc != SQLITE_OK || next || !after || after == tail) {
+            sqlite3_finalize(stmt);
+            throw DatabaseError(933, QStringLiteral("SQL command not properly ended"));
+        }
+        tail = after;
+        more = tail != end;
+    }
     return stmt;
 }
 
@@ -600,10 +619,17 @@ ResultSet execute(Handle handle, const QString &text, const std::vector<BindValu
     case Translation::SetRole:
         setRoles(h, *tr);
         break;
-    case Translation::Ddl:
-        runNative(h, tr->sqlite);
+    case Translation::Ddl: {
+        // one statement (prepare() refuses a second one)
+        Prepared st(prepare(h, tr->sqlite));
+        int rc;
+        while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            throwSqliteError(h.db, rc);
         clearCaches(h);
         break;
+    }
     case Translation::Commit:
         if (!sqlite3_get_autocommit(h.db))
             runNative(h, QStringLiteral("COMMIT"));

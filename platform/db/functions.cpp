@@ -3,6 +3,7 @@
 // SQLite lacks. The common ones (NVL, DECODE, TRUNC of a date, ||) are
 // rewritten to native expressions instead, so they cost nothing per row.
 
+#include "core/convert.h"
 #include "db/handle_p.h"
 
 #include <QDate>
@@ -54,18 +55,40 @@ void oraError(sqlite3_context *ctx, int code, const char *text)
     sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
 }
 
+// Text read as a number the way Oracle reads it without a format: blanks
+// around, an optional sign, digits with an optional '.', an optional
+// exponent ("5", " -1.5 ", ".5", "1e3"). No group separators, no ',', no
+// "inf" or "nan".
+bool readNumber(const QString &text, double &out)
+{
+    static const core::FormatSettings oracle = [] {
+        core::FormatSettings s;
+        s.decimalSeparator = QLatin1Char('.');
+        s.thousandSeparator = QChar();
+        return s;
+    }();
+    return core::tryStrToFloat(text, out, oracle);
+}
+
 bool numberArg(sqlite3_context *ctx, sqlite3_value *v, double &out)
 {
-    const int type = sqlite3_value_numeric_type(v);
+    const int type = sqlite3_value_type(v);
     if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
         out = sqlite3_value_double(v);
         return true;
     }
-    bool ok = false;
-    out = textArg(v).trimmed().toDouble(&ok);
+    const bool ok = type == SQLITE_TEXT && readNumber(textArg(v), out);
     if (!ok)
         oraError(ctx, 1722, "invalid number");
     return ok;
+}
+
+void resultNumber(sqlite3_context *ctx, double d)
+{
+    if (d == std::floor(d) && std::fabs(d) < 9e15)
+        sqlite3_result_int64(ctx, sqlite3_int64(d));
+    else
+        sqlite3_result_double(ctx, d);
 }
 
 struct Parts
@@ -405,10 +428,28 @@ void fnToNumber(sqlite3_context *ctx, int, sqlite3_value **argv)
     double d;
     if (!numberArg(ctx, argv[0], d))
         return;
-    if (d == std::floor(d) && std::fabs(d) < 9e15)
-        sqlite3_result_int64(ctx, sqlite3_int64(d));
-    else
-        sqlite3_result_double(ctx, d);
+    resultNumber(ctx, d);
+}
+
+// A value where Oracle wants a number: numbers pass as they are, text is
+// read as a number (ORA-01722 when it is not one).
+void fnNum(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL:
+        return sqlite3_result_null(ctx);
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return sqlite3_result_value(ctx, argv[0]);
+    default:
+        break;
+    }
+    if (sqlite3_value_type(argv[0]) == SQLITE_TEXT && sqlite3_value_bytes(argv[0]) == 0)
+        return sqlite3_result_null(ctx); // the empty string is NULL
+    double d;
+    if (!numberArg(ctx, argv[0], d))
+        return;
+    resultNumber(ctx, d);
 }
 
 void fnTrunc(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -644,6 +685,7 @@ void registerFunctions(kevra_db_handle &h)
         {"gw_to_date", 1, fnToDate, false},
         {"gw_to_date", 2, fnToDate, true},
         {"gw_to_number", 1, fnToNumber, true},
+        {"gw_num", 1, fnNum, true},
         {"gw_trunc", 2, fnTrunc, true},
         {"gw_trunc_date", 2, fnTruncDate, true},
         {"gw_round_date", 1, fnRoundDate, true},

@@ -113,6 +113,14 @@ QString oracleName(const Token &t)
     return t.kind == TokenKind::QuotedIdent ? t.text : t.text.toUpper();
 }
 
+// How deep expressions and subqueries may nest. The parser recurses once per
+// level (about ten frames for a parenthesis, more for a subquery), so the
+// limits keep the stack well inside the 8 MB a thread has, sanitizers
+// included (under 2 MB at the limits in a debug build with AddressSanitizer,
+// under 512 KB in a release build); real statements nest a few levels.
+constexpr int maxNesting = 100;
+constexpr int maxSubqueries = 32;
+
 class Translator
 {
 public:
@@ -158,6 +166,37 @@ private:
     }
     bool isIdent(const Token &t) const { return t.kind == TokenKind::Word || t.kind == TokenKind::QuotedIdent; }
 
+    // One level deeper for as long as it lives; too deep a statement is an
+    // error, never a stack overflow.
+    class Nesting
+    {
+    public:
+        explicit Nesting(Translator &t, bool subquery = false)
+            : m_t(t)
+            , m_subquery(subquery)
+        {
+            if (m_t.m_depth >= maxNesting)
+                throw DatabaseError(3095, QStringLiteral("expression level is too deep, maximum %1").arg(maxNesting));
+            if (m_subquery && m_t.m_subqueries >= maxSubqueries)
+                throw DatabaseError(1778, QStringLiteral("maximum subquery nesting level exceeded"));
+            ++m_t.m_depth;
+            if (m_subquery)
+                ++m_t.m_subqueries;
+        }
+        ~Nesting()
+        {
+            --m_t.m_depth;
+            if (m_subquery)
+                --m_t.m_subqueries;
+        }
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+
+    private:
+        Translator &m_t;
+        bool m_subquery;
+    };
+
     // parameters
     QString bindSlot(Slot::Kind kind, const QString &name = QString());
 
@@ -182,12 +221,14 @@ private:
     Ex andExpr(Scope &s);
     Ex notExpr(Scope &s);
     Ex predicate(Scope &s);
+    Ex predicateRest(Scope &s, const Ex &l);
     Ex additive(Scope &s);
     Ex multiplicative(Scope &s);
     Ex unary(Scope &s);
     Ex primary(Scope &s);
     Ex identifierExpr(Scope &s);
     Ex functionCall(Scope &s, const std::vector<QString> &parts, bool quotedName);
+    Ex builtinCall(const QString &name, const std::vector<Ex> &args, bool star, bool distinct);
     Ex caseExpr(Scope &s);
     std::vector<Ex> arguments(Scope &s, bool *star = nullptr, bool *distinct = nullptr);
     std::optional<Ex> resolveColumn(Scope &s, const std::vector<QString> &parts);
@@ -195,7 +236,10 @@ private:
     QString substituteBody(const Routine &r, const std::vector<QString> &args);
 
     static QString asText(const Ex &e);
+    static QString asNumber(const Ex &e);
     static QString comparable(const Ex &e, const Ex &other);
+    static QString compared(const Ex &e, const Ex &other);
+    static QString assigned(const Ex &e, const std::vector<Col> &columns, const QString &column);
     static Ex finishConcat(Ex e);
     QString labelFrom(size_t first) const;
 
@@ -211,6 +255,8 @@ private:
     int m_sysdateIndex = 0;
     int m_userIndex = 0;
     int m_derived = 0;
+    int m_depth = 0;
+    int m_subqueries = 0;
 };
 
 QString Translator::bindSlot(Slot::Kind kind, const QString &name)
@@ -253,7 +299,8 @@ std::shared_ptr<Translation> Translator::run()
         setRole(*tr);
     } else if (first.isWord("SET") && peek().isWord("TRANSACTION")) {
         tr->kind = Translation::Nothing;
-        m_p = m_t.size() - 1;
+        while (!atEnd() && !cur().isOp(";"))
+            ++m_p;
     } else if (first.isWord("COMMIT") || first.isWord("ROLLBACK")) {
         tr->kind = first.isWord("COMMIT") ? Translation::Commit : Translation::Rollback;
         ++m_p;
@@ -280,6 +327,7 @@ std::shared_ptr<Translation> Translator::run()
 
 SelectOut Translator::selectStatement(Scope *outer)
 {
+    const Nesting nesting(*this, true);
     Block first = queryBlock(outer);
     SelectOut out = first.out;
     bool compound = false;
@@ -727,11 +775,12 @@ void Translator::dml(Translation &tr, Scope *outer)
         QString sql = QStringLiteral("UPDATE ") + targetTable(scope) + QStringLiteral(" SET ");
         expectWord("SET");
         QStringList sets;
+        const std::vector<Col> columns = scope.sources.back().cols;
         do {
             std::vector<QString> parts = dottedName();
             if (!acceptOp("="))
                 fail(927, "missing equal sign");
-            sets << quoteIdent(parts.back()) + QStringLiteral(" = ") + expr(scope).sql;
+            sets << quoteIdent(parts.back()) + QStringLiteral(" = ") + assigned(finishConcat(expr(scope)), columns, parts.back());
         } while (acceptOp(","));
         sql += sets.join(QStringLiteral(", "));
         if (acceptWord("WHERE"))
@@ -743,14 +792,19 @@ void Translator::dml(Translation &tr, Scope *outer)
         const std::vector<QString> parts = dottedName();
         if (parts.size() > 2)
             fail(933, "SQL command not properly ended");
-        tableSource(parts, QString()); // must exist
+        const std::vector<Col> columns = tableSource(parts, QString()).cols; // must exist
         QString sql = QStringLiteral("INSERT INTO ") + quoteIdent(QStringList(parts.begin(), parts.end()).join(QStringLiteral("__")));
+        std::vector<QString> targets;
+        for (const Col &c : columns)
+            targets.push_back(c.name);
         if (cur().isOp("(") && !peek().isWord("SELECT")) {
             ++m_p;
             QStringList cols;
+            targets.clear();
             do {
                 if (!isIdent(cur()))
                     fail(928, "missing SELECT keyword");
+                targets.push_back(oracleName(cur()));
                 cols << quoteIdent(oracleName(cur()));
                 ++m_p;
             } while (acceptOp(","));
@@ -763,9 +817,10 @@ void Translator::dml(Translation &tr, Scope *outer)
             if (!acceptOp("("))
                 fail(906, "missing left parenthesis");
             QStringList values;
-            do
-                values << expr(empty).sql;
-            while (acceptOp(","));
+            do {
+                const QString target = size_t(values.size()) < targets.size() ? targets[size_t(values.size())] : QString();
+                values << assigned(finishConcat(expr(empty)), columns, target);
+            } while (acceptOp(","));
             expectClose();
             sql += QStringLiteral(" VALUES (") + values.join(QStringLiteral(", ")) + QLatin1Char(')');
         } else {
@@ -873,9 +928,10 @@ void Translator::setRole(Translation &tr)
 
 QString Translator::ddl()
 {
-    // Passed on with schema-qualified names joined.
+    // Passed on with schema-qualified names joined. The statement ends at the
+    // first ';': one call runs one statement.
     QString out;
-    while (!atEnd()) {
+    while (!atEnd() && !cur().isOp(";")) {
         const Token &t = cur();
         if (isIdent(t) && peek().isOp(".") && isIdent(peek(2))) {
             out += quoteIdent(oracleName(t) + QStringLiteral("__") + oracleName(peek(2))) + QLatin1Char(' ');
@@ -933,12 +989,41 @@ QString Translator::asText(const Ex &e)
     return e.sql;
 }
 
+// An operand where Oracle wants a number: text is read as a number (ORA-01722
+// when it is not one). Numbers and dates pass unchanged, so typed columns
+// cost nothing.
+QString Translator::asNumber(const Ex &e)
+{
+    if (e.type == VType::Number || e.type == VType::Date || e.nullLiteral)
+        return e.sql;
+    return QStringLiteral("gw_num(") + e.sql + QLatin1Char(')');
+}
+
 // A string literal compared with a date is read as a date, as Oracle does.
 QString Translator::comparable(const Ex &e, const Ex &other)
 {
     if (e.stringLiteral && other.type == VType::Date)
         return QStringLiteral("gw_to_date(") + e.sql + QLatin1Char(')');
     return e.sql;
+}
+
+// A value stored in a column: text stored in a number column is read as a
+// number, as Oracle does.
+QString Translator::assigned(const Ex &e, const std::vector<Col> &columns, const QString &column)
+{
+    for (const Col &c : columns)
+        if (c.name == column)
+            return c.type == VType::Number ? asNumber(e) : e.sql;
+    return e.sql;
+}
+
+// One side of a comparison: as comparable(), and text compared with a number
+// is read as a number.
+QString Translator::compared(const Ex &e, const Ex &other)
+{
+    if (other.type == VType::Number && e.type != VType::Number && e.type != VType::Date && !other.nullLiteral)
+        return asNumber(e);
+    return comparable(e, other);
 }
 
 Ex Translator::finishConcat(Ex e)
@@ -956,6 +1041,7 @@ Ex Translator::finishConcat(Ex e)
 
 Ex Translator::expr(Scope &s)
 {
+    const Nesting nesting(*this);
     return orExpr(s);
 }
 
@@ -988,6 +1074,7 @@ Ex Translator::andExpr(Scope &s)
 Ex Translator::notExpr(Scope &s)
 {
     if (acceptWord("NOT")) {
+        const Nesting nesting(*this);
         Ex e = notExpr(s);
         e.sql = QStringLiteral("(NOT ") + e.sql + QLatin1Char(')');
         e.type = VType::Number;
@@ -998,9 +1085,18 @@ Ex Translator::notExpr(Scope &s)
     return predicate(s);
 }
 
+// The left operand, then what follows it in predicateRest(): the parser
+// recurses through here for every parenthesis, so this frame stays small.
 Ex Translator::predicate(Scope &s)
 {
     Ex l = finishConcat(additive(s));
+    if (cur().kind != TokenKind::Op && cur().kind != TokenKind::Word)
+        return l;
+    return predicateRest(s, l);
+}
+
+[[gnu::noinline]] Ex Translator::predicateRest(Scope &s, const Ex &l)
+{
     Ex res;
     res.type = VType::Number;
     static const char *const comparisons[] = {"=", "<>", "!=", "^=", "<", "<=", ">", ">="};
@@ -1014,7 +1110,7 @@ Ex Translator::predicate(Scope &s)
             if (cur().isWord("ANY") || cur().isWord("SOME") || cur().isWord("ALL"))
                 fail(900, "invalid SQL statement");
             r = finishConcat(additive(s));
-            res.sql = QLatin1Char('(') + comparable(l, r) + QLatin1Char(' ') + sqlOp + QLatin1Char(' ') + comparable(r, l) + QLatin1Char(')');
+            res.sql = QLatin1Char('(') + compared(l, r) + QLatin1Char(' ') + sqlOp + QLatin1Char(' ') + compared(r, l) + QLatin1Char(')');
             return res;
         }
     }
@@ -1034,25 +1130,33 @@ Ex Translator::predicate(Scope &s)
         Ex a = finishConcat(additive(s));
         expectWord("AND");
         Ex b = finishConcat(additive(s));
-        res.sql = QLatin1Char('(') + l.sql + neg + QStringLiteral(" BETWEEN ") + comparable(a, l) + QStringLiteral(" AND ")
-            + comparable(b, l) + QLatin1Char(')');
+        const bool numeric = a.type == VType::Number || b.type == VType::Number;
+        const QString value = numeric && l.type != VType::Date ? asNumber(l) : l.sql;
+        res.sql = QLatin1Char('(') + value + neg + QStringLiteral(" BETWEEN ") + compared(a, l) + QStringLiteral(" AND ")
+            + compared(b, l) + QLatin1Char(')');
         return res;
     }
     if (acceptWord("IN")) {
         if (!acceptOp("("))
             fail(906, "missing left parenthesis");
         QString list;
+        QString value = l.sql;
         if (cur().isWord("SELECT") || (cur().isOp("(") && peek().isWord("SELECT"))) {
             list = selectStatement(&s).sql;
         } else {
             QStringList values;
-            do
-                values << comparable(expr(s), l);
-            while (acceptOp(","));
+            bool numeric = false;
+            do {
+                const Ex v = finishConcat(expr(s));
+                numeric = numeric || v.type == VType::Number;
+                values << compared(v, l);
+            } while (acceptOp(","));
             list = values.join(QStringLiteral(", "));
+            if (numeric && l.type != VType::Date)
+                value = asNumber(l);
         }
         expectClose();
-        res.sql = QLatin1Char('(') + l.sql + neg + QStringLiteral(" IN (") + list + QStringLiteral("))");
+        res.sql = QLatin1Char('(') + value + neg + QStringLiteral(" IN (") + list + QStringLiteral("))");
         return res;
     }
     if (negated)
@@ -1102,7 +1206,7 @@ Ex Translator::additive(Scope &s)
             type = VType::Date;
         else if (!plus && e.type == VType::Unknown && r.type == VType::Unknown)
             type = VType::Unknown;
-        e.sql = QLatin1Char('(') + e.sql + (plus ? QStringLiteral(" + ") : QStringLiteral(" - ")) + r.sql + QLatin1Char(')');
+        e.sql = QLatin1Char('(') + asNumber(e) + (plus ? QStringLiteral(" + ") : QStringLiteral(" - ")) + asNumber(r) + QLatin1Char(')');
         e.type = type;
         e.label.clear();
         e.plainColumn = e.stringLiteral = e.nullLiteral = false;
@@ -1121,9 +1225,9 @@ Ex Translator::multiplicative(Scope &s)
         e = finishConcat(e);
         Ex r = finishConcat(unary(s));
         if (times)
-            e.sql = QLatin1Char('(') + e.sql + QStringLiteral(" * ") + r.sql + QLatin1Char(')');
+            e.sql = QLatin1Char('(') + asNumber(e) + QStringLiteral(" * ") + asNumber(r) + QLatin1Char(')');
         else
-            e.sql = QStringLiteral("(CAST(") + e.sql + QStringLiteral(" AS REAL) / ") + r.sql + QLatin1Char(')');
+            e.sql = QStringLiteral("(CAST(") + asNumber(e) + QStringLiteral(" AS REAL) / ") + asNumber(r) + QLatin1Char(')');
         e.type = VType::Number;
         e.label.clear();
         e.plainColumn = e.stringLiteral = e.nullLiteral = false;
@@ -1136,7 +1240,10 @@ Ex Translator::unary(Scope &s)
     if (cur().isOp("-") || cur().isOp("+")) {
         const bool minus = cur().isOp("-");
         ++m_p;
+        const Nesting nesting(*this);
         Ex e = finishConcat(unary(s));
+        if (e.type != VType::Date && !e.nullLiteral)
+            e.sql = asNumber(e);
         if (minus)
             e.sql = QStringLiteral("(-") + e.sql + QLatin1Char(')');
         if (e.type != VType::Date)
@@ -1440,10 +1547,41 @@ Ex Translator::inlineFunction(const std::shared_ptr<const Routine> &r, const std
     return e;
 }
 
+bool isAggregate(const QString &name)
+{
+    static const QStringList aggregates{QStringLiteral("COUNT"), QStringLiteral("SUM"), QStringLiteral("AVG"),
+                                        QStringLiteral("MIN"), QStringLiteral("MAX")};
+    return aggregates.contains(name);
+}
+
+// Parses the arguments, then builds the call in builtinCall(): the parser
+// recurses through here for every nested call, so this frame stays small.
 Ex Translator::functionCall(Scope &s, const std::vector<QString> &parts, bool quotedName)
 {
-    Ex e;
     const QString name = parts.size() == 1 && !quotedName ? parts[0] : QString();
+    if (name.isEmpty()) {
+        const QString routineName = QStringList(parts.begin(), parts.end()).join(QLatin1Char('.'));
+        auto routine = findRoutine(m_h, routineName);
+        if (!routine || routine->kind != QLatin1String("FUNCTION")) {
+            QStringList quoted;
+            for (const QString &p : parts)
+                quoted << quoteIdent(p);
+            invalidIdentifier(quoted.join(QLatin1Char('.')));
+        }
+        return inlineFunction(routine, arguments(s));
+    }
+    bool star = false;
+    bool distinct = false;
+    const std::vector<Ex> args = isAggregate(name) ? arguments(s, name == QLatin1String("COUNT") ? &star : nullptr, &distinct)
+                                                   : arguments(s);
+    return builtinCall(name, args, star, distinct);
+}
+
+// A call of a built-in function, or of a stored function with a one-part
+// name, or of one of SQLite's.
+[[gnu::noinline]] Ex Translator::builtinCall(const QString &name, const std::vector<Ex> &args, bool star, bool distinct)
+{
+    Ex e;
     auto argCount = [&](const std::vector<Ex> &args, size_t min, size_t max) {
         if (args.size() < min || args.size() > max)
             fail(909, "invalid number of arguments");
@@ -1458,22 +1596,17 @@ Ex Translator::functionCall(Scope &s, const std::vector<QString> &parts, bool qu
         return out;
     };
 
-    static const QStringList aggregates{QStringLiteral("COUNT"), QStringLiteral("SUM"), QStringLiteral("AVG"),
-                                        QStringLiteral("MIN"), QStringLiteral("MAX")};
-    if (aggregates.contains(name)) {
-        bool star = false;
-        bool distinct = false;
-        std::vector<Ex> args = arguments(s, name == QLatin1String("COUNT") ? &star : nullptr, &distinct);
+    if (isAggregate(name)) {
         if (!star)
             argCount(args, 1, 1);
+        const bool numeric = name == QLatin1String("SUM") || name == QLatin1String("AVG");
         e.sql = name.toLower() + QLatin1Char('(') + (distinct ? QStringLiteral("DISTINCT ") : QString())
-            + (star ? QStringLiteral("*") : args[0].sql) + QLatin1Char(')');
+            + (star ? QStringLiteral("*") : numeric ? asNumber(args[0]) : args[0].sql) + QLatin1Char(')');
         e.type = (name == QLatin1String("MIN") || name == QLatin1String("MAX")) ? args[0].type : VType::Number;
         return e;
     }
 
-    if (!name.isEmpty()) {
-        std::vector<Ex> args = arguments(s);
+    {
         auto firstTyped = [](const std::vector<Ex> &list, size_t from, size_t step) {
             for (size_t i = from; i < list.size(); i += step)
                 if (!list[i].nullLiteral && list[i].type != VType::Unknown)
@@ -1520,7 +1653,7 @@ Ex Translator::functionCall(Scope &s, const std::vector<QString> &parts, bool qu
             argCount(args, 1, 2);
             const bool date = args[0].type == VType::Date || (args.size() == 2 && args[1].stringLiteral);
             if (args.size() == 1)
-                e.sql = QStringLiteral("CAST(") + args[0].sql + QStringLiteral(" AS INTEGER)");
+                e.sql = QStringLiteral("CAST(") + asNumber(args[0]) + QStringLiteral(" AS INTEGER)");
             else
                 e.sql = call(date ? QStringLiteral("gw_trunc_date") : QStringLiteral("gw_trunc"), sqls(args));
             e.type = date ? VType::Date : VType::Number;
@@ -1532,7 +1665,10 @@ Ex Translator::functionCall(Scope &s, const std::vector<QString> &parts, bool qu
                 e.sql = call(QStringLiteral("gw_round_date"), sqls(args));
                 e.type = VType::Date;
             } else {
-                e.sql = call(QStringLiteral("round"), sqls(args));
+                std::vector<QString> a;
+                for (const Ex &arg : args)
+                    a.push_back(asNumber(arg));
+                e.sql = call(QStringLiteral("round"), a);
                 e.type = VType::Number;
             }
             return e;
@@ -1623,28 +1759,19 @@ Ex Translator::functionCall(Scope &s, const std::vector<QString> &parts, bool qu
                 std::vector<QString> a = sqls(args);
                 if (f.type == VType::Text || name == QLatin1String("LENGTH") || name == QLatin1String("INSTR"))
                     a[0] = asText(args[0]);
+                else if (name == QLatin1String("ABS"))
+                    a[0] = asNumber(args[0]);
                 e.sql = call(QString::fromLatin1(f.sqlite), a);
                 e.type = f.type;
                 return e;
             }
         }
         // A stored function with a one-part name, or one of SQLite's.
-        const QString routineName = parts[0];
-        if (auto routine = findRoutine(m_h, routineName); routine && routine->kind == QLatin1String("FUNCTION"))
+        if (auto routine = findRoutine(m_h, name); routine && routine->kind == QLatin1String("FUNCTION"))
             return inlineFunction(routine, args);
         e.sql = call(name.toLower(), sqls(args));
         return e;
     }
-
-    const QString routineName = QStringList(parts.begin(), parts.end()).join(QLatin1Char('.'));
-    auto routine = findRoutine(m_h, routineName);
-    if (!routine || routine->kind != QLatin1String("FUNCTION")) {
-        QStringList quoted;
-        for (const QString &p : parts)
-            quoted << quoteIdent(p);
-        invalidIdentifier(quoted.join(QLatin1Char('.')));
-    }
-    return inlineFunction(routine, arguments(s));
 }
 
 } // namespace

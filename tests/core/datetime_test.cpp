@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 
 TEST(DateTime, DaysSinceEpochWithTimeAsFraction)
 {
@@ -21,6 +22,20 @@ TEST(DateTime, RoundTripsThroughQDateTime)
     const QDateTime value(QDate(2026, 12, 15), QTime(23, 59, 59));
     EXPECT_EQ(core::toQDateTime(core::fromQDateTime(value)), value);
     EXPECT_EQ(core::toQDateTime(core::encodeDate(2026, 1, 1) + 0.99999999999).date(), QDate(2026, 1, 2));
+}
+
+TEST(DateTime, ValuesFarOutOfRangeAreNoDate)
+{
+    const double values[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN(), 1e300, -1e19, 9.3e18};
+    for (double value : values) {
+        SCOPED_TRACE(value);
+        EXPECT_FALSE(core::datePart(value).isValid());
+        EXPECT_FALSE(core::timePart(value).isValid());
+        EXPECT_FALSE(core::toQDateTime(value).isValid());
+    }
+    // the far end of what a date can be still is one
+    EXPECT_TRUE(core::datePart(2958465.0).isValid()); // 31/12/9999
 }
 
 TEST(FormatSettings, FollowsTheUserLocale)

@@ -5,6 +5,8 @@
 #include "core/datetime.h"
 #include "db/errors.h"
 
+#include <QFileInfo>
+
 #include <cmath>
 
 namespace {
@@ -211,6 +213,221 @@ TEST_F(GatewayCases, FunctionsAreInlinedNotCalledPerRow)
     EXPECT_TRUE(sqlite.contains(QLatin1String("CAST(")));
     EXPECT_FALSE(sqlite.contains(QLatin1String("gw_")));
     EXPECT_TRUE(sqlite.contains(QLatin1String("KEVRA_PCP__INVENTARIO WHERE ID_INVENTARIO >= (?1)")));
+}
+
+// A statement nested n levels deep, in each of the ways the parser recurses.
+QString nested(const char *shape, int n)
+{
+    const QString kind = QString::fromLatin1(shape);
+    auto repeat = [n](const char *text) { return QString::fromLatin1(text).repeated(n); };
+    if (kind == QLatin1String("parentheses"))
+        return QStringLiteral("SELECT ") + repeat("(") + QStringLiteral("1") + repeat(")") + QStringLiteral(" FROM DUAL");
+    if (kind == QLatin1String("unary minus"))
+        return QStringLiteral("SELECT ") + repeat("- ") + QStringLiteral("1 FROM DUAL");
+    if (kind == QLatin1String("NOT"))
+        return QStringLiteral("SELECT 1 FROM DUAL WHERE ") + repeat("NOT ") + QStringLiteral("1 = 1");
+    if (kind == QLatin1String("scalar subqueries"))
+        return QStringLiteral("SELECT ") + repeat("(SELECT ") + QStringLiteral("1") + repeat(" FROM DUAL)") + QStringLiteral(" FROM DUAL");
+    if (kind == QLatin1String("derived tables"))
+        return QStringLiteral("SELECT * FROM ") + repeat("(SELECT * FROM ") + QStringLiteral("DUAL") + repeat(")");
+    if (kind == QLatin1String("function calls"))
+        return QStringLiteral("SELECT ") + repeat("ABS(") + QStringLiteral("1") + repeat(")") + QStringLiteral(" FROM DUAL");
+    if (kind == QLatin1String("CASE"))
+        return QStringLiteral("SELECT ") + repeat("CASE WHEN 1 = 1 THEN ") + QStringLiteral("1") + repeat(" END") + QStringLiteral(" FROM DUAL");
+    if (kind == QLatin1String("IN lists"))
+        return QStringLiteral("SELECT 1 FROM DUAL WHERE 1 IN ") + repeat("(") + QStringLiteral("1") + repeat(")");
+    if (kind == QLatin1String("UPDATE"))
+        return QStringLiteral("UPDATE KEVRA_FIS.EMPRESA SET CODIGO_EMPRESA = ") + repeat("(") + QStringLiteral("1") + repeat(")");
+    if (kind == QLatin1String("block argument"))
+        return QStringLiteral("BEGIN KEVRA.PKG_KEVRA.SET_EMPRESA(") + repeat("(") + QStringLiteral("1") + repeat(")") + QStringLiteral("); END;");
+    return QString();
+}
+
+TEST_F(GatewayCases, DeepNestingIsAnErrorNotACrash)
+{
+    struct Depth
+    {
+        const char *shape;
+        int depth;
+        bool runs;
+    };
+    // Nesting SQLite cannot take gets the same error from SQLite's parser.
+    const Depth depths[] = {
+        {"parentheses", 90, true},       {"parentheses", 101, false},      {"parentheses", 600, false},
+        {"parentheses", 2000, false},    {"parentheses", 100000, false},   {"unary minus", 20, true},
+        {"unary minus", 90, false},      {"unary minus", 5000, false},     {"NOT", 20, true},
+        {"NOT", 5000, false},            {"scalar subqueries", 10, true},  {"scalar subqueries", 40, false},
+        {"scalar subqueries", 2000, false},
+        {"derived tables", 10, true},    {"derived tables", 40, false},
+        {"derived tables", 2000, false},  {"function calls", 20, true},
+        {"function calls", 2000, false}, {"CASE", 10, true},               {"CASE", 2000, false},
+        {"IN lists", 20, true},          {"IN lists", 2000, false},        {"UPDATE", 2000, false},
+        {"block argument", 2000, false},
+    };
+    for (const Depth &d : depths) {
+        SCOPED_TRACE(std::string(d.shape) + " " + std::to_string(d.depth));
+        const QString sql = nested(d.shape, d.depth);
+        ASSERT_FALSE(sql.isEmpty());
+        try {
+            db::execute(m_handle, sql);
+            EXPECT_TRUE(d.runs) << "no error";
+        } catch (const db::DatabaseError &e) {
+            EXPECT_FALSE(d.runs) << e.what();
+            const bool subqueries = QByteArray(d.shape).contains("subqueries") || QByteArray(d.shape).contains("derived");
+            if (subqueries && d.depth > 32)
+                EXPECT_EQ(e.message(), QStringLiteral("ORA-01778: maximum subquery nesting level exceeded"));
+            else if (d.depth > 100)
+                EXPECT_EQ(e.message(), QStringLiteral("ORA-03095: expression level is too deep, maximum 100"));
+            else
+                EXPECT_TRUE(e.message().startsWith(QLatin1String("ORA-03095: expression level is too deep"))) << e.what();
+        }
+    }
+    // the connection goes on working
+    EXPECT_EQ(firstRow(QStringLiteral("select count(*) from kevra_fis.empresa")).join(QString()), QStringLiteral("1"));
+}
+
+TEST_F(GatewayCases, OneCallRunsOneStatement)
+{
+    const QString attached = m_dir.filePath(QStringLiteral("anexo.db"));
+    const QString attach = QStringLiteral(" ATTACH DATABASE '") + attached + QStringLiteral("' AS anexo");
+    struct Refused
+    {
+        const char *what;
+        QString sql;
+    };
+    const Refused refused[] = {
+        {"CREATE then PRAGMA", QStringLiteral("CREATE TABLE NOVA (A NUMBER); PRAGMA foreign_keys = ON")},
+        {"CREATE then ATTACH", QStringLiteral("CREATE TABLE NOVA (A NUMBER);") + attach},
+        {"CREATE then DELETE", QStringLiteral("create table nova (a number);delete from kevra_fis__empresa")},
+        {"CREATE, comment, ATTACH", QStringLiteral("CREATE TABLE NOVA (A NUMBER) -- fim\n;") + attach},
+        {"DROP then ATTACH", QStringLiteral("DROP TABLE KEVRA_FIS.EMPRESA;") + attach},
+        {"ALTER then DROP", QStringLiteral("ALTER TABLE KEVRA_FIS.EMPRESA ADD NOVA NUMBER; DROP TABLE KEVRA_FIS__EMPRESA")},
+        {"two semicolons", QStringLiteral("CREATE TABLE NOVA (A NUMBER);;")},
+        {"SELECT then DELETE", QStringLiteral("SELECT 1 FROM DUAL; DELETE FROM KEVRA_FIS.EMPRESA")},
+        {"DELETE then ATTACH", QStringLiteral("DELETE FROM KEVRA_FIS.EMPRESA WHERE 1 = 0;") + attach},
+        {"INSERT then DELETE", QStringLiteral("INSERT INTO KEVRA_FIS.EMPRESA VALUES (2, 'x'); DELETE FROM KEVRA_FIS.EMPRESA")},
+        {"block then DELETE", QStringLiteral("BEGIN KEVRA.SET_NLS_PARAMETERS; END; DELETE FROM KEVRA_FIS.EMPRESA")},
+        {"CALL then DELETE", QStringLiteral("CALL KEVRA.SET_NLS_PARAMETERS(); DELETE FROM KEVRA_FIS.EMPRESA")},
+        {"SET ROLE then ATTACH", QStringLiteral("SET ROLE NONE;") + attach},
+        {"SET TRANSACTION then ATTACH", QStringLiteral("SET TRANSACTION READ ONLY;") + attach},
+        {"SET TRANSACTION then DELETE", QStringLiteral("SET TRANSACTION READ WRITE; DELETE FROM KEVRA_FIS.EMPRESA")},
+        {"COMMIT then DELETE", QStringLiteral("COMMIT; DELETE FROM KEVRA_FIS.EMPRESA")},
+        {"TRUNCATE then ATTACH", QStringLiteral("TRUNCATE TABLE KEVRA_FIS.EMPRESA;") + attach},
+    };
+    for (const Refused &r : refused) {
+        SCOPED_TRACE(r.what);
+        try {
+            db::execute(m_handle, r.sql);
+            ADD_FAILURE() << "no error";
+        } catch (const db::DatabaseError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("ORA-00933: SQL command not properly ended"));
+        }
+        // nothing of the call ran
+        EXPECT_FALSE(QFileInfo::exists(attached));
+        EXPECT_EQ(firstRow(QStringLiteral("select count(*), max(razao_social) from kevra_fis.empresa")).join(QLatin1Char('|')),
+                  QStringLiteral("1|Frigorífico São João"));
+        EXPECT_THROW(db::execute(m_handle, QStringLiteral("select * from nova")), db::DatabaseError);
+    }
+
+    // one statement with a closing ';', comments, or a ';' inside a literal still runs
+    const char *const accepted[] = {
+        "CREATE TABLE NOVA1 (A NUMBER);",
+        "CREATE TABLE NOVA2 (A NUMBER) /* fim */ ; -- comentário",
+        "CREATE TABLE NOVA3 (A VARCHAR2(10) DEFAULT ';', \"B;\" NUMBER)",
+        "ALTER TABLE NOVA1 ADD B NUMBER;",
+        "DROP TABLE NOVA1;",
+        "SET TRANSACTION READ WRITE;",
+        "BEGIN KEVRA.SET_NLS_PARAMETERS; END;",
+        "SELECT ';' FROM DUAL;",
+    };
+    for (const char *sql : accepted) {
+        SCOPED_TRACE(sql);
+        EXPECT_NO_THROW(db::execute(m_handle, QString::fromUtf8(sql)));
+    }
+    EXPECT_EQ(firstRow(QStringLiteral("select count(*) from nova3 where a is null")).join(QString()), QStringLiteral("0"));
+}
+
+TEST_F(GatewayCases, TextThatIsNotANumberIsAnInvalidNumber)
+{
+    struct Number
+    {
+        const char *what;
+        const char *sql;
+        std::vector<db::BindValue> binds;
+        const char *row; // nullptr: ORA-01722
+    };
+    const QString abc = QStringLiteral("abc");
+    const Number cases[] = {
+        // text that reads as a number, as Oracle reads it
+        {"text plus a number", "select '5' + 1 from dual", {}, "6"},
+        {"blanks around", "select ' 5 ' + 1 from dual", {}, "6"},
+        {"exponent", "select '1e3' + 0, '-.5' * 2, '2.' / 4 from dual", {}, "1000|-1|0.5"},
+        {"unary minus", "select - '3' from dual", {}, "-3"},
+        {"TO_NUMBER", "select to_number(' 12.50 ') from dual", {}, "12.5"},
+        {"SUM of numeric texts", "select sum(x), avg(x) from (select '5' x from dual union all select '7' from dual)", {}, "12|6"},
+        {"number column and numeric text", "select count(*) from kevra_pcp.inventario where id_inventario = '10'", {}, "1"},
+        {"IN with a numeric text", "select count(*) from kevra_pcp.inventario where id_inventario in ('10', 11)", {}, "2"},
+        {"BETWEEN numeric texts", "select count(*) from kevra_pcp.inventario where id_inventario between '10' and '11'", {}, "2"},
+        {"text bind against a number column", "select count(*) from kevra_pcp.inventario where id_inventario = :id", {{"id", QStringLiteral("10")}}, "1"},
+        {"ABS, ROUND and TRUNC of text", "select abs('-2'), round('2.6'), trunc('2.6') from dual", {}, "2|3|2"},
+        {"NULL and empty text stay NULL", "select null + 1, '' + 1 from dual", {}, "<null>|<null>"},
+        {"text against text is no number", "select count(*) from kevra_mat.almoxarifado where nome < 'abc'", {}, "1"},
+        {"numeric text stored in a number column", "update kevra_pcp.inventario set situacao = ' 2 ' where id_inventario = 12", {}, "<no rows>"},
+        {"numeric text inserted", "insert into kevra_fis.empresa values ('2', 12)", {}, "<no rows>"},
+        {"what they stored", "select sum(situacao), sum(codigo_empresa) from kevra_pcp.inventario, kevra_fis.empresa where id_inventario = 12", {}, "4|3"},
+        // text that does not
+        {"text plus a number", "select 'abc' + 1 from dual", {}, nullptr},
+        {"number minus text", "select 1 - 'abc' from dual", {}, nullptr},
+        {"times and divided by", "select 'abc' * 2 from dual", {}, nullptr},
+        {"divided by", "select 2 / 'abc' from dual", {}, nullptr},
+        {"unary minus", "select - 'abc' from dual", {}, nullptr},
+        {"SUM", "select sum(x) from (select '5' x from dual union all select 'abc' from dual)", {}, nullptr},
+        {"AVG", "select avg(x) from (select '5' x from dual union all select 'abc' from dual)", {}, nullptr},
+        {"number column less than text", "select count(*) from kevra_pcp.inventario where \"ID_INVENTARIO\" < 'abc'", {}, nullptr},
+        {"text first", "select count(*) from kevra_pcp.inventario where 'abc' = id_inventario", {}, nullptr},
+        {"text column against a number", "select count(*) from kevra_mat.almoxarifado where nome = 1", {}, nullptr},
+        {"IN list", "select count(*) from kevra_pcp.inventario where id_inventario in (10, 'x')", {}, nullptr},
+        {"BETWEEN", "select count(*) from kevra_pcp.inventario where id_inventario between 'a' and 'z'", {}, nullptr},
+        {"text bind", "select count(*) from kevra_pcp.inventario where id_inventario = :id", {{"id", abc}}, nullptr},
+        {"bind in arithmetic", "select :v + 1 from dual", {{"v", abc}}, nullptr},
+        {"TO_NUMBER", "select to_number('abc') from dual", {}, nullptr},
+        {"decimal comma", "select to_number('1,5') from dual", {}, nullptr},
+        {"decimal comma in arithmetic", "select '1,5' + 0 from dual", {}, nullptr},
+        {"blanks only", "select ' ' + 1 from dual", {}, nullptr},
+        {"inf", "select 'inf' + 0 from dual", {}, nullptr},
+        {"nan", "select to_number('nan') from dual", {}, nullptr},
+        {"hexadecimal", "select '0x10' + 0 from dual", {}, nullptr},
+        {"exponent without digits", "select '1e' + 0 from dual", {}, nullptr},
+        {"trailing sign", "select '5-' + 0 from dual", {}, nullptr},
+        {"group separator", "select '1 000' + 0 from dual", {}, nullptr},
+        {"ABS", "select abs('x') from dual", {}, nullptr},
+        {"ROUND", "select round('x') from dual", {}, nullptr},
+        {"TRUNC", "select trunc('x') from dual", {}, nullptr},
+        {"MOD", "select mod('x', 2) from dual", {}, nullptr},
+        {"UPDATE of a number column", "update kevra_pcp.inventario set situacao = 'x' where id_inventario = 12", {}, nullptr},
+        {"INSERT into a number column", "insert into kevra_fis.empresa (razao_social, codigo_empresa) values ('y', 'x')", {}, nullptr},
+    };
+    for (const Number &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.sql);
+        try {
+            const QString row = firstRow(QString::fromUtf8(c.sql), c.binds).join(QLatin1Char('|'));
+            if (c.row)
+                EXPECT_EQ(row, QString::fromUtf8(c.row));
+            else
+                ADD_FAILURE() << "no error: " << row.toStdString();
+        } catch (const db::DatabaseError &e) {
+            if (c.row)
+                ADD_FAILURE() << e.what();
+            else
+                EXPECT_EQ(e.message(), QStringLiteral("ORA-01722: invalid number"));
+        }
+    }
+
+    // numbers meeting numbers are left as they are: no conversion per row
+    const QString sqlite = db::translate(m_handle, QStringLiteral(
+        "select sum(situacao), avg(codigo_almoxarifado + 1), - situacao from kevra_pcp.inventario "
+        "where id_inventario = 10 and situacao in (0, 1) and data > data_base_estoque + 1 and situacao between 0 and 2"));
+    EXPECT_FALSE(sqlite.contains(QLatin1String("gw_"))) << sqlite.toStdString();
 }
 
 } // namespace

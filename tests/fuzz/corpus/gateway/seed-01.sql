@@ -1,0 +1,1 @@
+select 1 + 2, 7 / 2, 'a' || null || 'b' from dual

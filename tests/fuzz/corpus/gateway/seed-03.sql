@@ -1,0 +1,1 @@
+select decode(i.situacao,0,'Pendente',1,'Iniciado',2,'Finalizado') s, nvl(i.data_base_estoque, i.data) d from kevra_pcp.inventario i where i.id_inventario = :id

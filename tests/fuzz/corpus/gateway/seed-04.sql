@@ -1,0 +1,1 @@
+select trunc(data) d, data + 0.5, to_char(data, 'DD/MM/YYYY HH24:MI') from kevra_pcp.inventario where data > data_base_estoque order by data_base_estoque desc nulls last

@@ -1,0 +1,1 @@
+select substr('Inventário', 3, 4), upper(nome), lower(nome), instr(nome, 'a', -1, 2), lpad(nome, 20, '*') from kevra_mat.almoxarifado a where nome like 'C%' escape '\'

@@ -1,0 +1,1 @@
+select ppl.id_inventario, ppl.peso from table(kevra_pcp.pkg_inventario.SALDO(:id, 0)) ppl order by 1

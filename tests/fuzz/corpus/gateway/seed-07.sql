@@ -1,0 +1,1 @@
+select count(*) from (select 1 a from dual union all select 1 from dual minus select 2 from dual)

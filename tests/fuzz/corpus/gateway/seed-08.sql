@@ -1,0 +1,1 @@
+select a.nome, count(*) n, sum(i.situacao), avg(i.situacao) from kevra_pcp.inventario i join kevra_mat.almoxarifado a on a.codigo_almoxarifado = i.codigo_almoxarifado group by a.nome having count(*) > 1

@@ -1,0 +1,1 @@
+select count(*) from kevra_pcp.inventario i where i.id_inventario in (10, 11, '12') and i.situacao between 0 and 3 and exists (select 1 from kevra_mat.almoxarifado a where a.codigo_almoxarifado = i.codigo_almoxarifado) and case when i.situacao = 3 then 1 else 0 end = 1

@@ -1,0 +1,1 @@
+SELECT * FROM (Select /*PRG #8266*/ DATA "Data",ID_INVENTARIO "Código Inventário" from Kevra_Pcp.Inventario I order by DATA desc) WHERE Upper("Data") LIKE '15/03%' ORDER BY "Código Inventário"

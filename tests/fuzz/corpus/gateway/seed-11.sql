@@ -1,0 +1,1 @@
+insert into kevra.kevra_session (name, c_value, n_value) values (:n, :v, 9)

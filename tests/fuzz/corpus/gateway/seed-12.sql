@@ -1,0 +1,1 @@
+update kevra.kevra_session s set c_value = 'y' || s.n_value where s.name like '*BDE*%'

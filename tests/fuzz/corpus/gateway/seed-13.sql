@@ -1,0 +1,1 @@
+delete from kevra.kevra_session where name like '*BDE*%'

@@ -1,0 +1,1 @@
+select '5' + 1, ' 1e3 ' * 2, to_number('12.5'), - '3', 'abc' + 1 from dual

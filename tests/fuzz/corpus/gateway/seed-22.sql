@@ -1,0 +1,1 @@
+select kevra.pkg_kevra.get_empresa, round(2.567, 2), mod(7, 3), power(2, 10), greatest(1, 2), coalesce(null, 3), nvl2(1, 2, 3) from dual

@@ -1,0 +1,1 @@
+select rowid, a.* from kevra_mat.almoxarifado a where rowid = 1 for update

@@ -1,0 +1,1 @@
+select to_date('01/02/2024', 'DD/MM/YYYY'), add_months(date '2024-01-31', 1), last_day(sysdate), months_between(sysdate, sysdate - 40) from dual
