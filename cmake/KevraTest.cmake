@@ -6,12 +6,24 @@ include(GoogleTest)
 # `ctest -R NAME.Suite.Case` one of them). LABELS: unit (quick, no window),
 # ui (forms on the offscreen platform), end-to-end (the module, the host
 # program or the printed report on a host database), fault (failures on
-# purpose). Tests run on Qt's offscreen platform under Brazilian settings
-# unless they say otherwise.
+# purpose). Every test program sets up what it needs itself
+# (tests/support/testenv.h: offscreen Qt, Brazilian locale, the source and
+# build folders), so it runs the same by hand from the build folder as under
+# ctest; ENVIRONMENT adds to that.
 function(kevra_add_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LABELS" ${ARGN})
+  if(NOT TARGET kevra_test_env)
+    add_library(kevra_test_env OBJECT
+      ${PROJECT_SOURCE_DIR}/tests/support/testenv.h
+      ${PROJECT_SOURCE_DIR}/tests/support/testenv.cpp)
+    target_compile_definitions(kevra_test_env PRIVATE
+      KEVRA_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      KEVRA_TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    target_include_directories(kevra_test_env PUBLIC ${PROJECT_SOURCE_DIR}/tests/support)
+    target_link_libraries(kevra_test_env PUBLIC Qt6::Core)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE kevra_test_env ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
@@ -19,8 +31,6 @@ function(kevra_add_test name)
   if(NOT ARG_LABELS)
     message(FATAL_ERROR "kevra_add_test(${name}): give LABELS (unit, ui, end-to-end, fault)")
   endif()
-  set(environment
-    "QT_QPA_PLATFORM=offscreen;LANG=pt_BR.UTF-8;LC_ALL=pt_BR.UTF-8;KEVRA_SOURCE_DIR=${PROJECT_SOURCE_DIR};KEVRA_BINARY_DIR=${PROJECT_BINARY_DIR};${ARG_ENVIRONMENT}")
 
   # The cases are listed when CTest runs, from the built executable.
   gtest_discover_tests(${name}
@@ -37,7 +47,7 @@ function(kevra_add_test name)
     "  set_tests_properties(\"\${kevra_case}\" PROPERTIES\n"
     "    TIMEOUT ${ARG_TIMEOUT}\n"
     "    LABELS [==[${ARG_LABELS}]==]\n"
-    "    ENVIRONMENT [==[${environment}]==])\n"
+    "    ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()

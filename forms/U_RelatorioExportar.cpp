@@ -17,6 +17,9 @@ TF_RelatorioExportar::TF_RelatorioExportar(QWidget *owner)
     setClientSize(489, 168);
 
     B_Localiza->setCaption(QStringLiteral("&Salvar"));
+    // Alt+S belongs to "&Salvar", the action the user came for; the dialog
+    // closes with Esc or the button.
+    B_Sair->setCaption(QStringLiteral("Sair"));
     B_Localiza->setHint(QStringLiteral("Salvar"));
     B_Localiza->setGlyph(ui::glyph(ui::Glyph::Save));
     b_detalhe->setVisible(false);

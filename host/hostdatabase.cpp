@@ -3,6 +3,7 @@
 #include "hostschema.h"
 
 #include "core/errors.h"
+#include "core/rolepassword.h"
 #include "db/gateway.h"
 
 #include <QFile>
@@ -32,7 +33,7 @@ QStringList loginParams(const Login &login)
 
 void createHostDatabase(const QString &path, const HostDatabaseSetup &setup)
 {
-    if (!isValidRolePassword(setup.rolePassword))
+    if (!core::isValidRolePassword(setup.rolePassword))
         throw core::Exception(QStringLiteral("A senha do papel KEVRA_USER deve ter 29 letras maiúsculas e dígitos."));
     if (QFile::exists(path))
         throw core::Exception(QStringLiteral("O arquivo %1 já existe; escolha outro caminho ou remova-o antes.").arg(path));
@@ -70,7 +71,7 @@ db::Handle openHostSession(db::Session &session, const QString &path, const Logi
             // SET ROLE takes no bind variables; the password is checked to be
             // letters and digits only before it goes into the text, quoted
             // because it may begin with a digit.
-            if (!isValidRolePassword(rolePassword))
+            if (!core::isValidRolePassword(rolePassword))
                 throw core::Exception(QStringLiteral("Senha do papel KEVRA_USER inválida na configuração."));
             db::execute(handle, QStringLiteral("SET ROLE KEVRA_USER IDENTIFIED BY \"%1\"").arg(rolePassword));
         }

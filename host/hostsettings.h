@@ -19,9 +19,9 @@ struct Login
 //   [Papel]
 //   KEVRA_USER=...       password of the database role
 //
-// The same layout as the module's settings file. The file holds passwords:
-// it is refused unless it is a regular file of the user, closed to group
-// and others (chmod 600).
+// An INI file as core::IniFile reads them, like the module's settings file.
+// The file holds passwords: it is refused unless it is a regular file of the
+// user, closed to group and others (chmod 600).
 struct HostSettings
 {
     QString path;
@@ -30,13 +30,11 @@ struct HostSettings
     double defaultCompany = 1;
 
     // Throws core::Exception for a missing, unreadable or too open file, or
-    // a role password that is not 29 upper-case letters and digits.
+    // a role password that is not 29 upper-case letters and digits
+    // (core::isValidRolePassword).
     static HostSettings load(const QString &path);
     // $KEVRA_SETTINGS, else etc/kevra-demo.ini beside the program's bin folder.
     static QString defaultPath();
 };
-
-// True for a role password as the host database makes them.
-bool isValidRolePassword(const QString &password);
 
 } // namespace host

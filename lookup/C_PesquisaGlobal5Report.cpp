@@ -242,8 +242,12 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::Open()
         setTag(1);
 
         if (showModal() == ui::mrOk) {
-            lista = std::make_unique<QStringList>();
-            preencheResultado(*lista);
+            // OK over an empty grid picks no row: the single selection
+            // gives no list, as a cancel does.
+            if (multipla || !Query->isEmpty()) {
+                lista = std::make_unique<QStringList>();
+                preencheResultado(*lista);
+            }
             LimpaParametros();
         }
         Query->close();

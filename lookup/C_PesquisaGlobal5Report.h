@@ -44,7 +44,8 @@ public:
 
     // Shows the rows of parametrosPesquisa.Sql. Returns the texts of the
     // column ResultField for the accepted rows (owned by the caller), or
-    // nullptr when the user cancelled or the statement could not be shown.
+    // nullptr when the user cancelled, accepted an empty grid of a single
+    // selection or the statement could not be shown.
     // parametrosPesquisa returns to its defaults.
     std::unique_ptr<QStringList> Open();
 

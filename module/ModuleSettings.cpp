@@ -1,16 +1,12 @@
 #include "ModuleSettings.h"
 
 #include "core/errors.h"
+#include "core/inifile.h"
+#include "core/rolepassword.h"
 
 #include <QDir>
-#include <QFile>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -19,7 +15,6 @@ const char kRoleSection[] = "papel";
 const char kRoleName[] = "KEVRA_USER";
 const char kReportSection[] = "relatorio";
 const char kMakerKey[] = "FABRICANTE";
-constexpr int kRolePasswordLength = 29;
 
 // Used only when the connection opens by itself; the host's session
 // parameters replace them at the first DBSync.
@@ -85,79 +80,27 @@ ModuleSettings ModuleSettings::load(const QString &path, bool mustExist)
     ModuleSettings settings;
     settings.m_path = path;
 
-    // Checked on the open descriptor, so the file checked is the file read.
-    const QByteArray nativePath = QFile::encodeName(path);
-    const int fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        const int error = errno;
-        if (error != ENOENT || mustExist)
-            settings.m_error = QStringLiteral("Não foi possível abrir o arquivo de configuração do módulo \"%1\": %2.")
-                                   .arg(path, QString::fromLocal8Bit(std::strerror(error)));
+    core::IniFile::Options options;
+    options.description = QStringLiteral("arquivo de configuração do módulo");
+    options.access = core::IniFile::Access::OwnerOnly;
+    core::IniFile file;
+    try {
+        file = core::IniFile::read(path, options);
+    } catch (const core::IniFileError &e) {
+        if (e.kind() == core::IniFileError::Kind::NotFound && !mustExist)
+            return settings;
+        settings.m_error = e.line() > 0 ? QStringLiteral("Linha %1 do %2 \"%3\": %4.")
+                                              .arg(QString::number(e.line()), options.description, path, e.problem())
+                                        : e.message();
         return settings;
     }
 
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        settings.m_error = QStringLiteral("O arquivo de configuração do módulo \"%1\" não é um arquivo comum.").arg(path);
-    } else if (info.st_uid != ::geteuid()) {
-        settings.m_error = QStringLiteral("O arquivo de configuração do módulo \"%1\" pertence a outro usuário; "
-                                          "ele guarda senhas e precisa ser do próprio usuário.")
-                               .arg(path);
-    } else if (info.st_mode & (S_IRWXG | S_IRWXO)) {
-        settings.m_error = QStringLiteral("O arquivo de configuração do módulo \"%1\" pode ser acessado pelo grupo ou por "
-                                          "outros usuários; ele guarda senhas: restrinja-o ao dono (chmod 600).")
-                               .arg(path);
-    }
-    if (!settings.m_error.isEmpty()) {
-        ::close(fd);
-        return settings;
-    }
-
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        settings.m_error = QStringLiteral("Não foi possível ler o arquivo de configuração do módulo \"%1\".").arg(path);
-        return settings;
-    }
-    settings.parse(file.readAll());
+    for (const core::IniFile::Entry &entry : file.entries(QLatin1String(kConnectionSection)))
+        settings.m_connection.append(entry.key + QLatin1Char('=') + entry.value);
+    settings.m_hasRolePassword = file.contains(QLatin1String(kRoleSection), QLatin1String(kRoleName));
+    settings.m_rolePassword = file.value(QLatin1String(kRoleSection), QLatin1String(kRoleName));
+    settings.m_nomeFabricante = file.value(QLatin1String(kReportSection), QLatin1String(kMakerKey));
     return settings;
-}
-
-void ModuleSettings::parse(const QByteArray &content)
-{
-    QString section;
-    int lineNumber = 0;
-    const QStringList lines = QString::fromUtf8(content).split(QLatin1Char('\n'));
-    for (QString line : lines) {
-        ++lineNumber;
-        line = line.trimmed();
-        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1Char(';')))
-            continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            section = line.mid(1, line.size() - 2).trimmed().toLower();
-            continue;
-        }
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals <= 0) {
-            m_error = QStringLiteral("Linha %1 do arquivo de configuração do módulo \"%2\" não tem a forma nome=valor.")
-                          .arg(lineNumber)
-                          .arg(m_path);
-            return;
-        }
-        const QString key = line.left(equals).trimmed();
-        const QString value = line.mid(equals + 1).trimmed();
-        if (section == QLatin1String(kConnectionSection)) {
-            m_connection.append(key + QLatin1Char('=') + value);
-        } else if (section == QLatin1String(kRoleSection)) {
-            if (key.compare(QLatin1String(kRoleName), Qt::CaseInsensitive) == 0) {
-                m_rolePassword = value;
-                m_hasRolePassword = true;
-            }
-        } else if (section == QLatin1String(kReportSection)) {
-            if (key.compare(QLatin1String(kMakerKey), Qt::CaseInsensitive) == 0)
-                m_nomeFabricante = value;
-        }
-    }
 }
 
 QStringList ModuleSettings::connectionParams() const
@@ -179,18 +122,6 @@ QStringList ModuleSettings::connectionParams() const
     return params;
 }
 
-bool ModuleSettings::isValidRolePassword(const QString &password)
-{
-    if (password.size() != kRolePasswordLength)
-        return false;
-    for (const QChar c : password) {
-        const char16_t u = c.unicode();
-        if (!((u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')))
-            return false;
-    }
-    return true;
-}
-
 QString ModuleSettings::rolePassword() const
 {
     if (!m_error.isEmpty())
@@ -198,7 +129,7 @@ QString ModuleSettings::rolePassword() const
     if (!m_hasRolePassword || m_rolePassword.isEmpty())
         throw core::Exception(QStringLiteral("A senha do papel %1 não está configurada (arquivo \"%2\", seção [Papel]).")
                                   .arg(QLatin1String(kRoleName), m_path));
-    if (!isValidRolePassword(m_rolePassword))
+    if (!core::isValidRolePassword(m_rolePassword))
         throw core::Exception(QStringLiteral("A senha do papel %1 no arquivo \"%2\" é inválida: são esperados "
                                              "29 caracteres, só letras maiúsculas e dígitos.")
                                   .arg(QLatin1String(kRoleName), m_path));

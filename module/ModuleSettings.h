@@ -9,8 +9,9 @@
 //
 // The file is found through KEVRA_MODULE_SETTINGS, else
 // $XDG_CONFIG_HOME/kevra/sumario_inventario.ini (XDG_CONFIG_HOME defaults to
-// ~/.config). It holds secrets, so it must belong to the user and be closed to
-// group and others (chmod 600); any other file is refused.
+// ~/.config). An INI file as core::IniFile reads them. It holds secrets, so it
+// must be a regular file of the user, closed to group and others (chmod 600);
+// any other file is refused.
 //
 //   [Conexao]
 //   SERVER NAME=/srv/kevra/host.db
@@ -42,19 +43,15 @@ public:
     // file has come last.
     QStringList connectionParams() const;
 
-    // The role password, checked: 29 characters, each A-Z or 0-9. Raises
+    // The role password, checked by core::isValidRolePassword. Raises
     // core::Exception when the file was refused, the password is missing or
     // its format is wrong; the message never contains it.
     QString rolePassword() const;
-
-    static bool isValidRolePassword(const QString &password);
 
     // The maker's name printed in the report footer; empty when not set.
     QString nomeFabricante() const { return m_nomeFabricante; }
 
 private:
-    void parse(const QByteArray &content);
-
     QString m_path;
     QString m_error;
     QStringList m_connection; // name=value lines from the file

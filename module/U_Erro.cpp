@@ -28,6 +28,7 @@ namespace {
 const QString kBaseDados = QStringLiteral("Data_Base");
 const QString kMarcaContabil = QStringLiteral("CTB_ONLINE");
 const QString kSegredoOculto = QStringLiteral("********");
+constexpr int kMenorSegredo = 4;
 
 void executaBloco(const QString &bloco)
 {
@@ -64,7 +65,9 @@ QStringList SegredosConhecidos()
         // No usable role password: nothing to hide.
     }
 
-    segredos.removeAll(QString());
+    // A secret shorter than this is not looked for: masking every "a" of a
+    // one-letter password would garble the text and hide nothing.
+    segredos.removeIf([](const QString &segredo) { return segredo.size() < kMenorSegredo; });
     segredos.removeDuplicates();
     // The longest first, so that a secret inside another one leaves nothing.
     std::sort(segredos.begin(), segredos.end(),
@@ -78,6 +81,24 @@ QString OcultaSegredos(const QString &texto)
     for (const QString &segredo : SegredosConhecidos())
         resultado.replace(segredo, kSegredoOculto, Qt::CaseSensitive);
     return resultado;
+}
+
+QString OcultaSegredosDaParteTecnica(const QString &textoUsuario, const QString &mensagemTecnica)
+{
+    const QStringList segredos = SegredosConhecidos();
+    if (segredos.isEmpty())
+        return textoUsuario;
+    // Line by line: a line of the user's text that the technical text holds
+    // came from it and is masked like it; the server's own lines stay.
+    QStringList linhas = textoUsuario.split(QLatin1Char('\n'));
+    for (QString &linha : linhas) {
+        const QString nua = linha.trimmed();
+        if (nua.isEmpty() || !mensagemTecnica.contains(nua))
+            continue;
+        for (const QString &segredo : segredos)
+            linha.replace(segredo, kSegredoOculto, Qt::CaseSensitive);
+    }
+    return linhas.join(QLatin1Char('\n'));
 }
 
 TF_Erro::TF_Erro(QWidget *owner)
@@ -162,7 +183,7 @@ void TF_Erro::MostraMensagem(const QString &mensagem)
         query.paramByName(QStringLiteral("1")).setAsString(mensagem);
         query.open();
         const db::TField &texto = query.fieldByName(QStringLiteral("mensagem"));
-        Memo1->setText(texto.isNull() ? QString() : OcultaSegredos(texto.asString()));
+        Memo1->setText(texto.isNull() ? QString() : OcultaSegredosDaParteTecnica(texto.asString(), mensagem));
     }
     Memo1->moveCursor(QTextCursor::Start);
     setActiveControl(Memo1);

@@ -34,7 +34,8 @@ public:
     ui::MenuItem *Copiarinformaestcnicas1;
     ui::MenuItem *Fechar1;
 
-    // Technical text of the most recent error shown (secrets masked).
+    // Technical text of the most recent error shown (secrets masked; the
+    // clipboard gets it as it is here).
     QString sMensagemTecnica;
 
     // Failures of the lookups and of the accounting steps go on to the caller.
@@ -55,7 +56,11 @@ extern TF_Erro *F_Erro;
 
 // The passwords the module knows of: the connection's PASSWORD parameter
 // (the adopted one and the default one of the settings) and the password of
-// the database role.
+// the database role; secrets shorter than 4 characters are left out.
 QStringList SegredosConhecidos();
-// The text with every known secret masked.
+// The technical text with every known secret masked.
 QString OcultaSegredos(const QString &texto);
+// The user's text as the server gave it, with secrets masked only in its
+// technical part: the lines the technical text holds (a server without its
+// own words for an error gives back the technical text).
+QString OcultaSegredosDaParteTecnica(const QString &textoUsuario, const QString &mensagemTecnica);

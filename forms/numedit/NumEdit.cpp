@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QValidator>
@@ -90,7 +91,8 @@ quint16 virtualKeyOf(const QKeyEvent *event)
 }
 
 // The character a key stroke types into an edit box, if any: printable
-// text, Backspace, Enter and the Ctrl+letter control characters.
+// text (with or without Alt), Backspace, Enter and the Ctrl+letter control
+// characters.
 std::optional<QChar> typedCharacter(const QKeyEvent *event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
@@ -102,10 +104,11 @@ std::optional<QChar> typedCharacter(const QKeyEvent *event)
             return QChar(key - Qt::Key_A + 1);
         return std::nullopt;
     }
-    if (mods & (Qt::AltModifier | Qt::MetaModifier))
-        return std::nullopt;
+    // Alt or Meta held: the key still carries its text, and the box would
+    // type it; it goes through the same steps as any character, so the box
+    // refuses what it refuses without them.
     if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        return EnterKey;
+        return (mods & (Qt::AltModifier | Qt::MetaModifier)) ? std::nullopt : std::optional<QChar>(EnterKey);
     const QString text = event->text();
     if (!text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0).unicode() != 127)
         return text.at(0);
@@ -183,6 +186,19 @@ TNumEdit::~TNumEdit() = default;
 
 double TNumEdit::parseValue(const QString &text)
 {
+    // Values from 1e18 up are written in scientific form ("-1,5E18"): that
+    // form is read as a whole, so the box reads the number it wrote.
+    static const QRegularExpression scientific(QStringLiteral("^(-?[0-9]+)(?:(.)([0-9]*))?E([+-]?[0-9]+)$"));
+    if (const QRegularExpressionMatch m = scientific.match(text);
+        m.hasMatch() && (!m.hasCaptured(2) || m.captured(2) == QString(decimalSeparator()))) {
+        bool ok = false;
+        const double value = QLocale::c().toDouble(m.captured(1) + QLatin1Char('.') + m.captured(3) + QLatin1Char('0')
+                                                       + QLatin1Char('e') + m.captured(4),
+                                                   &ok);
+        if (!ok || !std::isfinite(value))
+            throw core::ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        return value;
+    }
     const QChar separator = decimalSeparator();
     QString work = QStringLiteral("0");
     bool hasSeparator = false;
@@ -221,6 +237,8 @@ double TNumEdit::value() const
 
 void TNumEdit::setValue(double value)
 {
+    if (!std::isfinite(value))
+        throw core::ConversionError(QStringLiteral("A caixa numérica não mostra o valor %1.").arg(core::floatToStr(value)));
     setText(fixedText(value, m_decimals));
     if (hasFocus())
         selectAll();

@@ -48,7 +48,10 @@ public:
     ~TNumEdit() override;
 
     // The number shown. Read from the text on every call; writing sets the
-    // text to the fixed-point form with Decimals decimals.
+    // text to the fixed-point form with Decimals decimals, from 1e18 up to
+    // the scientific form ("1,5E18"), which reads back as the same number.
+    // Writing an infinite or NaN value raises core::ConversionError and
+    // changes nothing.
     double value() const;
     void setValue(double value);
 

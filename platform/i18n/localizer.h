@@ -58,7 +58,7 @@ Q_SIGNALS:
 
 private:
     QStringList m_languages;
-    QHash<QString, QHash<QString, QString>> m_texts; // language -> key -> text
+    QHash<QString, QHash<QString, QString>> m_texts; // language -> folded key -> text
     int m_index = -1;
     bool m_active = false;
 };

@@ -106,11 +106,13 @@ QChar typedChar(const QKeyEvent &event)
     default:
         break;
     }
-    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && key >= Qt::Key_A
-        && key <= Qt::Key_Z)
-        return QChar(key - Qt::Key_A + 1);
-    if (mods & (Qt::ControlModifier | Qt::AltModifier))
+    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier)) {
+        if (key >= Qt::Key_A && key <= Qt::Key_Z)
+            return QChar(key - Qt::Key_A + 1);
         return QChar(0);
+    }
+    // With Alt or Meta the key still types its text into an edit box, so the
+    // key filters see it like any other character.
     const QString text = event.text();
     if (text.size() == 1 && text.at(0).isPrint())
         return text.at(0);

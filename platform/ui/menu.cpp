@@ -24,8 +24,9 @@ MenuItem::MenuItem(QObject *parent)
 
 void MenuItem::setCaption(const QString &caption)
 {
-    setText(caption);
-    setSeparator(caption == QLatin1String("-"));
+    const bool separator = caption == QLatin1String("-");
+    setSeparator(separator);
+    setText(separator ? QString() : caption);
 }
 
 void MenuItem::setShortCut(const QKeySequence &shortCut)

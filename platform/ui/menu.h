@@ -19,8 +19,9 @@ class MenuItem : public QAction
 public:
     explicit MenuItem(QObject *parent = nullptr);
 
-    QString caption() const { return text(); }
-    // "-" makes the item a separator.
+    QString caption() const { return isSeparator() ? QStringLiteral("-") : text(); }
+    // "-" makes the item a separator, a plain line: the "-" is no text of
+    // it (styles draw a separator's text as a section title).
     void setCaption(const QString &caption);
 
     QKeySequence shortCut() const { return m_shortCut; }

@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPrintDialog>
+#include <QPlainTextEdit>
 #include <QTextEdit>
 
 namespace ui {
@@ -312,12 +313,16 @@ QStringList UserActions::texts() const
     for (QWidget *w : widgets) {
         if (!w->isVisible())
             continue;
+        // Every text the window shows, read-only or not; a password box
+        // shows none.
         QString text;
         if (auto *label = qobject_cast<QLabel *>(w))
             text = label->text();
-        else if (auto *edit = qobject_cast<QTextEdit *>(w); edit && edit->isReadOnly())
+        else if (auto *edit = qobject_cast<QTextEdit *>(w))
             text = edit->toPlainText();
-        else if (auto *line = qobject_cast<QLineEdit *>(w); line && line->isReadOnly())
+        else if (auto *plain = qobject_cast<QPlainTextEdit *>(w))
+            text = plain->toPlainText();
+        else if (auto *line = qobject_cast<QLineEdit *>(w); line && line->echoMode() == QLineEdit::Normal)
             text = line->text();
         text = text.trimmed();
         if (!text.isEmpty())

@@ -92,8 +92,9 @@ public:
     // printer "Print to File (PDF)", types the file name and confirms.
     void printToPdf(const QString &fileName);
 
-    // The texts the window shows (window title, labels, read-only boxes),
-    // for reports about unexpected windows.
+    // The texts the window shows (window title, labels, line edits, text
+    // and plain text boxes; never a password box's), for reports about
+    // unexpected windows.
     QStringList texts() const;
 
 private:

@@ -4,6 +4,7 @@
 
 #include "ModuleSettings.h"
 
+#include "core/rolepassword.h"
 #include "db/errors.h"
 #include "ui/edit.h"
 
@@ -286,7 +287,7 @@ TEST_F(ErroDialogoTest, SecretsNeverReachTheDialogNorTheClipboard)
 {
     const QString senhaPapel = QStringLiteral("ROLEPASSWORD0123456789ABCDEFG");
     const QString senhaLogin = QStringLiteral("Segredo-Do-Login-42");
-    ASSERT_TRUE(ModuleSettings::isValidRolePassword(senhaPapel));
+    ASSERT_TRUE(core::isValidRolePassword(senhaPapel));
     QTemporaryDir pasta;
     const QString arquivo = pasta.filePath(QStringLiteral("modulo.ini"));
     {
@@ -328,6 +329,74 @@ TEST_F(ErroDialogoTest, SecretsNeverReachTheDialogNorTheClipboard)
         EXPECT_TRUE(texto.contains(QStringLiteral("papel ******** login ********"))) << texto.toStdString();
     }
 }
+
+struct CasoSegredo
+{
+    const char *nome;
+    const char *senha;       // the connection's PASSWORD
+    const char *tecnica;     // the text of the failure (ORA-20001: ...)
+    const char *usuario;     // the server's text for the user (nullptr: the host's own)
+    const char *exibido;     // the memo
+    const char *sTecnica;    // the technical text kept and copied
+};
+
+class ErroSegredoTest : public ErroFixture, public ::testing::WithParamInterface<CasoSegredo>
+{
+protected:
+    QTemporaryDir pasta; // no module settings file
+};
+
+// Secrets are masked in the technical text and in the part of the user's text
+// that repeats it; the server's own words stay as they came, and a secret too
+// short to mean anything masks nothing.
+TEST_P(ErroSegredoTest, OnlyTheTechnicalPartIsMasked)
+{
+    const CasoSegredo caso = GetParam();
+    qunsetenv("KEVRA_MODULE_SETTINGS");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(pasta.path()));
+    m_db->database().setParams(
+        {QStringLiteral("USER NAME=TESTE"), QStringLiteral("PASSWORD=") + QString::fromUtf8(caso.senha)});
+    if (caso.usuario)
+        trocaRotina(QStringLiteral("KEVRA.PKG_ERRO.MENSAGEM_ERRO"),
+                    QStringLiteral("SELECT CASE WHEN :texto IS NOT NULL THEN '%1' END").arg(QString::fromUtf8(caso.usuario)));
+    uitest::ModalScript script;
+    QString exibido;
+    script.when(QStringLiteral("F_Erro"), [&](uitest::FormDriver &dialogo) {
+        exibido = memo(dialogo);
+        dialogo.click(QStringLiteral("Copiarinformaestcnicas1"));
+        dialogo.press(Qt::Key_Return);
+    });
+    const QString tecnica = QString::fromUtf8(caso.tecnica);
+    ui::guard(nullptr, [&] { throw db::DatabaseError(20001, tecnica); });
+    qunsetenv("XDG_CONFIG_HOME");
+
+    ASSERT_EQ(script.shownCount(QStringLiteral("F_Erro")), 1);
+    EXPECT_EQ(exibido, QString::fromUtf8(caso.exibido));
+    EXPECT_EQ(F_Erro->sMensagemTecnica, QString::fromUtf8(caso.sTecnica));
+    // The clipboard: the memo as shown, the technical text masked.
+    EXPECT_EQ(uitest::clipboard().text(), kCabecalhoExibida + QStringLiteral("\r\n")
+                                              + QString::fromUtf8(caso.exibido).replace(QLatin1Char('\n'), QStringLiteral("\r\n"))
+                                              + QStringLiteral("\r\n\r\n\r\n") + kCabecalhoTecnica
+                                              + QStringLiteral("\r\n") + QString::fromUtf8(caso.sTecnica)
+                                              + QStringLiteral("\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Segredos, ErroSegredoTest,
+    ::testing::Values(
+        CasoSegredo{"OneLetterPassword", "u", "Falha de teste", "Tabela ou visão inexistente no banco de dados.",
+                    "Tabela ou visão inexistente no banco de dados.", "ORA-20001: Falha de teste"},
+        CasoSegredo{"ThreeLetterPasswordInTheTechnicalText", "abc", "papel abc", nullptr, "papel abc",
+                    "ORA-20001: papel abc"},
+        CasoSegredo{"PasswordThatIsAWordOfTheUserText", "Tabela", "Falha de teste",
+                    "Tabela ou visão inexistente no banco de dados.", "Tabela ou visão inexistente no banco de dados.",
+                    "ORA-20001: Falha de teste"},
+        CasoSegredo{"PasswordEchoedByTheServer", "Segredo42", "login Segredo42", nullptr, "login ********",
+                    "ORA-20001: login ********"},
+        CasoSegredo{"PasswordInTheTechnicalLineOnly", "Tabela", "Tabela KEVRA.X",
+                    "Tabela inexistente.' || char(10) || 'Tabela KEVRA.X",
+                    "Tabela inexistente.\n******** KEVRA.X", "ORA-20001: ******** KEVRA.X"}),
+    [](const ::testing::TestParamInfo<CasoSegredo> &info) { return std::string(info.param.nome); });
 
 TEST_F(ErroDialogoTest, DialogKeepsItsDesign)
 {

@@ -4,6 +4,7 @@
 #include "U_KEVRA.h"
 #include "U_ProcessarContabilizacaoInconsistencia.h"
 
+#include "testenv.h"
 #include "uitest.h"
 
 #include "db/catalog.h"
@@ -122,12 +123,8 @@ protected:
     std::unique_ptr<uitest::ScratchDatabase> m_db;
 };
 
-// Where the tests leave their screenshots: $KEVRA_SCREENSHOT_DIR, else a
-// folder of the build.
+// Where the tests leave their screenshots (testenv::screenshotDir).
 inline QString pastaImagens()
 {
-    const QString pasta = qEnvironmentVariable("KEVRA_SCREENSHOT_DIR");
-    if (!pasta.isEmpty())
-        return pasta;
-    return qEnvironmentVariable("KEVRA_BINARY_DIR", QStringLiteral(".")) + QStringLiteral("/screens");
+    return testenv::screenshotDir();
 }

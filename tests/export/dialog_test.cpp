@@ -159,6 +159,24 @@ TEST_F(ExportDialogTest, ExcelWritesExactlyThePathAndEachExportAddsASheet)
     EXPECT_EQ(second.sheet(QStringLiteral("Relatório")).lastColumn(), 5);
 }
 
+// Alt+S saves: "&Salvar" holds the key, "Sair" is left to Esc and its button,
+// so what was typed is never lost to a shared key.
+TEST_F(ExportDialogTest, AltSSavesAndTheDialogStays)
+{
+    comDialogo([&](uitest::FormDriver &d, TF_RelatorioExportar &dialogo) {
+        EXPECT_EQ(dialogo.B_Sair->caption(), QStringLiteral("Sair"));
+        escolheFormato(d, dialogo, QStringLiteral("PDF"));
+        d.focus(QStringLiteral("caminho"));
+        d.type(path(QStringLiteral("alt")));
+        d.pressAlt(QLatin1Char('s'));
+        EXPECT_TRUE(dialogo.isVisible());
+        EXPECT_EQ(dialogo.modalResult(), ui::mrNone);
+        EXPECT_EQ(dialogo.caminho->text(), path(QStringLiteral("alt")));
+    });
+    EXPECT_EQ(uitest::messages().texts(), QStringList{Sucesso});
+    EXPECT_TRUE(contents(path(QStringLiteral("alt.pdf"))).startsWith("%PDF"));
+}
+
 TEST_F(ExportDialogTest, BlankPathIsNotEmpty)
 {
     const QString previous = QDir::currentPath();

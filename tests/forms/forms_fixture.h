@@ -1,5 +1,6 @@
 #pragma once
 
+#include "testenv.h"
 #include "uitest.h"
 
 #include <gtest/gtest.h>
@@ -26,14 +27,9 @@ protected:
         uitest::resetRecorders();
     }
 
-    // Screenshots go to the build folder, and to KEVRA_SCREENS_DIR when set.
+    // Screenshots go to testenv::screenshotDir().
     static void screenshot(QWidget *form, const QString &name)
     {
-        const QString build = qEnvironmentVariable("KEVRA_BINARY_DIR", QDir::tempPath());
-        EXPECT_TRUE(uitest::saveScreenshot(form, build + QStringLiteral("/screens/") + name));
-        const QString extra = qEnvironmentVariable("KEVRA_SCREENS_DIR");
-        if (!extra.isEmpty()) {
-            EXPECT_TRUE(uitest::saveScreenshot(form, extra + QLatin1Char('/') + name));
-        }
+        EXPECT_TRUE(uitest::saveScreenshot(form, testenv::screenshotDir() + QLatin1Char('/') + name));
     }
 };

@@ -2,6 +2,7 @@
 // output helpers and the settings file underneath them.
 
 #include "host_fixture.h"
+#include "testenv.h"
 
 #include "host/demodata.h"
 #include "host/hostdatabase.h"
@@ -11,6 +12,7 @@
 
 #include "core/datetime.h"
 #include "core/errors.h"
+#include "core/rolepassword.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +35,7 @@ struct HostRun
 
 QString program()
 {
-    return qEnvironmentVariable("KEVRA_BINARY_DIR") + QStringLiteral("/bin/kevra-host");
+    return testenv::binaryDir() + QStringLiteral("/bin/kevra-host");
 }
 
 HostRun runHost(const QStringList &arguments, const QByteArray &input = {})
@@ -311,10 +313,10 @@ TEST(HostSettingsFile, ReadsTheLoginAndRefusesOpenFiles)
 TEST(HostSettingsFile, TheDemoSettingsAreUsable)
 {
     // The build copies the demo settings beside the programs, owner-only.
-    const QString path = qEnvironmentVariable("KEVRA_BINARY_DIR") + QStringLiteral("/etc/kevra-demo.ini");
+    const QString path = testenv::binaryDir() + QStringLiteral("/etc/kevra-demo.ini");
     EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     const host::HostSettings settings = host::HostSettings::load(path);
     EXPECT_FALSE(settings.login.userName.isEmpty());
     EXPECT_FALSE(settings.login.password.isEmpty());
-    EXPECT_TRUE(host::isValidRolePassword(settings.rolePassword));
+    EXPECT_TRUE(core::isValidRolePassword(settings.rolePassword));
 }

@@ -4,6 +4,7 @@
 // clicks on grid titles.
 
 #include "lookup_fixture.h"
+#include "testenv.h"
 #include "uitest.h"
 
 #include "ui/form.h"
@@ -31,9 +32,7 @@ inline void clicaTitulo(QTableView *grid, int section)
 
 inline QString pastaTelas()
 {
-    const QString pasta = QStringLiteral("/work/notes/screens");
-    QDir().mkpath(pasta);
-    return pasta;
+    return testenv::screenshotDir();
 }
 
 // A script for a modal dialog. A dialog whose result is set by the script is

@@ -10,6 +10,8 @@
 #include "ui/menu.h"
 #include "ui/style.h"
 
+#include <optional>
+
 using namespace lookup_test;
 
 namespace {
@@ -171,6 +173,33 @@ TEST_F(PesquisaGlobal5ReportTest, SingleRowIsReturnedAtOnceTickedOrNot)
     ASSERT_TRUE(lista);
     EXPECT_EQ(*lista, QStringList{QStringLiteral("2")});
     EXPECT_FALSE(form->isVisible());
+}
+
+// OK on the single selection gives the current row, and no list at all when
+// the grid is empty (never a list holding one empty text).
+TEST_F(PesquisaGlobal5ReportTest, OkOnAnEmptySingleSelectionGivesNoList)
+{
+    struct Caso
+    {
+        const char *sql;
+        std::optional<QStringList> esperado;
+    };
+    const Caso casos[] = {
+        {"select ID, NOME from KEVRA.CLIENTE where ID < 0", std::nullopt},
+        {"select ID, NOME from KEVRA.CLIENTE where ID = 2", QStringList{QStringLiteral("2")}},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(caso.sql);
+        form->parametrosPesquisa.Sql = QString::fromUtf8(caso.sql);
+        form->parametrosPesquisa.utilizaMultiplasSelecao = false;
+        form->parametrosPesquisa.DefaultOperator = 1;
+        const auto lista = abre([](uitest::FormDriver &d) { d.click(QStringLiteral("B_OK")); });
+        EXPECT_EQ(bool(lista), caso.esperado.has_value());
+        if (lista && caso.esperado) {
+            EXPECT_EQ(*lista, *caso.esperado);
+        }
+        EXPECT_EQ(form->parametrosPesquisa.DefaultOperator.toInt(), 3); // back to the defaults
+    }
 }
 
 TEST_F(PesquisaGlobal5ReportTest, ActiveInactiveFilterAndColours)

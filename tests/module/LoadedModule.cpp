@@ -1,5 +1,7 @@
 #include "LoadedModule.h"
 
+#include "testenv.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
@@ -15,7 +17,7 @@
 
 QString LoadedModule::libraryPath()
 {
-    return qEnvironmentVariable("KEVRA_BINARY_DIR") + QStringLiteral("/lib/libsumario_inventario.so");
+    return testenv::binaryDir() + QStringLiteral("/lib/libsumario_inventario.so");
 }
 
 LoadedModule::LoadedModule()

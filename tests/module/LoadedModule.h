@@ -10,8 +10,8 @@
 
 #include <functional>
 
-// The module as a host holds it: dlopen'ed from KEVRA_BINARY_DIR/lib, with
-// its three entry points.
+// The module as a host holds it: dlopen'ed from lib/ of the build folder
+// (testenv::binaryDir), with its three entry points.
 class LoadedModule
 {
 public:

@@ -1,6 +1,9 @@
 #include "ModuleSettings.h"
 
 #include "core/errors.h"
+#include "core/rolepassword.h"
+#include "host/hostsettings.h"
+#include "i18n/localizer.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <future>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -116,7 +124,7 @@ TEST_F(ModuleSettingsTest, RolePasswordFormatIsCheckedWithoutShowingIt)
         EXPECT_TRUE(message.contains(QStringLiteral("inválida"))) << password.constData();
         EXPECT_FALSE(message.contains(QString::fromUtf8(password))) << password.constData();
     }
-    EXPECT_TRUE(ModuleSettings::isValidRolePassword(kSenha));
+    EXPECT_TRUE(core::isValidRolePassword(kSenha));
 }
 
 TEST_F(ModuleSettingsTest, MalformedLineIsAnError)
@@ -136,5 +144,123 @@ TEST_F(ModuleSettingsTest, PathFollowsTheEnvironment)
     EXPECT_EQ(ModuleSettings::defaultPath(), QDir::homePath() + QStringLiteral("/.config/kevra/sumario_inventario.ini"));
     qunsetenv("XDG_CONFIG_HOME");
 }
+
+// The three readers of INI files (the host's settings, the module's
+// settings, the translation file) read one layout the same way.
+
+struct IniReader
+{
+    const char *name;
+    QByteArray content; // a file whose probed value is "operador"
+    // Reads the file; the probed value, or core::Exception.
+    std::function<QString(const QString &path)> read;
+};
+
+const IniReader kReaders[] = {
+    {"HostSettings", "[conexao]\nuser name=operador\n",
+     [](const QString &path) { return host::HostSettings::load(path).login.userName; }},
+    {"ModuleSettings", "[CONEXAO]\nUser Name=operador\n",
+     [](const QString &path) {
+         const ModuleSettings settings = ModuleSettings::load(path, true);
+         if (!settings.error().isEmpty())
+             throw core::Exception(settings.error());
+         for (const QString &line : settings.connectionParams()) {
+             if (line.section(QLatin1Char('='), 0, 0).compare(QLatin1String("USER NAME"), Qt::CaseInsensitive) == 0)
+                 return line.section(QLatin1Char('='), 1);
+         }
+         return QString();
+     }},
+    {"Localizer", "[languages]\nPortuguese=Português\n[PORTUGUESE]\ngridnodatatext=operador\n",
+     [](const QString &path) {
+         i18n::Localizer localizer;
+         localizer.loadFromFile(path);
+         localizer.setActive(true);
+         return localizer.text(QStringLiteral("GridNoDataText"), QStringLiteral("<embutido>"));
+     }},
+};
+
+struct Layout
+{
+    const char *name;
+    std::function<QByteArray(QByteArray)> apply;
+};
+
+const Layout kLayouts[] = {
+    {"Plain", [](QByteArray c) { return c; }},
+    {"ByteOrderMark", [](QByteArray c) { return QByteArray("\xEF\xBB\xBF") + c; }},
+    {"CrLf", [](QByteArray c) { return c.replace("\n", "\r\n"); }},
+    {"ByteOrderMarkAndCrLf", [](QByteArray c) { return QByteArray("\xEF\xBB\xBF") + c.replace("\n", "\r\n"); }},
+};
+
+class IniReadersTest : public testing::TestWithParam<std::tuple<int, int>>
+{
+protected:
+    const IniReader &reader() const { return kReaders[std::get<0>(GetParam())]; }
+    const Layout &layout() const { return kLayouts[std::get<1>(GetParam())]; }
+
+    QTemporaryDir dir;
+};
+
+TEST_P(IniReadersTest, ReadOneLayoutAlike)
+{
+    const QString path = dir.filePath(QStringLiteral("arquivo.ini"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(layout().apply(reader().content));
+    file.close();
+    ::chmod(QFile::encodeName(path).constData(), 0600);
+    try {
+        EXPECT_EQ(reader().read(path), QStringLiteral("operador"));
+    } catch (const core::Exception &e) {
+        ADD_FAILURE() << e.message().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, IniReadersTest, testing::Combine(testing::Range(0, 3), testing::Range(0, 4)),
+                         [](const testing::TestParamInfo<std::tuple<int, int>> &info) {
+                             return std::string(kReaders[std::get<0>(info.param)].name)
+                                    + kLayouts[std::get<1>(info.param)].name;
+                         });
+
+// A FIFO in place of the file is refused at once: the reader never waits for
+// a writer that will not come.
+class IniReaderFifoTest : public testing::TestWithParam<int>
+{
+protected:
+    const IniReader &reader() const { return kReaders[GetParam()]; }
+
+    QTemporaryDir dir;
+};
+
+TEST_P(IniReaderFifoTest, AFifoIsRefusedWithoutWaiting)
+{
+    const QString path = dir.filePath(QStringLiteral("arquivo.ini"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    auto reading = std::async(std::launch::async, [&]() -> QString {
+        try {
+            reader().read(path);
+        } catch (const core::Exception &e) {
+            return e.message();
+        }
+        return QString();
+    });
+    if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "the reader waits on the FIFO";
+        // Give the blocked open a writer that leaves at once (end of file),
+        // so that the test ends.
+        const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+        reading.wait();
+    }
+    const QString message = reading.get();
+    EXPECT_TRUE(message.contains(QStringLiteral("não é um arquivo comum"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(path)) << message.toStdString();
+}
+
+
+
+INSTANTIATE_TEST_SUITE_P(Readers, IniReaderFifoTest, testing::Range(0, 3),
+                         [](const testing::TestParamInfo<int> &info) { return std::string(kReaders[info.param].name); });
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -155,6 +156,46 @@ INSTANTIATE_TEST_SUITE_P(Values, FormatTest,
                                          FormatCase{1234567.891, 0, "1234568", "1.234.568"},
                                          FormatCase{0.5, 3, "0,500", "0,500"},
                                          FormatCase{1.5e20, 2, "1,5E20", "1,5E20"}));
+
+// Values the fixed form cannot hold are written in scientific form and read
+// back as the same number, never as its digits run together ("1E18" is not
+// 118).
+class LargeValueTest : public testing::TestWithParam<double>
+{
+};
+
+TEST_P(LargeValueTest, ReadsBackWhatItWrites)
+{
+    const double value = GetParam();
+    for (const int decimals : {0, 2}) {
+        const QString fixed = TNumEdit::fixedText(value, decimals);
+        EXPECT_EQ(TNumEdit::parseValue(fixed), value) << fixed.toStdString();
+        TNumEdit edit;
+        edit.setDecimals(decimals);
+        edit.setValue(value);
+        EXPECT_EQ(edit.value(), value) << edit.text().toStdString();
+        edit.setDecimals(decimals + 1); // rewrites the text from the value
+        EXPECT_EQ(edit.value(), value) << edit.text().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, LargeValueTest,
+                         testing::Values(1e18, -1e18, 1.5e18, 123456789012345678901.0, -2.5e20,
+                                         9.87654321012345678e25, 1e300, std::numeric_limits<double>::max(),
+                                         999999999999999872.0));
+
+TEST(NumEditText, ValuesTheBoxCannotShowAreRefused)
+{
+    TNumEdit edit;
+    edit.setValue(12);
+    for (const double value : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_THROW(edit.setValue(value), core::ConversionError);
+        EXPECT_EQ(edit.value(), 12);
+    }
+    // Text that only looks like a power of ten is read as before.
+    EXPECT_EQ(TNumEdit::parseValue(QStringLiteral("Peso 1E2 kg")), 12);
+}
 
 // Entry, exit and painting ---------------------------------------------------
 
@@ -435,6 +476,30 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyCase{"DigitsAppend", "", 0, 2, "12,345", "12,34", 5, 1},
                     KeyCase{"SeparatorReplacesWholeSelection", "7", -1, 2, ",5", ",5", 2, 0}),
     [](const testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.name); });
+
+// A key that types a character the box refuses types nothing with Alt or
+// Meta held either (Alt+V, the habit from "&Visualiza", in the preview's page
+// box).
+TEST_F(NumEditTest, ModifiersDoNotLetRefusedCharactersIn)
+{
+    struct Case
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Case cases[] = {
+        {Qt::Key_V, Qt::AltModifier},
+        {Qt::Key_X, Qt::AltModifier},
+        {Qt::Key_A, Qt::AltModifier | Qt::ShiftModifier},
+        {Qt::Key_Q, Qt::MetaModifier},
+        {Qt::Key_Z, Qt::AltModifier | Qt::MetaModifier},
+    };
+    prepare(QStringLiteral("12"), 2, 0);
+    for (const Case &c : cases)
+        QTest::keyClick(edit, c.key, c.modifiers);
+    EXPECT_EQ(edit->text(), QStringLiteral("12"));
+    EXPECT_EQ(edit->value(), 12);
+}
 
 TEST_F(NumEditTest, MinusReplacingTheSelectionReadsAsZero)
 {

@@ -2,6 +2,7 @@
 // would, the report read back from the PDF.
 
 #include "smalldisk.h"
+#include "testenv.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ struct Outcome
 
 QString program()
 {
-    return qEnvironmentVariable("KEVRA_BINARY_DIR") + QStringLiteral("/bin/kevra-host");
+    return testenv::binaryDir() + QStringLiteral("/bin/kevra-host");
 }
 
 // No display and no platform chosen: the command picks offscreen itself.

@@ -8,6 +8,7 @@
 #include "report/viewer.h"
 #include "ui/combobox.h"
 #include "ui/label.h"
+#include "ui/menu.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -118,6 +119,21 @@ TEST_F(PreviewTest, OpeningGeneratesOnceAndShowsPageOneAtPageWidth)
         EXPECT_EQ(detailEvents, events);
     });
     EXPECT_TRUE(uitest::exceptions().isEmpty()) << uitest::exceptions().join(u'\n').toStdString();
+}
+
+// The popup menu: its items in order, the separators plain lines. A style
+// draws a separator's text as a section title, so a separator has none.
+TEST_F(PreviewTest, PopupMenuSeparatorsAreLinesWithoutText)
+{
+    QStringList shown;
+    for (QAction *action : preview->PopupMenu1->actions())
+        shown << (action->isSeparator() ? QStringLiteral("|") + action->text() + QStringLiteral("|") : action->text());
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Imprime"), QStringLiteral("||"), QStringLiteral("Ir para página ..."),
+                                  QStringLiteral("Zoom"), QStringLiteral("||"), QStringLiteral("Sair")}));
+    for (ui::MenuItem *separator : {preview->N1, preview->N3}) {
+        EXPECT_TRUE(separator->isSeparator());
+        EXPECT_EQ(separator->caption(), QStringLiteral("-"));
+    }
 }
 
 TEST_F(PreviewTest, PageBoxAndEnterGoToTheTypedPage)

@@ -16,6 +16,9 @@
 #include "ui/edit.h"
 #include "ui/label.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -125,6 +128,51 @@ TEST_F(FormularioTest, StartsEmptyAndTheKeyFilterLetsOnlyDigitsThrough)
     }
     EXPECT_EQ(form->Label1->x(), 75);
     EXPECT_GE(form->Label1->width(), form->Label1->sizeHint().width());
+}
+
+// Keys as an X server gives them: Alt+X carries the text "x".
+struct TeclaComModificador
+{
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char *text;
+};
+
+void enviaTeclas(QWidget *alvo, std::initializer_list<TeclaComModificador> teclas)
+{
+    for (const TeclaComModificador &t : teclas) {
+        for (const QEvent::Type tipo : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent evento(tipo, t.key, t.modifiers, QString::fromLatin1(t.text));
+            QApplication::sendEvent(alvo, &evento);
+        }
+    }
+}
+
+// A character the box's filter discards is discarded whatever modifier is
+// held: no letters in the inventory box, none in the preview's page box
+// (Alt+V is the habit from "&Visualiza").
+TEST_F(FormularioTest, ModifiersDoNotLetLettersIntoTheDigitBoxes)
+{
+    driver->type(QStringLiteral("1"));
+    enviaTeclas(form->edtInventario, {{Qt::Key_X, Qt::AltModifier, "x"},
+                                      {Qt::Key_Q, Qt::AltModifier, "q"},
+                                      {Qt::Key_A, Qt::AltModifier | Qt::ShiftModifier, "A"},
+                                      {Qt::Key_X, Qt::ControlModifier | Qt::AltModifier, "x"},
+                                      {Qt::Key_Q, Qt::MetaModifier, "q"}});
+    EXPECT_EQ(form->edtInventario->text(), QStringLiteral("1"));
+    driver->type(QStringLiteral("2"));
+    EXPECT_EQ(form->edtInventario->text(), QStringLiteral("12"));
+
+    QString pagina;
+    visualiza([&](uitest::FormDriver &preview) {
+        auto *caixa = qobject_cast<QLineEdit *>(preview.widget(QStringLiteral("NumEdit1")));
+        ASSERT_NE(caixa, nullptr);
+        preview.focus(QStringLiteral("NumEdit1"));
+        pagina = caixa->text();
+        enviaTeclas(caixa, {{Qt::Key_V, Qt::AltModifier, "v"}, {Qt::Key_V, Qt::AltModifier | Qt::ShiftModifier, "V"}});
+        EXPECT_EQ(caixa->text(), pagina);
+    });
+    EXPECT_FALSE(pagina.isEmpty());
 }
 
 TEST_F(FormularioTest, F3WithAnyShiftStateOpensTheLookupOnlyFromTheBox)

@@ -1,4 +1,5 @@
 #include "sumario_fixture.h"
+#include "testenv.h"
 
 #include "U_RSumarioInventarioFisico.h"
 
@@ -262,9 +263,7 @@ void printToPdf(TF_RSumarioInventarioFisico *form, const QString &inventario, bo
 
 QString screensFolder()
 {
-    const QString folder = QStringLiteral("/work/notes/screens");
-    QDir().mkpath(folder);
-    return folder;
+    return testenv::screenshotDir();
 }
 
 } // namespace sumario_test

@@ -12,16 +12,20 @@
 #include <QFile>
 #include <QIntValidator>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -288,6 +292,60 @@ TEST_F(UserScriptTest, UnscriptedOrUnfinishedOrFailingWindowsAreReportedAndClose
         EXPECT_TRUE(reported.first().contains(QStringLiteral("dlgValor")));
     }
     EXPECT_EQ(script->problems().size(), 3u);
+}
+
+TEST_F(UserScriptTest, AnUnscriptedWindowReportsEveryTextItShows)
+{
+    struct Case
+    {
+        const char *kind;
+        std::function<QWidget *(QWidget *, const QString &)> make;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"label", [](QWidget *p, const QString &t) { return new QLabel(t, p); }, true},
+        {"line edit", [](QWidget *p, const QString &t) { return new QLineEdit(t, p); }, true},
+        {"read-only line edit",
+         [](QWidget *p, const QString &t) {
+             auto *w = new QLineEdit(t, p);
+             w->setReadOnly(true);
+             return w;
+         },
+         true},
+        {"text edit", [](QWidget *p, const QString &t) { return new QTextEdit(t, p); }, true},
+        {"read-only plain text edit (a memo)",
+         [](QWidget *p, const QString &t) {
+             auto *w = new QPlainTextEdit(t, p);
+             w->setReadOnly(true);
+             return w;
+         },
+         true},
+        {"plain text edit", [](QWidget *p, const QString &t) { return new QPlainTextEdit(t, p); }, true},
+        {"password box",
+         [](QWidget *p, const QString &t) {
+             auto *w = new QLineEdit(t, p);
+             w->setEchoMode(QLineEdit::Password);
+             return w;
+         },
+         false},
+    };
+    QObject::connect(form->ok, &QPushButton::clicked, form.get(), [&] {
+        QDialog dialog(form.get());
+        dialog.setObjectName(QStringLiteral("F_Erro"));
+        auto *layout = new QVBoxLayout(&dialog);
+        int n = 0;
+        for (const Case &c : cases)
+            layout->addWidget(c.make(&dialog, QStringLiteral("Texto %1 de %2").arg(++n).arg(QString::fromUtf8(c.kind))));
+        results << dialog.exec();
+    });
+    ui::UserActions(form.get()).click(QStringLiteral("B_Ok"));
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_TRUE(reported.first().contains(QStringLiteral("F_Erro abriu sem roteiro")));
+    int n = 0;
+    for (const Case &c : cases) {
+        const QString text = QStringLiteral("Texto %1 de %2").arg(++n).arg(QString::fromUtf8(c.kind));
+        EXPECT_EQ(reported.first().contains(text), c.reported) << c.kind << "\n" << reported.first().toStdString();
+    }
 }
 
 TEST_F(UserScriptTest, AWindowThatHidesOnlyWhenItsOwnLoopReturnsIsNotReported)

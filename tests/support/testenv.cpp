@@ -1,0 +1,62 @@
+#include "testenv.h"
+
+#include <QDir>
+
+#include <cstdlib>
+
+#ifndef KEVRA_TEST_SOURCE_DIR
+#error "KEVRA_TEST_SOURCE_DIR must name the source folder"
+#endif
+#ifndef KEVRA_TEST_BINARY_DIR
+#error "KEVRA_TEST_BINARY_DIR must name the build folder"
+#endif
+
+namespace {
+
+bool isUnset(const char *name)
+{
+    const char *value = std::getenv(name);
+    return !value || !*value;
+}
+
+void setDefault(const char *name, const char *value)
+{
+    if (isUnset(name))
+        ::setenv(name, value, 1);
+}
+
+// Before main() and before the constructors of ordinary static objects.
+__attribute__((constructor(101))) void prepareTestEnvironment()
+{
+    setDefault("QT_QPA_PLATFORM", "offscreen");
+    const char *locale = isUnset("KEVRA_TEST_LOCALE") ? "pt_BR.UTF-8" : std::getenv("KEVRA_TEST_LOCALE");
+    ::setenv("LC_ALL", locale, 1);
+    ::setenv("LANG", locale, 1);
+    setDefault("KEVRA_SOURCE_DIR", KEVRA_TEST_SOURCE_DIR);
+    setDefault("KEVRA_BINARY_DIR", KEVRA_TEST_BINARY_DIR);
+}
+
+} // namespace
+
+namespace testenv {
+
+QString sourceDir()
+{
+    return qEnvironmentVariable("KEVRA_SOURCE_DIR", QStringLiteral(KEVRA_TEST_SOURCE_DIR));
+}
+
+QString binaryDir()
+{
+    return qEnvironmentVariable("KEVRA_BINARY_DIR", QStringLiteral(KEVRA_TEST_BINARY_DIR));
+}
+
+QString screenshotDir()
+{
+    QString folder = qEnvironmentVariable("KEVRA_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        folder = binaryDir() + QStringLiteral("/screens");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+} // namespace testenv

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// What every test program needs from its surroundings, set up by the program
+// itself (the object library kevra_test_env, linked into every test), so
+// that a test runs the same by hand from the build folder as under ctest:
+//
+// - QT_QPA_PLATFORM=offscreen unless the caller chose a platform;
+// - the Brazilian locale: LC_ALL and LANG set to pt_BR.UTF-8 (or to
+//   $KEVRA_TEST_LOCALE when given);
+// - KEVRA_SOURCE_DIR and KEVRA_BINARY_DIR, when not given, set to the source
+//   and build folders the test was built from (child processes inherit
+//   them).
+//
+// All of it happens before main(), before any Qt object exists.
+namespace testenv {
+
+// The project's source folder ($KEVRA_SOURCE_DIR).
+QString sourceDir();
+// The build folder ($KEVRA_BINARY_DIR).
+QString binaryDir();
+// Where tests leave their screenshots: $KEVRA_SCREENSHOT_DIR, else the
+// folder "screens" of the build folder. Created when missing.
+QString screenshotDir();
+
+} // namespace testenv
