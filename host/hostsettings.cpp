@@ -1,4 +1,5 @@
 #include "hostsettings.h"
+#include "settingslocation.h"
 
 #include "core/convert.h"
 #include "core/errors.h"
@@ -28,11 +29,7 @@ bool isValidRolePassword(const QString &password)
 
 QString HostSettings::defaultPath()
 {
-    const QString fromEnvironment = qEnvironmentVariable("KEVRA_SETTINGS");
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    const QString programDir = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
-    return QDir(programDir).absoluteFilePath(QStringLiteral("../etc/kevra-demo.ini"));
+    return findSettingsFile(std::nullopt);
 }
 
 HostSettings HostSettings::load(const QString &path)
@@ -49,13 +46,10 @@ HostSettings HostSettings::load(const QString &path)
     }
     struct stat info {};
     QString refused;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    if (::fstat(fd, &info) != 0)
         refused = QStringLiteral("O arquivo de configuração %1 não é um arquivo comum.").arg(path);
-    else if (info.st_uid != ::geteuid())
-        refused = QStringLiteral("O arquivo de configuração %1 guarda senhas e pertence a outro usuário.").arg(path);
-    else if (info.st_mode & (S_IRWXG | S_IRWXO))
-        refused = QStringLiteral("O arquivo de configuração %1 guarda senhas e pode ser acessado pelo grupo ou por "
-                                 "outros usuários; restrinja-o ao dono (chmod 600).").arg(path);
+    else
+        refused = secretsFileRefusal(info, path);
     QFile file;
     if (refused.isEmpty() && !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         refused = QStringLiteral("Não foi possível ler o arquivo de configuração %1.").arg(path);
