@@ -40,7 +40,7 @@ Arguments::Arguments(const QStringList &arguments, const OptionList &options)
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOption(help);
     for (const OptionSpec &spec : options)
         parser.addOption(QCommandLineOption(spec.name, spec.description, spec.valueName));

@@ -125,12 +125,21 @@ public:
         m_line.show(QStringLiteral("Preparando o relatório"));
     }
 
-    void stop()
+    // pdf: the finished print, whose pages are counted for the last line.
+    void stop(const QString &pdf)
     {
         if (!m_line.enabled())
             return;
         m_timer.stop();
         look();
+        QFile file(pdf);
+        if (file.open(QIODevice::ReadOnly)) {
+            static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
+            const QString text = QString::fromLatin1(file.readAll());
+            m_pages = qMax(m_pages, int(text.count(page)));
+        }
+        if (m_pages > 0)
+            m_line.show(QStringLiteral("Páginas geradas: %1").arg(m_pages));
         m_line.finish();
     }
 
@@ -245,7 +254,7 @@ int print(const QStringList &argv)
         throw;
     }
     session.closeHandle(handle);
-    watcher.stop();
+    watcher.stop(target.fileName());
 
     QStringList failures;
     if (script.shownCount(kForm) == 0)
