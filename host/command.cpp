@@ -27,9 +27,9 @@ QString usageMessage(const QCommandLineParser &parser)
     static const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
     const QString name = quoted.match(error).captured(1);
     if (error.startsWith(QLatin1String("Missing value")))
-        return QStringLiteral("A opção --%1 pede um valor.").arg(name);
+        return QStringLiteral("A opção %1 pede um valor.").arg(name);
     if (error.startsWith(QLatin1String("Unexpected value")))
-        return QStringLiteral("A opção --%1 não leva valor.").arg(name);
+        return QStringLiteral("A opção %1 não leva valor.").arg(name);
     return QStringLiteral("Argumentos inválidos.");
 }
 

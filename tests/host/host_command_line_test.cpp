@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -28,9 +29,11 @@ struct Outcome
     QString err;
 };
 
+// Beside the test in the build's bin/ (also when the test is run by hand).
 QString program()
 {
-    return qEnvironmentVariable("KEVRA_BINARY_DIR") + QStringLiteral("/bin/kevra-host");
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath()
+        + QStringLiteral("/kevra-host");
 }
 
 mode_t modeOf(const QString &path)
@@ -102,9 +105,10 @@ protected:
         return outcome;
     }
 
+    // The command, the suite's settings, the rest.
     static QStringList withSettings(const QStringList &arguments)
     {
-        return arguments + QStringList{QStringLiteral("--settings"), *s_settings};
+        return arguments.mid(0, 1) + QStringList{QStringLiteral("--settings"), *s_settings} + arguments.mid(1);
     }
 
     static FixtureDatabase *s_database;
@@ -254,18 +258,18 @@ TEST_F(CommandLine, TheProcessHoldingPasswordsLeavesNoCoreDump)
     QProcess process;
     process.start(program(), withSettings({QStringLiteral("sql"), s_database->path}));
     ASSERT_TRUE(process.waitForStarted());
-    QString limits;
-    for (int i = 0; i < 100 && !limits.contains(QStringLiteral("Max core file size")); ++i) {
+    // Read until the program has set its limits (or has long had time to).
+    QString line;
+    for (int i = 0; i < 250 && !line.startsWith(QStringLiteral("Max core file size 0 0")); ++i) {
         QThread::msleep(20);
         QFile file(QStringLiteral("/proc/%1/limits").arg(process.processId()));
         if (file.open(QIODevice::ReadOnly))
-            limits = QString::fromLatin1(file.readAll());
+            line = QString::fromLatin1(file.readAll()).split(u'\n').filter(QStringLiteral("Max core file size")).value(0).simplified();
     }
     process.closeWriteChannel();
     ASSERT_TRUE(process.waitForFinished(60000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-    const QString line = limits.split(u'\n').filter(QStringLiteral("Max core file size")).value(0);
-    EXPECT_TRUE(line.simplified().startsWith(QStringLiteral("Max core file size 0 0"))) << line.toStdString();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("Max core file size 0 0"))) << line.toStdString();
 }
 
 TEST_F(CommandLine, InitDbWritesTheDemoSettingsAndAnOwnerOnlyDatabase)
@@ -307,6 +311,22 @@ TEST_F(CommandLine, InitDbWritesTheDemoSettingsAndAnOwnerOnlyDatabase)
 
 TEST_F(CommandLine, AnInventoryWithoutLinesStillPrintsAndSaysSo)
 {
+    // The demo plant (its clock is the machine's), plus an inventory with no
+    // lines: a copy of inventory 1's header.
+    QTemporaryDir dir;
+    const QString xdg = dir.filePath(QStringLiteral("config"));
+    const QString db = dir.filePath(QStringLiteral("demo.db"));
+    const QMap<QString, QString> user{{QStringLiteral("XDG_CONFIG_HOME"), xdg}};
+    const Outcome created = run({QStringLiteral("init-db"), db, QStringLiteral("--demo")}, user);
+    ASSERT_EQ(created.status, 0) << created.err.toStdString();
+    {
+        host::SqliteFile file(db);
+        file.exec(QStringLiteral(
+            "INSERT INTO KEVRA_PCP__INVENTARIO (ID_INVENTARIO, DATA, DATA_INICIO_CONTAGEM, DATA_FIM_CONTAGEM, SITUACAO, "
+            "CODIGO_ALMOXARIFADO, DATA_BASE_ESTOQUE, CODIGO_EMPRESA, OBSERVACAO) SELECT 77, DATA, DATA_INICIO_CONTAGEM, "
+            "DATA_FIM_CONTAGEM, SITUACAO, CODIGO_ALMOXARIFADO, DATA_BASE_ESTOQUE, CODIGO_EMPRESA, OBSERVACAO "
+            "FROM KEVRA_PCP__INVENTARIO WHERE ID_INVENTARIO = 1"));
+    }
     const struct
     {
         const char *inventario;
@@ -317,15 +337,44 @@ TEST_F(CommandLine, AnInventoryWithoutLinesStillPrintsAndSaysSo)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.inventario);
-        const QString pdf = s_database->dir.filePath(QStringLiteral("vazio-%1.pdf").arg(QLatin1String(c.inventario)));
-        const Outcome outcome = run(withSettings({QStringLiteral("print"), s_database->path, QStringLiteral("--inventario"),
-                                                  QString::fromLatin1(c.inventario), QStringLiteral("--pdf"), pdf}));
+        const QString pdf = dir.filePath(QStringLiteral("vazio-%1.pdf").arg(QLatin1String(c.inventario)));
+        const Outcome outcome = run({QStringLiteral("print"), db, QStringLiteral("--inventario"),
+                                     QString::fromLatin1(c.inventario), QStringLiteral("--pdf"), pdf}, user);
         EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
-        EXPECT_TRUE(outcome.err.contains(QString::fromUtf8(c.message))) << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.err.startsWith(QString::fromUtf8(c.message))) << outcome.err.toStdString();
         QFile file(pdf);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.read(5), QByteArray("%PDF-"));
     }
+}
+
+// On a terminal, print and init-db --synthetic keep one line up to date
+// (pages and time); --quiet silences it. The terminal is script(1)'s.
+TEST_F(CommandLine, ProgressLineOnATerminalOnly)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+        GTEST_SKIP() << "no script(1) for a terminal";
+    QTemporaryDir dir;
+    const auto onTerminal = [&](const QStringList &arguments) {
+        QStringList quoted;
+        for (const QString &argument : QStringList{program()} + arguments)
+            quoted << QStringLiteral("'%1'").arg(argument);
+        QProcess process;
+        process.start(QStringLiteral("script"), {QStringLiteral("-qec"), quoted.join(u' '), QStringLiteral("/dev/null")});
+        process.waitForFinished(120000);
+        return QString::fromUtf8(process.readAllStandardOutput());
+    };
+    const QString db = dir.filePath(QStringLiteral("sintetico.db"));
+    const QStringList synthetic{QStringLiteral("init-db"), db, QStringLiteral("--settings"), *s_settings,
+                                QStringLiteral("--synthetic"), QStringLiteral("3"), QStringLiteral("20")};
+    const QString shown = onTerminal(synthetic);
+    EXPECT_TRUE(shown.contains(QStringLiteral("\rGerando o inventário sintético: 3 produtos, 20 leituras — "))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral(" s"))) << shown.toStdString();
+
+    QFile::remove(db);
+    const QString quiet = onTerminal(synthetic + QStringList{QStringLiteral("--quiet")});
+    EXPECT_TRUE(quiet.contains(QStringLiteral("Inventário sintético"))) << quiet.toStdString();
+    EXPECT_FALSE(quiet.contains(QStringLiteral("Gerando"))) << quiet.toStdString();
 }
 
 } // namespace

@@ -175,8 +175,10 @@ TEST(SettingsLocation, DemoSettingsAreWrittenOwnerOnlyAndNeverReplaceAFile)
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("meu\n"));
 
+    QFile::remove(target);
     EXPECT_THROW(host::installDemoSettings(dir.filePath(QStringLiteral("nada.ini"))), core::Exception)
         << "a missing template is an error, not an empty file";
+    EXPECT_FALSE(QFileInfo::exists(target));
 }
 
 TEST(InstallPaths, ModuleIsNamedByTheEnvironment)

@@ -26,7 +26,8 @@ namespace {
 QString screensDir()
 {
     const QString build = qEnvironmentVariable("KEVRA_BINARY_DIR");
-    return (build.isEmpty() ? QDir::currentPath() : build) + QStringLiteral("/screens");
+    // Run by hand: the build folder above the test's bin/.
+    return (build.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/..") : build) + QStringLiteral("/screens");
 }
 
 QStringList visibleTexts(QWidget *root)
