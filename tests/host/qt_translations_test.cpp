@@ -106,7 +106,15 @@ TEST_F(QtTranslations, PrintDialogAndEditMenuSpeakPortuguese)
     QDir().mkpath(screensDir());
     const QString picture = screensDir() + QStringLiteral("/print-dialog-pt_BR.png");
     EXPECT_TRUE(dialog.grab().save(picture)) << picture.toStdString();
-    std::cout << "print dialog: " << picture.toStdString() << "\nlabels: " << texts.join(u'|').toStdString() << std::endl;
+    // And with its options open: range, copies, colour, duplex.
+    for (QAbstractButton *button : dialog.findChildren<QAbstractButton *>()) {
+        if (button->text().remove(QLatin1Char('&')).startsWith(QStringLiteral("Opções")))
+            button->click();
+    }
+    QApplication::processEvents();
+    const QString withOptions = screensDir() + QStringLiteral("/print-dialog-options-pt_BR.png");
+    EXPECT_TRUE(dialog.grab().save(withOptions)) << withOptions.toStdString();
+    std::cout << "print dialog: " << picture.toStdString() << " " << withOptions.toStdString() << "\nlabels: " << texts.join(u'|').toStdString() << std::endl;
     dialog.reject();
 }
 
