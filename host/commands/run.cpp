@@ -1,4 +1,4 @@
-// kevra-host run PATH [--user U --password P] [--language N] [--company N] [--modeless]
+// kevra-host run BANCO [--user U] [--language N] [--company N] [--modeless] [--module ARQUIVO]
 //
 // Does what the host application does around the module: logs in, leaves
 // the session parameters for the module, loads libsumario_inventario.so,
