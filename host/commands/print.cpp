@@ -254,7 +254,7 @@ int print(const QStringList &argv)
         throw;
     }
     session.closeHandle(handle);
-    watcher.stop(target.fileName());
+    watcher.stop(target.temporaryPath());
 
     QStringList failures;
     if (script.shownCount(kForm) == 0)
