@@ -40,11 +40,11 @@ Arguments::Arguments(const QStringList &arguments, const OptionList &options)
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption help(QStringList {QStringLiteral("h"), QStringLiteral("help")});
     parser.addOption(help);
     for (const OptionSpec &spec : options)
         parser.addOption(QCommandLineOption(spec.name, spec.description, spec.valueName));
-    if (!parser.parse(QStringList{QStringLiteral("kevra-host")} + arguments))
+    if (!parser.parse(QStringList {QStringLiteral("kevra-host")} + arguments))
         throw UsageError(usageMessage(parser));
     if (parser.isSet(help))
         throw HelpRequested(describeOptions(options));
@@ -61,7 +61,7 @@ Arguments::Arguments(const QStringList &arguments, const OptionList &options)
 QString describeOptions(const OptionList &options)
 {
     OptionList all = options;
-    all << OptionSpec{QStringLiteral("help"), QString(), QStringLiteral("mostra esta ajuda e sai (também -h)")};
+    all << OptionSpec {QStringLiteral("help"), QString(), QStringLiteral("mostra esta ajuda e sai (também -h)")};
     QStringList left;
     qsizetype width = 0;
     for (const OptionSpec &spec : all) {
@@ -183,7 +183,8 @@ QString passwordFor(const Arguments &arguments, const QString &user)
     if (std::optional<QString> typed = readPasswordFromTerminal(QStringLiteral("Senha de %1: ").arg(user)))
         return *typed;
     throw UsageError(QStringLiteral("Informe a senha de %1: --password-file ARQUIVO, a variável KEVRA_PASSWORD, "
-                                    "ou digite-a num terminal.").arg(user));
+                                    "ou digite-a num terminal.")
+                         .arg(user));
 }
 
 } // namespace
@@ -196,7 +197,7 @@ CommandLogin resolveLogin(const Arguments &arguments)
 
     CommandLogin result;
     if (user) {
-        result.login = Login{*user, passwordFor(arguments, *user)};
+        result.login = Login {*user, passwordFor(arguments, *user)};
         const QString path = findSettingsFile(arguments.value(QStringLiteral("--settings")));
         if (path.isEmpty() || (!arguments.has(QStringLiteral("--settings")) && !QFile::exists(path)))
             return result;
@@ -238,7 +239,7 @@ QList<Command> CommandRegistry::commands() const
 
 CommandRegistration::CommandRegistration(const char *name, const char *usage, const char *summary, CommandFunction run)
 {
-    CommandRegistry::instance().add(Command{QString::fromUtf8(name), QString::fromUtf8(usage), QString::fromUtf8(summary), run});
+    CommandRegistry::instance().add(Command {QString::fromUtf8(name), QString::fromUtf8(usage), QString::fromUtf8(summary), run});
 }
 
 } // namespace host

@@ -44,7 +44,9 @@ HostSettings HostSettings::load(const QString &path)
         throw core::Exception(QStringLiteral("Não foi possível abrir o arquivo de configuração %1: %2")
                                   .arg(path, QString::fromLocal8Bit(std::strerror(error))));
     }
-    struct stat info {};
+    struct stat info
+    {
+    };
     QString refused;
     if (::fstat(fd, &info) != 0)
         refused = QStringLiteral("O arquivo de configuração %1 não é um arquivo comum.").arg(path);
@@ -85,14 +87,16 @@ HostSettings HostSettings::load(const QString &path)
                 settings.login.password = value;
             else if (key == QLatin1String("DEFAULT COMPANY")) {
                 double company = 0;
-                if (!core::tryStrToFloat(value, company, core::FormatSettings{QLatin1Char('.')}))
+                if (!core::tryStrToFloat(value, company, core::FormatSettings {QLatin1Char('.')}))
                     throw core::Exception(QStringLiteral("%1, linha %2: DEFAULT COMPANY não é um número").arg(path).arg(lineNumber));
                 settings.defaultCompany = company;
             }
         } else if (section == QLatin1String("PAPEL") && key == QLatin1String("KEVRA_USER")) {
             if (!isValidRolePassword(value))
                 throw core::Exception(QStringLiteral("%1, linha %2: a senha do papel KEVRA_USER deve ter 29 letras "
-                                                     "maiúsculas e dígitos").arg(path).arg(lineNumber));
+                                                     "maiúsculas e dígitos")
+                                          .arg(path)
+                                          .arg(lineNumber));
             settings.rolePassword = value;
         }
     }

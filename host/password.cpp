@@ -23,7 +23,10 @@ namespace host {
 void protectSecretsInMemory()
 {
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-    struct rlimit none {0, 0};
+    struct rlimit none
+    {
+        0, 0
+    };
     ::setrlimit(RLIMIT_CORE, &none);
 }
 
@@ -75,7 +78,9 @@ std::optional<QString> readPasswordFromTerminal(const QString &prompt)
         return std::nullopt;
     std::fputs(prompt.toLocal8Bit().constData(), stderr);
     std::fflush(stderr);
-    struct termios saved {};
+    struct termios saved
+    {
+    };
     const bool quiet = ::tcgetattr(STDIN_FILENO, &saved) == 0;
     if (quiet) {
         struct termios silent = saved;
@@ -95,7 +100,9 @@ QString readPasswordFile(const QString &path)
     if (fd < 0)
         throw core::Exception(QStringLiteral("Não foi possível abrir o arquivo de senha %1: %2")
                                   .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    struct stat info {};
+    struct stat info
+    {
+    };
     QString refused;
     if (::fstat(fd, &info) != 0)
         refused = QStringLiteral("Não foi possível ler o arquivo de senha %1.").arg(path);

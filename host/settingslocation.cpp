@@ -78,8 +78,8 @@ QString secretsFileRefusal(const struct stat &info, const QString &path)
             .arg(path);
     if (systemFile)
         return ::geteuid() == 0 || isMemberOf(info.st_gid)
-            ? QString()
-            : QStringLiteral("O arquivo de configuração %1 guarda senhas e só os membros do seu grupo podem usá-lo.").arg(path);
+                   ? QString()
+                   : QStringLiteral("O arquivo de configuração %1 guarda senhas e só os membros do seu grupo podem usá-lo.").arg(path);
     if (info.st_uid != ::geteuid())
         return QStringLiteral("O arquivo de configuração %1 guarda senhas e pertence a outro usuário.").arg(path);
     if (info.st_mode & S_IRWXG)

@@ -74,12 +74,12 @@ private:
 int initDb(const QStringList &argv)
 {
     host::OptionList options = host::loginOptions();
-    options << host::OptionSpec{QStringLiteral("demo"), QString(),
-                                QStringLiteral("carrega a planta de demonstração (sem configuração, grava antes a de demonstração em "
-                                               "$XDG_CONFIG_HOME/kevra/kevra.ini)")}
-            << host::OptionSpec{QStringLiteral("synthetic"), QString(),
-                                QStringLiteral("carrega um inventário sintético de PRODUTOS produtos e LEITURAS leituras")}
-            << host::OptionSpec{QStringLiteral("quiet"), QString(), QStringLiteral("não mostra o andamento no terminal")};
+    options << host::OptionSpec {QStringLiteral("demo"), QString(),
+                                 QStringLiteral("carrega a planta de demonstração (sem configuração, grava antes a de demonstração em "
+                                                "$XDG_CONFIG_HOME/kevra/kevra.ini)")}
+            << host::OptionSpec {QStringLiteral("synthetic"), QString(),
+                                 QStringLiteral("carrega um inventário sintético de PRODUTOS produtos e LEITURAS leituras")}
+            << host::OptionSpec {QStringLiteral("quiet"), QString(), QStringLiteral("não mostra o andamento no terminal")};
     const host::Arguments arguments(argv, options);
     const QString path = arguments.positional(0, QStringLiteral("o caminho do banco (BANCO)"));
     const bool demo = arguments.has(QStringLiteral("--demo"));
@@ -109,8 +109,7 @@ int initDb(const QStringList &argv)
     QTextStream out(stdout);
     // With no settings anywhere, the demo brings its own into the user's
     // settings folder, so that every later command finds it.
-    if (demo && !arguments.has(QStringLiteral("--settings")) && host::findSettingsFile(std::nullopt).isEmpty()
-        && host::installDemoSettings(host::demoSettingsTemplatePath()))
+    if (demo && !arguments.has(QStringLiteral("--settings")) && host::findSettingsFile(std::nullopt).isEmpty() && host::installDemoSettings(host::demoSettingsTemplatePath()))
         out << "Configuração de demonstração gravada em " << host::userSettingsPath() << '\n';
 
     // The role password always comes from the settings; the login from
@@ -125,7 +124,7 @@ int initDb(const QStringList &argv)
     const host::OwnerOnlyFiles ownerOnly;
     {
         const Ticker ticker(progress, QStringLiteral("Criando o banco %1").arg(path));
-        host::createHostDatabase(path, host::HostDatabaseSetup{login.login, settings.rolePassword});
+        host::createHostDatabase(path, host::HostDatabaseSetup {login.login, settings.rolePassword});
     }
     host::wipe(settings.rolePassword);
     host::wipe(settings.login.password);
@@ -157,7 +156,7 @@ int initDb(const QStringList &argv)
     return 0;
 }
 
-const host::CommandRegistration registration{
+const host::CommandRegistration registration {
     "init-db", "BANCO [--demo | --synthetic PRODUTOS LEITURAS] [--user USUÁRIO] [--settings ARQUIVO] [--quiet]",
     "cria o banco do host (arquivo só do dono): esquema e rotinas, o login e o papel KEVRA_USER; com --demo a planta "
     "de demonstração, com --synthetic um inventário sintético para medições",

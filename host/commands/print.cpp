@@ -19,13 +19,13 @@
 #include "ui/useractions.h"
 
 #include <QApplication>
-#include <QProgressDialog>
-#include <QRegularExpression>
-#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressDialog>
+#include <QRegularExpression>
 #include <QTextStream>
+#include <QTimer>
 
 namespace {
 
@@ -69,8 +69,7 @@ QString pdfOption(const host::Arguments &arguments)
 // Without a display the windows live on Qt's offscreen platform.
 void chooseOffscreenWithoutDisplay()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
@@ -80,9 +79,7 @@ QtMessageHandler g_previousHandler = nullptr;
 
 void dropOffscreenNoise(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtWarningMsg
-        && (message.contains(QLatin1String("does not support propagateSizeHints"))
-            || message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))))
+    if (type == QtWarningMsg && (message.contains(QLatin1String("does not support propagateSizeHints")) || message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))))
         return;
     if (g_previousHandler)
         g_previousHandler(type, context, message);
@@ -186,15 +183,15 @@ void scriptPrint(ui::UserScript &script, const PrintRequest &request, const QStr
 int print(const QStringList &argv)
 {
     host::OptionList options = host::loginOptions();
-    options << host::OptionSpec{QStringLiteral("inventario"), QStringLiteral("N"), QStringLiteral("número do inventário")}
-            << host::OptionSpec{QStringLiteral("detalhes"), QString(),
-                                QStringLiteral("marca \"Exibir detalhes das etiquetas lidas\" (lista as caixas)")}
-            << host::OptionSpec{QStringLiteral("pdf"), QStringLiteral("ARQUIVO"), QStringLiteral("arquivo PDF de saída")}
-            << host::OptionSpec{QStringLiteral("language"), QStringLiteral("N"),
-                                QStringLiteral("idioma da tela: 1 português (padrão), 2 espanhol, 3 inglês")}
-            << host::OptionSpec{QStringLiteral("module"), QStringLiteral("ARQUIVO"),
-                                QStringLiteral("o módulo a carregar (sem ela: $KEVRA_MODULE, ou o instalado ao lado do programa)")}
-            << host::OptionSpec{QStringLiteral("quiet"), QString(), QStringLiteral("não mostra o andamento no terminal")};
+    options << host::OptionSpec {QStringLiteral("inventario"), QStringLiteral("N"), QStringLiteral("número do inventário")}
+            << host::OptionSpec {QStringLiteral("detalhes"), QString(),
+                                 QStringLiteral("marca \"Exibir detalhes das etiquetas lidas\" (lista as caixas)")}
+            << host::OptionSpec {QStringLiteral("pdf"), QStringLiteral("ARQUIVO"), QStringLiteral("arquivo PDF de saída")}
+            << host::OptionSpec {QStringLiteral("language"), QStringLiteral("N"),
+                                 QStringLiteral("idioma da tela: 1 português (padrão), 2 espanhol, 3 inglês")}
+            << host::OptionSpec {QStringLiteral("module"), QStringLiteral("ARQUIVO"),
+                                 QStringLiteral("o módulo a carregar (sem ela: $KEVRA_MODULE, ou o instalado ao lado do programa)")}
+            << host::OptionSpec {QStringLiteral("quiet"), QString(), QStringLiteral("não mostra o andamento no terminal")};
     const host::Arguments arguments(argv, options);
     const QString path = arguments.positional(0, QStringLiteral("o caminho do banco (BANCO)"));
     arguments.expectAtMost(1);
@@ -272,7 +269,7 @@ int print(const QStringList &argv)
     return 0;
 }
 
-const host::CommandRegistration registration{
+const host::CommandRegistration registration {
     "print", "BANCO --inventario N [--detalhes] --pdf ARQUIVO [--language N] [--user USUÁRIO] [--settings ARQUIVO] "
              "[--module ARQUIVO] [--quiet]",
     "carrega o módulo e imprime o Sumário de Inventário do inventário N no arquivo PDF como um usuário faria na "

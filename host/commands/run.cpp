@@ -14,11 +14,11 @@
 #include "db/gateway.h"
 
 #include <QApplication>
-#include <QEvent>
-#include <QMetaObject>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QTextStream>
 #include <QWidget>
 
@@ -52,8 +52,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if ((event->type() == QEvent::Hide || event->type() == QEvent::Close) && watched->isWidgetType()
-            && static_cast<QWidget *>(watched)->isWindow()) {
+        if ((event->type() == QEvent::Hide || event->type() == QEvent::Close) && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
             QMetaObject::invokeMethod(
                 this, [] {
                     if (!anyWindowVisible())
@@ -80,13 +79,13 @@ int wholeNumber(const host::Arguments &arguments, const QString &option, int fal
 int runModule(const QStringList &argv)
 {
     host::OptionList options = host::loginOptions();
-    options << host::OptionSpec{QStringLiteral("language"), QStringLiteral("N"),
-                                QStringLiteral("idioma da tela: 1 português (padrão), 2 espanhol, 3 inglês")}
-            << host::OptionSpec{QStringLiteral("company"), QStringLiteral("N"),
-                                QStringLiteral("empresa da sessão (sem ela: DEFAULT COMPANY da configuração)")}
-            << host::OptionSpec{QStringLiteral("modeless"), QString(), QStringLiteral("abre a tela não modal e espera que seja fechada")}
-            << host::OptionSpec{QStringLiteral("module"), QStringLiteral("ARQUIVO"),
-                                QStringLiteral("o módulo a carregar (sem ela: $KEVRA_MODULE, ou o instalado ao lado do programa)")};
+    options << host::OptionSpec {QStringLiteral("language"), QStringLiteral("N"),
+                                 QStringLiteral("idioma da tela: 1 português (padrão), 2 espanhol, 3 inglês")}
+            << host::OptionSpec {QStringLiteral("company"), QStringLiteral("N"),
+                                 QStringLiteral("empresa da sessão (sem ela: DEFAULT COMPANY da configuração)")}
+            << host::OptionSpec {QStringLiteral("modeless"), QString(), QStringLiteral("abre a tela não modal e espera que seja fechada")}
+            << host::OptionSpec {QStringLiteral("module"), QStringLiteral("ARQUIVO"),
+                                 QStringLiteral("o módulo a carregar (sem ela: $KEVRA_MODULE, ou o instalado ao lado do programa)")};
     const host::Arguments arguments(argv, options);
     const QString path = arguments.positional(0, QStringLiteral("o caminho do banco (BANCO)"));
     arguments.expectAtMost(1);
@@ -96,8 +95,7 @@ int runModule(const QStringList &argv)
     const int companyOption = wholeNumber(arguments, QStringLiteral("--company"), 0);
     host::checkDatabaseFile(path);
     // Qt would end the process (SIGABRT) when it finds no screen.
-    if (!QCoreApplication::instance() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
-        && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    if (!QCoreApplication::instance() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         throw core::Exception(QStringLiteral("Não há tela para abrir a janela (DISPLAY e WAYLAND_DISPLAY vazias). Rode numa "
                                              "sessão gráfica, ou use \"kevra-host print\", que imprime sem tela."));
 
@@ -149,7 +147,7 @@ int runModule(const QStringList &argv)
     return 0;
 }
 
-const host::CommandRegistration registration{
+const host::CommandRegistration registration {
     "run", "BANCO [--user USUÁRIO] [--settings ARQUIVO] [--language N] [--company N] [--modeless] [--module ARQUIVO]",
     "abre o banco como o host, deixa os parâmetros da sessão, carrega o módulo (libsumario_inventario.so), "
     "chama DBSync, Ex_F_RSumarioInventarioFisico (modal, ou não modal com --modeless) e LibExit, descarrega-o "

@@ -18,10 +18,10 @@ namespace {
 int runSql(const QStringList &argv)
 {
     host::OptionList options = host::loginOptions();
-    options << host::OptionSpec{QStringLiteral("bind"), QStringLiteral("NOME=VALOR"),
-                                QStringLiteral("valor da variável :NOME (número quando parece número; repetível)")}
-            << host::OptionSpec{QStringLiteral("bind-text"), QStringLiteral("NOME=VALOR"),
-                                QStringLiteral("valor de texto da variável :NOME (repetível)")};
+    options << host::OptionSpec {QStringLiteral("bind"), QStringLiteral("NOME=VALOR"),
+                                 QStringLiteral("valor da variável :NOME (número quando parece número; repetível)")}
+            << host::OptionSpec {QStringLiteral("bind-text"), QStringLiteral("NOME=VALOR"),
+                                 QStringLiteral("valor de texto da variável :NOME (repetível)")};
     const host::Arguments arguments(argv, options);
     const QString path = arguments.positional(0, QStringLiteral("o caminho do banco (BANCO)"));
     arguments.expectAtMost(2);
@@ -71,7 +71,7 @@ int runSql(const QStringList &argv)
     return status;
 }
 
-const host::CommandRegistration registration{
+const host::CommandRegistration registration {
     "sql", "BANCO [--user USUÁRIO] [--settings ARQUIVO] [--bind NOME=VALOR ...] [--bind-text NOME=VALOR ...] [COMANDO]",
     "executa comandos SQL (dialeto Oracle) numa sessão: o COMANDO dado, ou os da entrada padrão, cada um "
     "terminado por uma linha só com \"/\"; imprime cabeçalho e linhas separadas por tabulação",

@@ -129,7 +129,7 @@ void Application::showException(const std::exception &e)
     QString text = exceptionMessage(e);
     if (!text.isEmpty() && text.back() > QLatin1Char('.'))
         text += QLatin1Char('.');
-    messages().show(MessageRequest{m_title, text, MessageIcon::Error, mbOK});
+    messages().show(MessageRequest {m_title, text, MessageIcon::Error, mbOK});
 }
 
 void Application::processMessages()

@@ -32,13 +32,14 @@ struct Outcome
 // Beside the test in the build's bin/ (also when the test is run by hand).
 QString program()
 {
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath()
-        + QStringLiteral("/kevra-host");
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath() + QStringLiteral("/kevra-host");
 }
 
 mode_t modeOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return 0;
     return info.st_mode & 07777;
@@ -108,7 +109,7 @@ protected:
     // The command, the suite's settings, the rest.
     static QStringList withSettings(const QStringList &arguments)
     {
-        return arguments.mid(0, 1) + QStringList{QStringLiteral("--settings"), *s_settings} + arguments.mid(1);
+        return arguments.mid(0, 1) + QStringList {QStringLiteral("--settings"), *s_settings} + arguments.mid(1);
     }
 
     static FixtureDatabase *s_database;
@@ -225,27 +226,27 @@ TEST_F(CommandLine, PasswordsComeFromAFileTheEnvironmentOrTheOldOptionWithAWarni
         out.write((password + QStringLiteral("\n")).toUtf8());
     }
     ::chmod(QFile::encodeName(file).constData(), 0600);
-    const QStringList query{QStringLiteral("sql"), s_database->path, QStringLiteral("--user"), user};
+    const QStringList query {QStringLiteral("sql"), s_database->path, QStringLiteral("--user"), user};
     const QString statement = QStringLiteral("select user u from dual");
     const QString answer = QStringLiteral("U\n%1\n").arg(user);
 
-    const Outcome fromFile = run(withSettings(query + QStringList{QStringLiteral("--password-file"), file, statement}));
+    const Outcome fromFile = run(withSettings(query + QStringList {QStringLiteral("--password-file"), file, statement}));
     EXPECT_EQ(fromFile.status, 0) << fromFile.err.toStdString();
     EXPECT_EQ(fromFile.out, answer);
     EXPECT_TRUE(fromFile.err.isEmpty()) << fromFile.err.toStdString();
 
-    const Outcome fromEnvironment = run(withSettings(query + QStringList{statement}), {{QStringLiteral("KEVRA_PASSWORD"), password}});
+    const Outcome fromEnvironment = run(withSettings(query + QStringList {statement}), {{QStringLiteral("KEVRA_PASSWORD"), password}});
     EXPECT_EQ(fromEnvironment.status, 0) << fromEnvironment.err.toStdString();
     EXPECT_EQ(fromEnvironment.out, answer);
 
-    const Outcome old = run(withSettings(query + QStringList{QStringLiteral("--password"), password, statement}));
+    const Outcome old = run(withSettings(query + QStringList {QStringLiteral("--password"), password, statement}));
     EXPECT_EQ(old.status, 0) << old.err.toStdString();
     EXPECT_EQ(old.out, answer);
     EXPECT_TRUE(old.err.contains(QStringLiteral("aviso: --password deixa a senha visível"))) << old.err.toStdString();
 
     // A password file others can read is refused, like a settings file.
     ::chmod(QFile::encodeName(file).constData(), 0644);
-    const Outcome open = run(withSettings(query + QStringList{QStringLiteral("--password-file"), file, statement}));
+    const Outcome open = run(withSettings(query + QStringList {QStringLiteral("--password-file"), file, statement}));
     EXPECT_EQ(open.status, 1);
     EXPECT_TRUE(open.err.contains(QStringLiteral("arquivo de senha"))) << open.err.toStdString();
     EXPECT_FALSE(open.err.contains(password));
@@ -316,7 +317,7 @@ TEST_F(CommandLine, AnInventoryWithoutLinesStillPrintsAndSaysSo)
     QTemporaryDir dir;
     const QString xdg = dir.filePath(QStringLiteral("config"));
     const QString db = dir.filePath(QStringLiteral("demo.db"));
-    const QMap<QString, QString> user{{QStringLiteral("XDG_CONFIG_HOME"), xdg}};
+    const QMap<QString, QString> user {{QStringLiteral("XDG_CONFIG_HOME"), xdg}};
     const Outcome created = run({QStringLiteral("init-db"), db, QStringLiteral("--demo")}, user);
     ASSERT_EQ(created.status, 0) << created.err.toStdString();
     {
@@ -339,7 +340,8 @@ TEST_F(CommandLine, AnInventoryWithoutLinesStillPrintsAndSaysSo)
         SCOPED_TRACE(c.inventario);
         const QString pdf = dir.filePath(QStringLiteral("vazio-%1.pdf").arg(QLatin1String(c.inventario)));
         const Outcome outcome = run({QStringLiteral("print"), db, QStringLiteral("--inventario"),
-                                     QString::fromLatin1(c.inventario), QStringLiteral("--pdf"), pdf}, user);
+                                     QString::fromLatin1(c.inventario), QStringLiteral("--pdf"), pdf},
+                                    user);
         EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
         EXPECT_TRUE(outcome.err.startsWith(QString::fromUtf8(c.message))) << outcome.err.toStdString();
         QFile file(pdf);
@@ -357,7 +359,7 @@ TEST_F(CommandLine, ProgressLineOnATerminalOnly)
     QTemporaryDir dir;
     const auto onTerminal = [&](const QStringList &arguments) {
         QStringList quoted;
-        for (const QString &argument : QStringList{program()} + arguments)
+        for (const QString &argument : QStringList {program()} + arguments)
             quoted << QStringLiteral("'%1'").arg(argument);
         QProcess process;
         process.start(QStringLiteral("script"), {QStringLiteral("-qec"), quoted.join(u' '), QStringLiteral("/dev/null")});
@@ -365,14 +367,14 @@ TEST_F(CommandLine, ProgressLineOnATerminalOnly)
         return QString::fromUtf8(process.readAllStandardOutput());
     };
     const QString db = dir.filePath(QStringLiteral("sintetico.db"));
-    const QStringList synthetic{QStringLiteral("init-db"), db, QStringLiteral("--settings"), *s_settings,
-                                QStringLiteral("--synthetic"), QStringLiteral("3"), QStringLiteral("20")};
+    const QStringList synthetic {QStringLiteral("init-db"), db, QStringLiteral("--settings"), *s_settings,
+                                 QStringLiteral("--synthetic"), QStringLiteral("3"), QStringLiteral("20")};
     const QString shown = onTerminal(synthetic);
     EXPECT_TRUE(shown.contains(QStringLiteral("\rGerando o inventário sintético: 3 produtos, 20 leituras — "))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral(" s"))) << shown.toStdString();
 
     QFile::remove(db);
-    const QString quiet = onTerminal(synthetic + QStringList{QStringLiteral("--quiet")});
+    const QString quiet = onTerminal(synthetic + QStringList {QStringLiteral("--quiet")});
     EXPECT_TRUE(quiet.contains(QStringLiteral("Inventário sintético"))) << quiet.toStdString();
     EXPECT_FALSE(quiet.contains(QStringLiteral("Gerando"))) << quiet.toStdString();
 }

@@ -122,7 +122,9 @@ TEST(SettingsLocation, WhichFilesHoldingPasswordsAreAccepted)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        struct stat info {};
+        struct stat info
+        {
+        };
         info.st_uid = c.owner;
         info.st_gid = c.group;
         info.st_mode = c.mode;
@@ -138,7 +140,9 @@ TEST(SettingsLocation, RootsSystemFileIsAcceptedForTheMembersOfItsGroup)
     // The group rule for a user who is not root: a group the process is in.
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads every system file";
-    struct stat info {};
+    struct stat info
+    {
+    };
     info.st_uid = 0;
     info.st_mode = S_IFREG | 0640;
     info.st_gid = ::getegid() == 0 ? 4343 : ::getegid();
@@ -160,13 +164,15 @@ TEST(SettingsLocation, DemoSettingsAreWrittenOwnerOnlyAndNeverReplaceAFile)
     ::umask(mask);
     ASSERT_TRUE(wrote);
     const QString target = host::userSettingsPath();
-    struct stat info {};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, mode_t(0600));
     QFile written(target);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(written.readAll(), QByteArray("[Conexao]\nUSER NAME=ESTOQUE\n"));
-    EXPECT_EQ(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kevra.ini")})
+    EXPECT_EQ(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList {QStringLiteral("kevra.ini")})
         << "no temporary file left";
 
     writeFile(target, "meu\n", 0600);

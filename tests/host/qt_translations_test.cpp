@@ -93,8 +93,7 @@ TEST_F(QtTranslations, PrintDialogAndEditMenuSpeakPortuguese)
     printer.setOutputFileName(QDir::temp().filePath(QStringLiteral("kevra-dialogo.pdf")));
     QPrintDialog dialog(&printer);
     dialog.setWindowTitle(QStringLiteral("Imprimir"));
-    dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintToFile
-                      | QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
+    dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
     dialog.show();
     QApplication::processEvents();
     const QStringList texts = visibleTexts(&dialog);
