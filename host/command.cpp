@@ -1,37 +1,90 @@
 #include "command.h"
 
+#include "password.h"
+#include "settingslocation.h"
+
+#include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include <unistd.h>
 
 namespace host {
 
-Arguments::Arguments(const QStringList &arguments, const QMap<QString, int> &options)
+namespace {
+
+// QCommandLineParser's own messages are in English; ours name the option.
+QString usageMessage(const QCommandLineParser &parser)
 {
-    bool onlyPositional = false;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &argument = arguments.at(i);
-        if (onlyPositional || !argument.startsWith(QLatin1String("--")) || argument == QLatin1String("-")) {
-            m_positional << argument;
-            continue;
-        }
-        if (argument == QLatin1String("--")) {
-            onlyPositional = true;
-            continue;
-        }
-        const auto known = options.constFind(argument);
-        if (known == options.constEnd())
-            throw UsageError(QStringLiteral("Opção desconhecida: %1").arg(argument));
-        QStringList &values = m_options[argument];
-        if (i + *known >= arguments.size())
-            throw UsageError(*known == 1 ? QStringLiteral("A opção %1 pede um valor.").arg(argument)
-                                         : QStringLiteral("A opção %1 pede %2 valores.").arg(argument).arg(*known));
-        for (int v = 0; v < *known; ++v)
-            values << arguments.at(++i);
+    if (!parser.unknownOptionNames().isEmpty()) {
+        const QString name = parser.unknownOptionNames().first();
+        return QStringLiteral("Opção desconhecida: %1%2").arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name);
     }
+    const QString error = parser.errorText();
+    static const QRegularExpression quoted(QStringLiteral("'([^']*)'"));
+    const QString name = quoted.match(error).captured(1);
+    if (error.startsWith(QLatin1String("Missing value")))
+        return QStringLiteral("A opção %1 pede um valor.").arg(name);
+    if (error.startsWith(QLatin1String("Unexpected value")))
+        return QStringLiteral("A opção %1 não leva valor.").arg(name);
+    return QStringLiteral("Argumentos inválidos.");
 }
 
-QMap<QString, int> loginOptions()
+} // namespace
+
+Arguments::Arguments(const QStringList &arguments, const OptionList &options)
 {
-    return {{QStringLiteral("--user"), 1}, {QStringLiteral("--password"), 1}, {QStringLiteral("--settings"), 1}};
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
+    const QCommandLineOption help(QStringList {QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOption(help);
+    for (const OptionSpec &spec : options)
+        parser.addOption(QCommandLineOption(spec.name, spec.description, spec.valueName));
+    if (!parser.parse(QStringList {QStringLiteral("kevra-host")} + arguments))
+        throw UsageError(usageMessage(parser));
+    if (parser.isSet(help))
+        throw HelpRequested(describeOptions(options));
+    for (const OptionSpec &spec : options) {
+        if (!parser.isSet(spec.name))
+            continue;
+        QStringList &values = m_options[QStringLiteral("--") + spec.name];
+        if (!spec.valueName.isEmpty())
+            values = parser.values(spec.name);
+    }
+    m_positional = parser.positionalArguments();
+}
+
+QString describeOptions(const OptionList &options)
+{
+    OptionList all = options;
+    all << OptionSpec {QStringLiteral("help"), QString(), QStringLiteral("mostra esta ajuda e sai (também -h)")};
+    QStringList left;
+    qsizetype width = 0;
+    for (const OptionSpec &spec : all) {
+        left << QStringLiteral("--") + spec.name + (spec.valueName.isEmpty() ? QString() : QLatin1Char(' ') + spec.valueName);
+        width = qMax(width, left.last().size());
+    }
+    QString text;
+    for (qsizetype i = 0; i < all.size(); ++i)
+        text += QStringLiteral("  %1  %2\n").arg(left.at(i), -int(width)).arg(all.at(i).description);
+    return text;
+}
+
+OptionList loginOptions()
+{
+    return {
+        {QStringLiteral("user"), QStringLiteral("USUÁRIO"), QStringLiteral("entra com este usuário em vez do da configuração")},
+        {QStringLiteral("password-file"), QStringLiteral("ARQUIVO"),
+         QStringLiteral("lê a senha de --user da primeira linha do ARQUIVO (sem ela: $KEVRA_PASSWORD ou pergunta no terminal)")},
+        {QStringLiteral("password"), QStringLiteral("SENHA"),
+         QStringLiteral("senha de --user na linha de comando (desaconselhado: aparece no ps)")},
+        {QStringLiteral("settings"), QStringLiteral("ARQUIVO"),
+         QStringLiteral("arquivo de configuração (sem ela: $KEVRA_SETTINGS, $XDG_CONFIG_HOME/kevra/kevra.ini, /etc/kevra/kevra.ini)")},
+    };
 }
 
 std::optional<QString> Arguments::value(const QString &option) const
@@ -57,21 +110,96 @@ void Arguments::expectAtMost(int count) const
 
 HostSettings commandSettings(const Arguments &arguments)
 {
-    return HostSettings::load(arguments.value(QStringLiteral("--settings")).value_or(HostSettings::defaultPath()));
+    const QString path = findSettingsFile(arguments.value(QStringLiteral("--settings")));
+    if (path.isEmpty())
+        throw core::Exception(
+            QStringLiteral("Nenhum arquivo de configuração encontrado: informe --settings ARQUIVO ou KEVRA_SETTINGS, ou "
+                           "crie %1 (\"kevra-host init-db BANCO --demo\" cria um de demonstração) ou %2.")
+                .arg(userSettingsPath(), systemSettingsPath()));
+    return HostSettings::load(path);
 }
+
+void checkDatabaseFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.absoluteDir().exists())
+        throw core::Exception(QStringLiteral("A pasta do banco não existe: %1").arg(info.absolutePath()));
+    if (!info.exists())
+        throw core::Exception(QStringLiteral("Banco não encontrado: %1").arg(path));
+    if (info.isDir())
+        throw core::Exception(QStringLiteral("%1 é uma pasta, não um banco.").arg(path));
+    if (!info.isFile())
+        throw core::Exception(QStringLiteral("%1 não é um arquivo comum, não é um banco.").arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw core::Exception(QStringLiteral("Não foi possível ler o banco %1: %2").arg(path, file.errorString()));
+    const QByteArray header = file.read(16);
+    if (header.isEmpty())
+        throw core::Exception(QStringLiteral("O arquivo %1 está vazio, não é um banco.").arg(path));
+    if (header != QByteArray("SQLite format 3", 16))
+        throw core::Exception(QStringLiteral("O arquivo %1 não é um banco do kevra-host (SQLite).").arg(path));
+}
+
+int languageOption(const Arguments &arguments)
+{
+    const std::optional<QString> text = arguments.value(QStringLiteral("--language"));
+    if (!text)
+        return 1;
+    bool ok = false;
+    const int language = text->toInt(&ok);
+    if (!ok || language < 1 || language > 3)
+        throw UsageError(QStringLiteral("--language deve ser 1 (português), 2 (espanhol) ou 3 (inglês): %1").arg(*text));
+    return language;
+}
+
+bool showProgress(const Arguments &arguments)
+{
+    return !arguments.has(QStringLiteral("--quiet")) && ::isatty(STDERR_FILENO);
+}
+
+CommandLogin::~CommandLogin()
+{
+    wipe(login.password);
+    wipe(rolePassword);
+}
+
+namespace {
+
+QString passwordFor(const Arguments &arguments, const QString &user)
+{
+    if (const std::optional<QString> file = arguments.value(QStringLiteral("--password-file")))
+        return readPasswordFile(*file);
+    if (const std::optional<QString> given = arguments.value(QStringLiteral("--password"))) {
+        QTextStream(stderr) << "kevra-host: aviso: --password deixa a senha visível a outros usuários (ps); use "
+                               "--password-file ARQUIVO, a variável KEVRA_PASSWORD ou digite-a quando pedida.\n";
+        return *given;
+    }
+    QByteArray fromEnvironment = qgetenv("KEVRA_PASSWORD");
+    if (!fromEnvironment.isEmpty()) {
+        QString password = QString::fromLocal8Bit(fromEnvironment);
+        wipe(fromEnvironment);
+        return password;
+    }
+    if (std::optional<QString> typed = readPasswordFromTerminal(QStringLiteral("Senha de %1: ").arg(user)))
+        return *typed;
+    throw UsageError(QStringLiteral("Informe a senha de %1: --password-file ARQUIVO, a variável KEVRA_PASSWORD, "
+                                    "ou digite-a num terminal.")
+                         .arg(user));
+}
+
+} // namespace
 
 CommandLogin resolveLogin(const Arguments &arguments)
 {
     const std::optional<QString> user = arguments.value(QStringLiteral("--user"));
-    const std::optional<QString> password = arguments.value(QStringLiteral("--password"));
-    if (user.has_value() != password.has_value())
-        throw UsageError(QStringLiteral("Informe --user e --password juntos."));
+    if (!user && (arguments.has(QStringLiteral("--password")) || arguments.has(QStringLiteral("--password-file"))))
+        throw UsageError(QStringLiteral("Informe --user junto com a senha."));
 
     CommandLogin result;
     if (user) {
-        result.login = Login{*user, *password};
-        const QString path = arguments.value(QStringLiteral("--settings")).value_or(HostSettings::defaultPath());
-        if (!arguments.has(QStringLiteral("--settings")) && !QFile::exists(path))
+        result.login = Login {*user, passwordFor(arguments, *user)};
+        const QString path = findSettingsFile(arguments.value(QStringLiteral("--settings")));
+        if (path.isEmpty() || (!arguments.has(QStringLiteral("--settings")) && !QFile::exists(path)))
             return result;
         const HostSettings settings = HostSettings::load(path);
         result.rolePassword = settings.rolePassword;
@@ -111,7 +239,7 @@ QList<Command> CommandRegistry::commands() const
 
 CommandRegistration::CommandRegistration(const char *name, const char *usage, const char *summary, CommandFunction run)
 {
-    CommandRegistry::instance().add(Command{QString::fromUtf8(name), QString::fromUtf8(usage), QString::fromUtf8(summary), run});
+    CommandRegistry::instance().add(Command {QString::fromUtf8(name), QString::fromUtf8(usage), QString::fromUtf8(summary), run});
 }
 
 } // namespace host

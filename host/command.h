@@ -21,15 +21,33 @@ public:
     using core::Exception::Exception;
 };
 
-// The arguments of one command: options ("--name" followed by as many
-// values as the option takes; repeatable) and positional arguments, in
+// -h/--help given to a command: main prints the command's help, made of the
+// command's usage and summary and this exception's message (its options),
+// and exits with status 0.
+class HelpRequested : public core::Exception
+{
+public:
+    using core::Exception::Exception;
+};
+
+// One option of a command: "--name", with a value when valueName is set.
+struct OptionSpec
+{
+    QString name;        // without the dashes
+    QString valueName;   // empty: a switch
+    QString description; // one line
+};
+using OptionList = QList<OptionSpec>;
+
+// The arguments of one command, parsed with QCommandLineParser: options
+// (repeatable; "--name VALUE" or "--name=VALUE") and positional arguments, in
 // order. "--" ends the options.
 class Arguments
 {
 public:
-    // options: each option the command knows, with the number of values it
-    // takes. Throws UsageError for an unknown option or a missing value.
-    Arguments(const QStringList &arguments, const QMap<QString, int> &options);
+    // Throws UsageError for an unknown option or a missing value, and
+    // HelpRequested for -h/--help.
+    Arguments(const QStringList &arguments, const OptionList &options);
 
     bool has(const QString &option) const { return m_options.contains(option); }
     // The last value given; nullopt when absent.
@@ -47,25 +65,48 @@ private:
     QStringList m_positional;
 };
 
-// Options every command that logs in accepts: --user U, --password P,
-// --settings FILE.
-QMap<QString, int> loginOptions();
+// The help lines of options (for --help).
+QString describeOptions(const OptionList &options);
 
-// The login of a command: --user/--password when given (both or neither),
-// else the demo login of the settings file (--settings, $KEVRA_SETTINGS or
-// etc/kevra-demo.ini beside the program). The role password and company
-// come from the settings file when it can be read; with an explicit login
-// and no settings file the role is not enabled.
+// Options every command that logs in accepts: --user U, --password-file FILE,
+// --password P (kept, with a warning), --settings FILE.
+OptionList loginOptions();
+
+// The login of a command: --user with its password (--password-file, the old
+// --password, $KEVRA_PASSWORD, else asked on the terminal), or else the login
+// of the settings file (--settings, $KEVRA_SETTINGS,
+// $XDG_CONFIG_HOME/kevra/kevra.ini, /etc/kevra/kevra.ini). The role password
+// and company come from the settings file when there is one; with an explicit
+// login and no settings file the role is not enabled.
 struct CommandLogin
 {
     Login login;
     QString rolePassword;
     double company = 1;
+
+    CommandLogin() = default;
+    CommandLogin(const CommandLogin &) = default;
+    CommandLogin &operator=(const CommandLogin &) = default;
+    // Wipes the passwords it holds.
+    ~CommandLogin();
 };
 CommandLogin resolveLogin(const Arguments &arguments);
 
-// The settings file of a command (throws when it cannot be used).
+// The settings file of a command (throws when there is none or it cannot
+// be used).
 HostSettings commandSettings(const Arguments &arguments);
+
+// Refuses, before any work, a database path that is missing, a folder, or a
+// file that is not an SQLite database (empty, text, ...), with its own words.
+void checkDatabaseFile(const QString &path);
+
+// --language N: 1 Portuguese, 2 Spanish, 3 English (1 when absent);
+// UsageError for anything else.
+int languageOption(const Arguments &arguments);
+
+// Whether progress lines go to standard error: it is a terminal and
+// --quiet was not given.
+bool showProgress(const Arguments &arguments);
 
 using CommandFunction = int (*)(const QStringList &arguments);
 

@@ -1,4 +1,5 @@
 #include "hostsettings.h"
+#include "settingslocation.h"
 
 #include "core/convert.h"
 #include "core/errors.h"
@@ -8,22 +9,27 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace host {
 
 QString HostSettings::defaultPath()
 {
-    const QString fromEnvironment = qEnvironmentVariable("KEVRA_SETTINGS");
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    const QString programDir = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
-    return QDir(programDir).absoluteFilePath(QStringLiteral("../etc/kevra-demo.ini"));
+    return findSettingsFile(std::nullopt);
 }
 
 HostSettings HostSettings::load(const QString &path)
 {
     core::IniFile::Options options;
     options.description = QStringLiteral("arquivo de configuração");
-    options.access = core::IniFile::Access::OwnerOnly;
+    // The user's own file closed to group and others, or a system file of
+    // root readable by a group of the user (secretsFileRefusal).
+    options.secretsCheck = [&path](int descriptor) {
+        struct stat info {};
+        if (::fstat(descriptor, &info) != 0)
+            return QStringLiteral("Não foi possível ler o arquivo de configuração %1.").arg(path);
+        return secretsFileRefusal(info, path);
+    };
     const core::IniFile file = core::IniFile::read(path, options);
 
     HostSettings settings;

@@ -20,8 +20,10 @@ struct Login
 //   KEVRA_USER=...       password of the database role
 //
 // An INI file as core::IniFile reads them, like the module's settings file.
-// The file holds passwords: it is refused unless it is a regular file of the
-// user, closed to group and others (chmod 600).
+// The file holds passwords: it is refused unless it is a regular file closed
+// to others, and either the user's own closed to its group (chmod 600) or a
+// system file of root readable by a group of the user (see
+// secretsFileRefusal).
 struct HostSettings
 {
     QString path;
@@ -33,7 +35,8 @@ struct HostSettings
     // a role password that is not 29 upper-case letters and digits
     // (core::isValidRolePassword).
     static HostSettings load(const QString &path);
-    // $KEVRA_SETTINGS, else etc/kevra-demo.ini beside the program's bin folder.
+    // The settings file found without --settings (findSettingsFile); empty
+    // when there is none.
     static QString defaultPath();
 };
 

@@ -7,6 +7,7 @@
 
 #include "hostdatabase.h"
 #include "hostsettings.h"
+#include "installpaths.h"
 
 #include "module/sumario_inventario.h"
 
@@ -114,13 +115,6 @@ private:
 
     db::Handle m_handle;
 };
-
-// lib/libsumario_inventario.so beside the program's bin folder.
-inline QString defaultModulePath()
-{
-    const QString programDir = QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
-    return QDir(programDir).absoluteFilePath(QStringLiteral("../lib/libsumario_inventario.so"));
-}
 
 // The rows the host leaves in kevra.kevra_session for the module. The
 // password stays out: the module works on the handle it is given.

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 namespace host {
 
 QString sqliteErrorText(sqlite3 *db)
@@ -19,6 +21,16 @@ namespace {
 }
 
 } // namespace
+
+OwnerOnlyFiles::OwnerOnlyFiles()
+    : m_previous(::umask(S_IRWXG | S_IRWXO))
+{
+}
+
+OwnerOnlyFiles::~OwnerOnlyFiles()
+{
+    ::umask(mode_t(m_previous));
+}
 
 SqliteFile::SqliteFile(const QString &path)
 {

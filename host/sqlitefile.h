@@ -64,6 +64,21 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
 };
 
+// While it lives, files the process creates are closed to group and others
+// (umask 077): a host database holds the login and role password hashes, and
+// SQLite gives its journal and WAL files the database's own mode.
+class OwnerOnlyFiles
+{
+public:
+    OwnerOnlyFiles();
+    ~OwnerOnlyFiles();
+    OwnerOnlyFiles(const OwnerOnlyFiles &) = delete;
+    OwnerOnlyFiles &operator=(const OwnerOnlyFiles &) = delete;
+
+private:
+    unsigned m_previous = 0;
+};
+
 // The connection's last error message.
 QString sqliteErrorText(sqlite3 *db);
 

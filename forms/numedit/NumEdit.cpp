@@ -214,7 +214,7 @@ double TNumEdit::parseValue(const QString &text)
     }
     double value = 0;
     if (!core::tryStrToFloat(work, value))
-        throw core::ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        throw core::ConversionError(QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(text));
     if (work != QLatin1String("0") && text.startsWith(QLatin1Char('-')))
         value = -value;
     return value;

@@ -3,12 +3,24 @@
 #include "command.h"
 #include "demodata.h"
 #include "hostdatabase.h"
+#include "installpaths.h"
+#include "password.h"
+#include "progress.h"
+#include "settingslocation.h"
 #include "sqlitefile.h"
 
 #include "core/convert.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -20,14 +32,56 @@ int toCount(const QString &text, const QString &what)
     return value;
 }
 
+// Rewrites the progress line every half second while work runs on this
+// thread (the synthetic generator reports nothing on its own).
+class Ticker
+{
+public:
+    Ticker(host::ProgressLine &line, const QString &text)
+        : m_line(line)
+        , m_text(text)
+    {
+        if (!line.enabled())
+            return;
+        line.show(text);
+        m_thread = std::thread([this] {
+            std::unique_lock lock(m_mutex);
+            while (!m_stop.wait_for(lock, std::chrono::milliseconds(500), [this] { return m_done; }))
+                m_line.show(m_text);
+        });
+    }
+    ~Ticker()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_stop.notify_all();
+        m_thread.join();
+    }
+
+private:
+    host::ProgressLine &m_line;
+    QString m_text;
+    std::mutex m_mutex;
+    std::condition_variable m_stop;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
 int initDb(const QStringList &argv)
 {
-    QMap<QString, int> options = host::loginOptions();
-    options.insert(QStringLiteral("--demo"), 0);
-    options.insert(QStringLiteral("--synthetic"), 2);
+    host::OptionList options = host::loginOptions();
+    options << host::OptionSpec {QStringLiteral("demo"), QString(),
+                                 QStringLiteral("carrega a planta de demonstração (sem configuração, grava antes a de demonstração em "
+                                                "$XDG_CONFIG_HOME/kevra/kevra.ini)")}
+            << host::OptionSpec {QStringLiteral("synthetic"), QString(),
+                                 QStringLiteral("carrega um inventário sintético de PRODUTOS produtos e LEITURAS leituras")}
+            << host::OptionSpec {QStringLiteral("quiet"), QString(), QStringLiteral("não mostra o andamento no terminal")};
     const host::Arguments arguments(argv, options);
-    const QString path = arguments.positional(0, QStringLiteral("o caminho do banco (PATH)"));
-    arguments.expectAtMost(1);
+    const QString path = arguments.positional(0, QStringLiteral("o caminho do banco (BANCO)"));
     const bool demo = arguments.has(QStringLiteral("--demo"));
     const bool synthetic = arguments.has(QStringLiteral("--synthetic"));
     if (demo && synthetic)
@@ -35,29 +89,60 @@ int initDb(const QStringList &argv)
     int products = 0;
     int reads = 0;
     if (synthetic) {
-        const QStringList values = arguments.values(QStringLiteral("--synthetic"));
-        products = toCount(values.at(values.size() - 2), QStringLiteral("PRODUCTS"));
-        reads = toCount(values.last(), QStringLiteral("READS"));
+        products = toCount(arguments.positional(1, QStringLiteral("o número de produtos (PRODUTOS) de --synthetic")),
+                           QStringLiteral("PRODUTOS"));
+        reads = toCount(arguments.positional(2, QStringLiteral("o número de leituras (LEITURAS) de --synthetic")),
+                        QStringLiteral("LEITURAS"));
         if (products < 1)
-            throw host::UsageError(QStringLiteral("PRODUCTS deve ser ao menos 1."));
+            throw host::UsageError(QStringLiteral("PRODUTOS deve ser ao menos 1."));
+        arguments.expectAtMost(3);
+    } else {
+        arguments.expectAtMost(1);
     }
 
+    const QFileInfo target(path);
+    if (!target.absoluteDir().exists())
+        throw core::Exception(QStringLiteral("A pasta do banco não existe: %1").arg(target.absolutePath()));
+    if (target.exists() || target.isSymLink())
+        throw core::Exception(QStringLiteral("O arquivo %1 já existe; escolha outro caminho ou remova-o antes.").arg(path));
+
+    QTextStream out(stdout);
+    // With no settings anywhere, the demo brings its own into the user's
+    // settings folder, so that every later command finds it.
+    if (demo && !arguments.has(QStringLiteral("--settings")) && host::findSettingsFile(std::nullopt).isEmpty() && host::installDemoSettings(host::demoSettingsTemplatePath()))
+        out << "Configuração de demonstração gravada em " << host::userSettingsPath() << '\n';
+
     // The role password always comes from the settings; the login from
-    // --user/--password when given.
-    const host::HostSettings settings = host::commandSettings(arguments);
+    // --user and its password when given.
+    host::HostSettings settings = host::commandSettings(arguments);
     const host::CommandLogin login = host::resolveLogin(arguments);
     if (settings.rolePassword.isEmpty())
         throw host::UsageError(QStringLiteral("O arquivo de configuração %1 não traz a senha do papel KEVRA_USER em [Papel].").arg(settings.path));
 
-    host::createHostDatabase(path, host::HostDatabaseSetup{login.login, settings.rolePassword});
-    QTextStream out(stdout);
+    host::ProgressLine progress(host::showProgress(arguments));
+    // The database holds the password hashes: closed to group and others.
+    const host::OwnerOnlyFiles ownerOnly;
+    {
+        const Ticker ticker(progress, QStringLiteral("Criando o banco %1").arg(path));
+        host::createHostDatabase(path, host::HostDatabaseSetup {login.login, settings.rolePassword});
+    }
+    host::wipe(settings.rolePassword);
+    host::wipe(settings.login.password);
     try {
         if (demo || synthetic) {
             host::SqliteFile file(path);
             if (demo) {
+                const Ticker ticker(progress, QStringLiteral("Carregando a planta de demonstração"));
                 host::loadDemoData(file);
             } else {
-                const host::SyntheticInventory inventory = host::generateSyntheticInventory(file, products, reads);
+                host::SyntheticInventory inventory;
+                {
+                    const Ticker ticker(progress, QStringLiteral("Gerando o inventário sintético: %1 produtos, %2 leituras")
+                                                      .arg(products)
+                                                      .arg(reads));
+                    inventory = host::generateSyntheticInventory(file, products, reads);
+                }
+                progress.finish();
                 out << "Inventário sintético " << inventory.inventario << ": " << inventory.products << " produtos, "
                     << inventory.reads << " leituras, " << inventory.boxes << " caixas.\n";
             }
@@ -66,14 +151,15 @@ int initDb(const QStringList &argv)
         QFile::remove(path);
         throw;
     }
+    progress.finish();
     out << "Banco criado: " << path << " (login " << login.login.userName << ")\n";
     return 0;
 }
 
-const host::CommandRegistration registration{
-    "init-db", "PATH [--demo | --synthetic PRODUCTS READS] [--user U --password P] [--settings ARQUIVO]",
-    "cria o banco do host: esquema e rotinas, o login e o papel KEVRA_USER; com --demo a planta de "
-    "demonstração, com --synthetic um inventário sintético para medições",
+const host::CommandRegistration registration {
+    "init-db", "BANCO [--demo | --synthetic PRODUTOS LEITURAS] [--user USUÁRIO] [--settings ARQUIVO] [--quiet]",
+    "cria o banco do host (arquivo só do dono): esquema e rotinas, o login e o papel KEVRA_USER; com --demo a planta "
+    "de demonstração, com --synthetic um inventário sintético para medições",
     &initDb};
 
 } // namespace

@@ -9,6 +9,9 @@
 #include "command.h"
 #include "hostdatabase.h"
 #include "modulehost.h"
+#include "progress.h"
+
+#include "db/gateway.h"
 
 #include "core/convert.h"
 #include "core/errors.h"
@@ -19,7 +22,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressDialog>
+#include <QRegularExpression>
 #include <QTextStream>
+#include <QTimer>
 
 namespace {
 
@@ -60,23 +66,10 @@ QString pdfOption(const host::Arguments &arguments)
     return info.absoluteFilePath();
 }
 
-// 1 Portuguese, 2 Spanish, 3 English.
-int languageOption(const host::Arguments &arguments)
-{
-    const std::optional<QString> text = arguments.value(QStringLiteral("--language"));
-    if (!text)
-        return 1;
-    int language = 0;
-    if (!core::tryStrToInt(*text, language) || language < 1 || language > 3)
-        throw host::UsageError(QStringLiteral("--language deve ser 1 (português), 2 (espanhol) ou 3 (inglês): %1").arg(*text));
-    return language;
-}
-
 // Without a display the windows live on Qt's offscreen platform.
 void chooseOffscreenWithoutDisplay()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY")
-        && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
@@ -86,13 +79,85 @@ QtMessageHandler g_previousHandler = nullptr;
 
 void dropOffscreenNoise(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtWarningMsg
-        && (message.contains(QLatin1String("does not support propagateSizeHints"))
-            || message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))))
+    if (type == QtWarningMsg && (message.contains(QLatin1String("does not support propagateSizeHints")) || message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))))
         return;
     if (g_previousHandler)
         g_previousHandler(type, context, message);
 }
+
+// Says on standard error when the inventory does not exist or has no lines:
+// the screen prints its empty report all the same.
+void warnWhenEmpty(db::Handle handle, const QString &inventario)
+{
+    const QVariant number(inventario.toDouble());
+    const db::ResultSet found = db::execute(
+        handle, QStringLiteral("select count(*) from kevra_pcp.inventario where id_inventario = :n"), {{QStringLiteral("n"), number}});
+    QTextStream err(stderr);
+    if (found.rows.at(0).at(0).toInt() == 0) {
+        err << "kevra-host print: o inventário " << inventario
+            << " não existe; o relatório sai sem linhas, como a tela o imprime.\n";
+        return;
+    }
+    const db::ResultSet lines = db::execute(
+        handle, QStringLiteral("select count(*) from kevra_pcp.inventario_produto where id_inventario = :n"),
+        {{QStringLiteral("n"), number}});
+    if (lines.rows.at(0).at(0).toInt() == 0)
+        err << "kevra-host print: o inventário " << inventario
+            << " não tem linhas (nenhum produto); o relatório sai sem linhas, como a tela o imprime.\n";
+}
+
+// Follows the print's progress window ("Imprimindo página N") and keeps the
+// terminal's progress line up to date: pages printed and time elapsed.
+class PageWatcher
+{
+public:
+    explicit PageWatcher(host::ProgressLine &line)
+        : m_line(line)
+    {
+        if (!line.enabled())
+            return;
+        m_timer.setInterval(200);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
+        m_timer.start();
+        m_line.show(QStringLiteral("Preparando o relatório"));
+    }
+
+    // pdf: the finished print, whose pages are counted for the last line.
+    void stop(const QString &pdf)
+    {
+        if (!m_line.enabled())
+            return;
+        m_timer.stop();
+        look();
+        QFile file(pdf);
+        if (file.open(QIODevice::ReadOnly)) {
+            static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
+            const QString text = QString::fromLatin1(file.readAll());
+            m_pages = qMax(m_pages, int(text.count(page)));
+        }
+        if (m_pages > 0)
+            m_line.show(QStringLiteral("Páginas geradas: %1").arg(m_pages));
+        m_line.finish();
+    }
+
+private:
+    void look()
+    {
+        static const QRegularExpression number(QStringLiteral("(\\d+)"));
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QProgressDialog *>(window)) {
+                const QRegularExpressionMatch match = number.match(dialog->labelText());
+                if (match.hasMatch())
+                    m_pages = qMax(m_pages, match.captured(1).toInt());
+            }
+        }
+        m_line.show(m_pages > 0 ? QStringLiteral("Páginas geradas: %1").arg(m_pages) : QStringLiteral("Preparando o relatório"));
+    }
+
+    host::ProgressLine &m_line;
+    QTimer m_timer;
+    int m_pages = 0;
+};
 
 // What a user does on the screen, and in the print dialog it opens.
 void scriptPrint(ui::UserScript &script, const PrintRequest &request, const QString &target)
@@ -117,22 +182,27 @@ void scriptPrint(ui::UserScript &script, const PrintRequest &request, const QStr
 
 int print(const QStringList &argv)
 {
-    QMap<QString, int> options = host::loginOptions();
-    options.insert(QStringLiteral("--inventario"), 1);
-    options.insert(QStringLiteral("--detalhes"), 0);
-    options.insert(QStringLiteral("--pdf"), 1);
-    options.insert(QStringLiteral("--language"), 1);
+    host::OptionList options = host::loginOptions();
+    options << host::OptionSpec {QStringLiteral("inventario"), QStringLiteral("N"), QStringLiteral("número do inventário")}
+            << host::OptionSpec {QStringLiteral("detalhes"), QString(),
+                                 QStringLiteral("marca \"Exibir detalhes das etiquetas lidas\" (lista as caixas)")}
+            << host::OptionSpec {QStringLiteral("pdf"), QStringLiteral("ARQUIVO"), QStringLiteral("arquivo PDF de saída")}
+            << host::OptionSpec {QStringLiteral("language"), QStringLiteral("N"),
+                                 QStringLiteral("idioma da tela: 1 português (padrão), 2 espanhol, 3 inglês")}
+            << host::OptionSpec {QStringLiteral("module"), QStringLiteral("ARQUIVO"),
+                                 QStringLiteral("o módulo a carregar (sem ela: $KEVRA_MODULE, ou o instalado ao lado do programa)")}
+            << host::OptionSpec {QStringLiteral("quiet"), QString(), QStringLiteral("não mostra o andamento no terminal")};
     const host::Arguments arguments(argv, options);
-    const QString path = arguments.positional(0, QStringLiteral("o caminho do banco (PATH)"));
+    const QString path = arguments.positional(0, QStringLiteral("o caminho do banco (BANCO)"));
     arguments.expectAtMost(1);
     PrintRequest request;
     request.inventario = inventoryOption(arguments);
     request.detalhes = arguments.has(QStringLiteral("--detalhes"));
     request.pdf = pdfOption(arguments);
-    const int language = languageOption(arguments);
+    const int language = host::languageOption(arguments);
+    const QString modulePath = arguments.value(QStringLiteral("--module")).value_or(host::defaultModulePath());
+    host::checkDatabaseFile(path);
     const host::CommandLogin login = host::resolveLogin(arguments);
-    if (!QFile::exists(path))
-        throw core::Exception(QStringLiteral("Banco não encontrado: %1").arg(path));
 
     // The print goes to a file beside OUT (or beside the file OUT links to;
     // anything but a regular file is refused), which replaces it only once
@@ -157,10 +227,13 @@ int print(const QStringList &argv)
 
     db::Session &session = db::Session::defaultSession();
     db::Handle handle = host::openHostSession(session, path, login.login, login.rolePassword, login.company);
+    host::ProgressLine progress(host::showProgress(arguments));
+    PageWatcher watcher(progress);
     try {
+        warnWhenEmpty(handle, request.inventario);
         const host::ModuleSessionRows rows(
             handle, host::moduleSessionParameters(path, login.login, language, int(login.company)));
-        host::ModuleLibrary module(host::defaultModulePath());
+        host::ModuleLibrary module(modulePath);
         try {
             module.DBSync(nullptr, handle, nullptr);
             module.Ex_F_RSumarioInventarioFisico(nullptr, 1);
@@ -178,6 +251,7 @@ int print(const QStringList &argv)
         throw;
     }
     session.closeHandle(handle);
+    watcher.stop(target.temporaryPath());
 
     QStringList failures;
     if (script.shownCount(kForm) == 0)
@@ -195,8 +269,9 @@ int print(const QStringList &argv)
     return 0;
 }
 
-const host::CommandRegistration registration{
-    "print", "PATH --inventario N [--detalhes] --pdf ARQUIVO [--language N] [--user U --password P] [--settings ARQUIVO]",
+const host::CommandRegistration registration {
+    "print", "BANCO --inventario N [--detalhes] --pdf ARQUIVO [--language N] [--user USUÁRIO] [--settings ARQUIVO] "
+             "[--module ARQUIVO] [--quiet]",
     "carrega o módulo e imprime o Sumário de Inventário do inventário N no arquivo PDF como um usuário faria na "
     "tela (digita o número, marca \"Exibir detalhes das etiquetas lidas\" com --detalhes, clica em Imprime e "
     "imprime em arquivo); sem monitor, usa a plataforma offscreen do Qt",

@@ -1,4 +1,4 @@
-// kevra-host run PATH [--user U --password P] [--language N] [--company N] [--modeless]
+// kevra-host run BANCO [--user U] [--language N] [--company N] [--modeless] [--module ARQUIVO]
 //
 // Does what the host application does around the module: logs in, leaves
 // the session parameters for the module, loads libsumario_inventario.so,
@@ -14,11 +14,11 @@
 #include "db/gateway.h"
 
 #include <QApplication>
-#include <QEvent>
-#include <QMetaObject>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaObject>
 #include <QTextStream>
 #include <QWidget>
 
@@ -52,8 +52,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if ((event->type() == QEvent::Hide || event->type() == QEvent::Close) && watched->isWidgetType()
-            && static_cast<QWidget *>(watched)->isWindow()) {
+        if ((event->type() == QEvent::Hide || event->type() == QEvent::Close) && watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow()) {
             QMetaObject::invokeMethod(
                 this, [] {
                     if (!anyWindowVisible())
@@ -79,22 +78,29 @@ int wholeNumber(const host::Arguments &arguments, const QString &option, int fal
 
 int runModule(const QStringList &argv)
 {
-    QMap<QString, int> options = host::loginOptions();
-    options.insert(QStringLiteral("--language"), 1);
-    options.insert(QStringLiteral("--company"), 1);
-    options.insert(QStringLiteral("--modeless"), 0);
-    options.insert(QStringLiteral("--module"), 1);
+    host::OptionList options = host::loginOptions();
+    options << host::OptionSpec {QStringLiteral("language"), QStringLiteral("N"),
+                                 QStringLiteral("idioma da tela: 1 português (padrão), 2 espanhol, 3 inglês")}
+            << host::OptionSpec {QStringLiteral("company"), QStringLiteral("N"),
+                                 QStringLiteral("empresa da sessão (sem ela: DEFAULT COMPANY da configuração)")}
+            << host::OptionSpec {QStringLiteral("modeless"), QString(), QStringLiteral("abre a tela não modal e espera que seja fechada")}
+            << host::OptionSpec {QStringLiteral("module"), QStringLiteral("ARQUIVO"),
+                                 QStringLiteral("o módulo a carregar (sem ela: $KEVRA_MODULE, ou o instalado ao lado do programa)")};
     const host::Arguments arguments(argv, options);
-    const QString path = arguments.positional(0, QStringLiteral("o caminho do banco (PATH)"));
+    const QString path = arguments.positional(0, QStringLiteral("o caminho do banco (BANCO)"));
     arguments.expectAtMost(1);
-    const int language = wholeNumber(arguments, QStringLiteral("--language"), 1);
+    const int language = host::languageOption(arguments);
     const bool modeless = arguments.has(QStringLiteral("--modeless"));
     const QString modulePath = arguments.value(QStringLiteral("--module")).value_or(host::defaultModulePath());
+    const int companyOption = wholeNumber(arguments, QStringLiteral("--company"), 0);
+    host::checkDatabaseFile(path);
+    // Qt would end the process (SIGABRT) when it finds no screen.
+    if (!QCoreApplication::instance() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        throw core::Exception(QStringLiteral("Não há tela para abrir a janela (DISPLAY e WAYLAND_DISPLAY vazias). Rode numa "
+                                             "sessão gráfica, ou use \"kevra-host print\", que imprime sem tela."));
 
     const host::CommandLogin login = host::resolveLogin(arguments);
-    const int company = wholeNumber(arguments, QStringLiteral("--company"), int(login.company));
-    if (!QFile::exists(path))
-        throw core::Exception(QStringLiteral("Banco não encontrado: %1").arg(path));
+    const int company = arguments.has(QStringLiteral("--company")) ? companyOption : int(login.company);
 
     // The host is a desktop program: its QApplication is the one the module
     // finds (a caller that has one already keeps it).
@@ -141,8 +147,8 @@ int runModule(const QStringList &argv)
     return 0;
 }
 
-const host::CommandRegistration registration{
-    "run", "PATH [--user U --password P] [--language N] [--company N] [--modeless] [--module ARQUIVO]",
+const host::CommandRegistration registration {
+    "run", "BANCO [--user USUÁRIO] [--settings ARQUIVO] [--language N] [--company N] [--modeless] [--module ARQUIVO]",
     "abre o banco como o host, deixa os parâmetros da sessão, carrega o módulo (libsumario_inventario.so), "
     "chama DBSync, Ex_F_RSumarioInventarioFisico (modal, ou não modal com --modeless) e LibExit, descarrega-o "
     "e confere que a conexão do host continua usável",

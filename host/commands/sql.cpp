@@ -1,4 +1,4 @@
-// kevra-host sql PATH [--user U --password P] [--bind NAME=VALUE ...] [STATEMENT]
+// kevra-host sql BANCO [--user U] [--bind NAME=VALUE ...] [STATEMENT]
 
 #include "command.h"
 #include "hostdatabase.h"
@@ -17,11 +17,13 @@ namespace {
 
 int runSql(const QStringList &argv)
 {
-    QMap<QString, int> options = host::loginOptions();
-    options.insert(QStringLiteral("--bind"), 1);
-    options.insert(QStringLiteral("--bind-text"), 1);
+    host::OptionList options = host::loginOptions();
+    options << host::OptionSpec {QStringLiteral("bind"), QStringLiteral("NOME=VALOR"),
+                                 QStringLiteral("valor da variável :NOME (número quando parece número; repetível)")}
+            << host::OptionSpec {QStringLiteral("bind-text"), QStringLiteral("NOME=VALOR"),
+                                 QStringLiteral("valor de texto da variável :NOME (repetível)")};
     const host::Arguments arguments(argv, options);
-    const QString path = arguments.positional(0, QStringLiteral("o caminho do banco (PATH)"));
+    const QString path = arguments.positional(0, QStringLiteral("o caminho do banco (BANCO)"));
     arguments.expectAtMost(2);
 
     std::vector<db::BindValue> binds;
@@ -29,6 +31,10 @@ int runSql(const QStringList &argv)
         binds.push_back(host::parseBind(bind));
     for (const QString &bind : arguments.values(QStringLiteral("--bind-text")))
         binds.push_back(host::parseBind(bind, true));
+
+    host::checkDatabaseFile(path);
+    // Asked first: a password typed on the terminal is not read as a statement.
+    const host::CommandLogin login = host::resolveLogin(arguments);
 
     QStringList statements;
     if (arguments.positional().size() > 1) {
@@ -39,10 +45,6 @@ int runSql(const QStringList &argv)
             throw core::Exception(QStringLiteral("Não foi possível ler a entrada padrão."));
         statements = host::splitScript(QString::fromUtf8(input.readAll()));
     }
-
-    const host::CommandLogin login = host::resolveLogin(arguments);
-    if (!QFile::exists(path))
-        throw core::Exception(QStringLiteral("Banco não encontrado: %1").arg(path));
 
     db::Session &session = db::Session::defaultSession();
     db::Handle handle = host::openHostSession(session, path, login.login, login.rolePassword, login.company);
@@ -62,15 +64,15 @@ int runSql(const QStringList &argv)
         }
     } catch (const core::Exception &e) {
         out.flush();
-        QTextStream(stderr) << e.message() << '\n';
+        QTextStream(stderr) << "kevra-host sql: " << e.message() << '\n';
         status = 1;
     }
     session.closeHandle(handle);
     return status;
 }
 
-const host::CommandRegistration registration{
-    "sql", "PATH [--user U --password P] [--bind NOME=VALOR ...] [--bind-text NOME=VALOR ...] [COMANDO]",
+const host::CommandRegistration registration {
+    "sql", "BANCO [--user USUÁRIO] [--settings ARQUIVO] [--bind NOME=VALOR ...] [--bind-text NOME=VALOR ...] [COMANDO]",
     "executa comandos SQL (dialeto Oracle) numa sessão: o COMANDO dado, ou os da entrada padrão, cada um "
     "terminado por uma linha só com \"/\"; imprime cabeçalho e linhas separadas por tabulação",
     &runSql};

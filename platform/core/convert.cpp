@@ -13,7 +13,7 @@ namespace {
 
 QString notAFloat(const QString &text)
 {
-    return QStringLiteral("'%1' is not a valid floating point value").arg(text);
+    return QStringLiteral("'%1' não é um valor de ponto flutuante válido").arg(text);
 }
 
 } // namespace
@@ -94,7 +94,7 @@ int strToInt(const QString &text)
 {
     int value = 0;
     if (!tryStrToInt(text, value))
-        throw ConversionError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw ConversionError(QStringLiteral("'%1' não é um valor inteiro válido").arg(text));
     return value;
 }
 

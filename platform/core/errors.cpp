@@ -11,7 +11,7 @@ Exception::Exception(const QString &message)
 Exception::~Exception() = default;
 
 SilentAbort::SilentAbort()
-    : Exception(QStringLiteral("Operation aborted"))
+    : Exception(QStringLiteral("Operação cancelada"))
 {
 }
 

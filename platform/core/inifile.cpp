@@ -114,11 +114,11 @@ IniFile::~IniFile() = default;
 IniFile IniFile::read(const QString &path, const Options &options)
 {
     using Kind = IniFileError::Kind;
-    const bool ownerOnly = options.access == Access::OwnerOnly;
+    const bool ownerOnly = options.access == Access::OwnerOnly && !options.secretsCheck;
     // O_NONBLOCK: a FIFO without a writer (or a device) must not hold the
     // open; whatever it is, it is refused below.
     int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    if (ownerOnly)
+    if (ownerOnly || options.secretsCheck)
         flags |= O_NOFOLLOW;
     const QByteArray nativePath = QFile::encodeName(path);
     int fd = -1;
@@ -154,6 +154,11 @@ IniFile IniFile::read(const QString &path, const Options &options)
                                           "usuários: restrinja-o ao dono (chmod 600).")
                                .arg(options.description, path),
                            QStringLiteral("pode ser acessado pelo grupo ou por outros usuários"));
+    if (options.secretsCheck) {
+        const QString refused = options.secretsCheck(fd);
+        if (!refused.isEmpty())
+            throw IniFileError(Kind::Unsafe, refused, refused);
+    }
     if (info.st_size > options.maxSize)
         fail(Kind::TooLarge, path, options, QStringLiteral("arquivo grande demais"));
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace core {
@@ -44,6 +45,10 @@ public:
         // What the file is, for messages: "arquivo de configuração".
         QString description = QStringLiteral("arquivo");
         Access access = Access::Any;
+        // A site's own rule for files that hold secrets, checked on the open
+        // descriptor in place of Access::OwnerOnly's: the sentence refusing
+        // the file, or an empty text to accept it. Links are refused too.
+        std::function<QString(int descriptor)> secretsCheck;
         qint64 maxSize = 4 * 1024 * 1024;
     };
 

@@ -98,7 +98,7 @@ void TDatabase::setHandle(Handle handle)
     if (handle == m_handle)
         return;
     if (handle && sessionOf(handle) != &m_session)
-        throw DatabaseError(0, QStringLiteral("The database handle belongs to another session"));
+        throw DatabaseError(0, QStringLiteral("A conexão do banco pertence a outra sessão"));
     close();
     m_handle = handle;
     m_ownsHandle = false;

@@ -225,7 +225,7 @@ core::DateTime TField::asDateTime() const
     if (!raw.isValid())
         return 0;
     if (raw.typeId() == QMetaType::QString)
-        throw core::ConversionError(QStringLiteral("'%1' is not a valid date and time").arg(raw.toString()));
+        throw core::ConversionError(QStringLiteral("'%1' não é uma data e hora válida").arg(raw.toString()));
     return raw.toDouble();
 }
 
@@ -341,14 +341,14 @@ TParam &TQuery::paramByName(const QString &name)
 {
     if (TParam *p = findParam(name))
         return *p;
-    throw core::Exception(QStringLiteral("Parameter '%1' not found").arg(name));
+    throw core::Exception(QStringLiteral("Parâmetro '%1' não encontrado").arg(name));
 }
 
 TDatabase &TQuery::connectedDatabase()
 {
     TDatabase *db = database();
     if (!db)
-        throw DatabaseError(0, QStringLiteral("Unknown database: '%1'").arg(m_databaseName));
+        throw DatabaseError(0, QStringLiteral("Banco de dados desconhecido: '%1'").arg(m_databaseName));
     if (!db->connected())
         db->open();
     if (!db->connected())
@@ -376,7 +376,7 @@ void TQuery::open()
     TDatabase &db = connectedDatabase();
     ResultSet result = execute(db.handle(), m_text, bindsOf(m_params));
     if (!result.hasRows)
-        throw DatabaseError(0, QStringLiteral("The statement returns no result set"));
+        throw DatabaseError(0, QStringLiteral("O comando não retorna um conjunto de resultados"));
     m_fields.clear();
     m_types.clear();
     for (size_t i = 0; i < result.columns.size(); ++i) {
@@ -433,14 +433,14 @@ void TQuery::execSQL()
 void TQuery::checkActive() const
 {
     if (!active())
-        throw core::Exception(QStringLiteral("Cannot perform this operation on a closed dataset"));
+        throw core::Exception(QStringLiteral("Não é possível executar esta operação num conjunto de dados fechado"));
 }
 
 TField &TQuery::field(int index)
 {
     checkActive();
     if (index < 0 || index >= fieldCount())
-        throw core::Exception(QStringLiteral("Field index out of range"));
+        throw core::Exception(QStringLiteral("Índice de campo fora dos limites"));
     return *m_fields[size_t(index)];
 }
 
@@ -456,7 +456,7 @@ TField &TQuery::fieldByName(const QString &name)
 {
     if (TField *f = findField(name))
         return *f;
-    throw core::Exception(QStringLiteral("Field '%1' not found").arg(name));
+    throw core::Exception(QStringLiteral("Campo '%1' não encontrado").arg(name));
 }
 
 QStringList TQuery::fieldNames() const
@@ -540,9 +540,9 @@ void TQuery::edit()
     if (m_state == State::Edit)
         return;
     if (!m_cachedUpdates)
-        throw core::Exception(QStringLiteral("Cannot modify a read-only dataset"));
+        throw core::Exception(QStringLiteral("Não é possível alterar um conjunto de dados somente leitura"));
     if (m_rows.empty())
-        throw core::Exception(QStringLiteral("Cannot perform this operation on an empty dataset"));
+        throw core::Exception(QStringLiteral("Não é possível executar esta operação num conjunto de dados vazio"));
     m_editBuffer = m_rows[size_t(m_current)];
     m_state = State::Edit;
 }
@@ -593,7 +593,7 @@ QVariant TQuery::rawValue(int column) const
 void TQuery::setRawValue(int column, const QVariant &value)
 {
     if (m_state != State::Edit)
-        throw core::Exception(QStringLiteral("Dataset not in edit or insert mode"));
+        throw core::Exception(QStringLiteral("O conjunto de dados não está em modo de edição ou inclusão"));
     m_editBuffer.at(size_t(column)) = value;
     Q_EMIT recordChanged();
 }

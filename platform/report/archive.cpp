@@ -61,7 +61,7 @@ std::shared_ptr<ArchiveDocument> ArchiveDocument::load(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw core::Exception(QStringLiteral("Cannot open the file '%1'").arg(fileName));
+        throw core::Exception(QStringLiteral("Não foi possível abrir o arquivo '%1'").arg(fileName));
     QDataStream in(&file);
     in.setVersion(QDataStream::Qt_6_0);
     char magic[sizeof kMagic];

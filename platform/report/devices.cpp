@@ -87,7 +87,7 @@ bool printPages(PageSource &source, QPrinter &printer, int fromPage, int toPage,
     }
     QPainter painter;
     if (!painter.begin(&printer))
-        throw core::Exception(QStringLiteral("Cannot start printing '%1'").arg(source.documentName()));
+        throw core::Exception(QStringLiteral("Não foi possível iniciar a impressão de '%1'").arg(source.documentName()));
     const double pixelsPerMm = printer.resolution() / 25.4;
     bool first = true;
     try {

@@ -32,7 +32,7 @@ QVariant Pipeline::value(const QString &fieldName) const
         ? fieldIndex(fieldName)
         : -1;
     if (index < 0) {
-        throw core::Exception(QStringLiteral("Field '%1' not found in pipeline '%2'")
+        throw core::Exception(QStringLiteral("Campo '%1' não encontrado no pipeline '%2'")
                                   .arg(fieldName, m_name));
     }
     return fieldValue(index);

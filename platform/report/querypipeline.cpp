@@ -13,7 +13,7 @@ QueryPipeline::QueryPipeline(const QString &name, db::TQuery *query)
 db::TQuery &QueryPipeline::checkedQuery() const
 {
     if (!m_query)
-        throw core::Exception(QStringLiteral("Pipeline '%1' has no data set").arg(name()));
+        throw core::Exception(QStringLiteral("O pipeline '%1' não tem conjunto de dados").arg(name()));
     return *m_query;
 }
 

@@ -23,7 +23,7 @@ DeviceType deviceTypeFromName(const QString &name)
     if (n.compare(QLatin1String("ArchiveFile"), Qt::CaseInsensitive) == 0
         || n.compare(QLatin1String("Archive"), Qt::CaseInsensitive) == 0)
         return DeviceType::Archive;
-    throw core::Exception(QStringLiteral("Unknown report device '%1'").arg(name));
+    throw core::Exception(QStringLiteral("Dispositivo de relatório desconhecido: '%1'").arg(name));
 }
 
 QString deviceTypeName(DeviceType type)
@@ -113,7 +113,7 @@ void Report::print(QWidget *dialogParent)
     switch (m_deviceType) {
     case DeviceType::Screen:
         if (!m_viewer)
-            throw core::Exception(QStringLiteral("No viewer shows report '%1'").arg(m_documentName));
+            throw core::Exception(QStringLiteral("Nenhuma janela de visualização mostra o relatório '%1'").arg(m_documentName));
         m_viewer->generate();
         return;
     case DeviceType::Printer: {
@@ -130,7 +130,7 @@ void Report::print(QWidget *dialogParent)
     }
     case DeviceType::Pdf: {
         if (m_textFileName.isEmpty())
-            throw core::Exception(QStringLiteral("No file name for the PDF device"));
+            throw core::Exception(QStringLiteral("Nenhum nome de arquivo informado para o PDF"));
         auto run = startRun();
         run->setKeepPages(false);
         writePdf(*run, m_textFileName);

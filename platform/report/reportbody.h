@@ -58,7 +58,7 @@ public:
     {
         T *found = dynamic_cast<T *>(findElement(name));
         if (!found)
-            throw core::Exception(QStringLiteral("Report element '%1' not found").arg(name));
+            throw core::Exception(QStringLiteral("Elemento '%1' do relatório não encontrado").arg(name));
         return found;
     }
 

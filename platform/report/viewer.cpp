@@ -49,7 +49,7 @@ void Viewer::setReport(Report *report)
 void Viewer::generate()
 {
     if (!m_report)
-        throw core::Exception(QStringLiteral("The viewer has no report"));
+        throw core::Exception(QStringLiteral("A janela de visualização não tem relatório"));
     setPageSource(m_report->startRun());
     setStatus(QStringLiteral("Gerando página 1..."));
     try {

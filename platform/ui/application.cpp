@@ -8,6 +8,9 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 namespace ui {
 
@@ -17,6 +20,26 @@ Application *s_instance = nullptr;
 
 } // namespace
 
+bool installQtTranslations()
+{
+    if (!qApp)
+        return false;
+    const QString name = QStringLiteral("kevra-qt-translations");
+    if (qApp->findChild<QTranslator *>(name, Qt::FindDirectChildrenOnly))
+        return true;
+    // A plain QTranslator (its code in Qt, not in a module that may be
+    // unloaded), owned by the application.
+    auto *translator = new QTranslator(qApp);
+    translator->setObjectName(name);
+    if (!translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    return true;
+}
+
 Application::Application(QObject *parent)
     : QObject(parent)
     , m_keyRouter(std::make_unique<KeyRouter>())
@@ -25,6 +48,7 @@ Application::Application(QObject *parent)
     s_instance = this;
     m_title = QCoreApplication::applicationName();
     qApp->installEventFilter(m_keyRouter.get());
+    installQtTranslations();
     m_previousCoreHandler = core::setExceptionHandler(
         [this](std::exception_ptr error) { handleException(nullptr, error); });
 }
@@ -96,7 +120,7 @@ void Application::handleException(QObject *sender, std::exception_ptr error) noe
             }
         }
     } catch (...) {
-        handleException(sender, std::make_exception_ptr(core::Exception(QStringLiteral("Unknown exception"))));
+        handleException(sender, std::make_exception_ptr(core::Exception(QStringLiteral("Exceção desconhecida"))));
     }
 }
 
@@ -105,7 +129,7 @@ void Application::showException(const std::exception &e)
     QString text = exceptionMessage(e);
     if (!text.isEmpty() && text.back() > QLatin1Char('.'))
         text += QLatin1Char('.');
-    messages().show(MessageRequest{m_title, text, MessageIcon::Error, mbOK});
+    messages().show(MessageRequest {m_title, text, MessageIcon::Error, mbOK});
 }
 
 void Application::processMessages()

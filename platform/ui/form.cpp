@@ -163,7 +163,7 @@ void Form::setActiveControl(QWidget *control)
     if (target == this)
         target = nullptr;
     if (target && of(target) != this)
-        throw core::Exception(QStringLiteral("Control '%1' is not on form '%2'")
+        throw core::Exception(QStringLiteral("O controle '%1' não está no formulário '%2'")
                                   .arg(target->objectName(), objectName()));
     QPointer<QWidget> previous = m_focused;
     if (previous && previous != target) {
@@ -208,7 +208,7 @@ void Form::selectNext(bool forward)
 ModalResult Form::showModal()
 {
     if (isVisible() || m_loop)
-        throw core::Exception(QStringLiteral("Cannot make a visible window modal"));
+        throw core::Exception(QStringLiteral("Não é possível tornar modal uma janela visível"));
     m_modalResult = mrNone;
     QPointer<Form> self(this);
     QEventLoop loop;

@@ -59,7 +59,7 @@ TEST(StrToFloat, AcceptsLocaleNumbersAndRejectsTheRest)
         core::strToFloat(QStringLiteral("12a"), settings);
         FAIL() << "no error";
     } catch (const core::ConversionError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("'12a' is not a valid floating point value"));
+        EXPECT_EQ(e.message(), QStringLiteral("'12a' não é um valor de ponto flutuante válido"));
     }
 }
 

@@ -68,7 +68,7 @@ TEST_F(QueryTest, ParametersAreNamedWithoutRegardToCaseAndBoundOnce)
         m_query.paramByName(QStringLiteral("outro"));
         ADD_FAILURE() << "no error";
     } catch (const core::Exception &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Parameter 'outro' not found"));
+        EXPECT_EQ(e.message(), QStringLiteral("Parâmetro 'outro' não encontrado"));
     }
 }
 

@@ -312,8 +312,8 @@ TEST(HostSettingsFile, ReadsTheLoginAndRefusesOpenFiles)
 
 TEST(HostSettingsFile, TheDemoSettingsAreUsable)
 {
-    // The build copies the demo settings beside the programs, owner-only.
-    const QString path = testenv::binaryDir() + QStringLiteral("/etc/kevra-demo.ini");
+    // The build copies the demo settings template where an installed tree has it, owner-only.
+    const QString path = testenv::binaryDir() + QStringLiteral("/share/kevra/kevra-demo.ini");
     EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     const host::HostSettings settings = host::HostSettings::load(path);
     EXPECT_FALSE(settings.login.userName.isEmpty());

@@ -34,6 +34,10 @@ __attribute__((constructor(101))) void prepareTestEnvironment()
     ::setenv("LANG", locale, 1);
     setDefault("KEVRA_SOURCE_DIR", KEVRA_TEST_SOURCE_DIR);
     setDefault("KEVRA_BINARY_DIR", KEVRA_TEST_BINARY_DIR);
+    // Settings the programs under test find or write on their own (the demo
+    // settings of init-db --demo) stay in the build folder, never in the
+    // user's home.
+    ::setenv("XDG_CONFIG_HOME", KEVRA_TEST_BINARY_DIR "/test-home/config", 1);
 }
 
 } // namespace
