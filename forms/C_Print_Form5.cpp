@@ -26,10 +26,10 @@ QPointer<i18n::LanguageDispatcher> &dispatcher()
 }
 
 // Names of the standard message-dialog texts, in DialogTexts order.
-const char *const nomesDialogos[] = {"SMsgDlgWarning", "SMsgDlgError",   "SMsgDlgInformation",
-                                     "SMsgDlgConfirm", "SMsgDlgYes",     "SMsgDlgNo",
-                                     "SMsgDlgOK",      "SMsgDlgCancel",  "SMsgDlgAbort",
-                                     "SMsgDlgRetry",   "SMsgDlgIgnore",  "SMsgDlgAll",
+const char *const nomesDialogos[] = {"SMsgDlgWarning", "SMsgDlgError", "SMsgDlgInformation",
+                                     "SMsgDlgConfirm", "SMsgDlgYes", "SMsgDlgNo",
+                                     "SMsgDlgOK", "SMsgDlgCancel", "SMsgDlgAbort",
+                                     "SMsgDlgRetry", "SMsgDlgIgnore", "SMsgDlgAll",
                                      "SMsgDlgNoToAll", "SMsgDlgYesToAll", "SMsgDlgHelp"};
 
 } // namespace
@@ -134,17 +134,17 @@ void TF_Print_Form5::criaTraducoes()
     // Standard message-dialog titles and buttons: Spanish texts; the
     // Portuguese and English columns hold the platform's defaults.
     const ui::DialogTexts padrao;
-    const QStringList ingles{padrao.warning, padrao.error, padrao.information, padrao.confirm,
-                             padrao.yes, padrao.no, padrao.ok, padrao.cancel, padrao.abort,
-                             padrao.retry, padrao.ignore, padrao.all, padrao.noToAll,
-                             padrao.yesToAll, padrao.help};
-    const QStringList espanhol{QStringLiteral("Advertencia"), QStringLiteral("Error"),
-                               QStringLiteral("Información"), QStringLiteral("Confirmar"),
-                               QStringLiteral("&Sí"), QStringLiteral("&No"), QStringLiteral("OK"),
-                               QStringLiteral("Cancelar"), QStringLiteral("&Abortar"),
-                               QStringLiteral("&Reintente"), QStringLiteral("&Pasar por alto"),
-                               QStringLiteral("&Todo"), QStringLiteral("N&o a todo"),
-                               QStringLiteral("Sí &a todo"), QStringLiteral("&Ayudar")};
+    const QStringList ingles {padrao.warning, padrao.error, padrao.information, padrao.confirm,
+                              padrao.yes, padrao.no, padrao.ok, padrao.cancel, padrao.abort,
+                              padrao.retry, padrao.ignore, padrao.all, padrao.noToAll,
+                              padrao.yesToAll, padrao.help};
+    const QStringList espanhol {QStringLiteral("Advertencia"), QStringLiteral("Error"),
+                                QStringLiteral("Información"), QStringLiteral("Confirmar"),
+                                QStringLiteral("&Sí"), QStringLiteral("&No"), QStringLiteral("OK"),
+                                QStringLiteral("Cancelar"), QStringLiteral("&Abortar"),
+                                QStringLiteral("&Reintente"), QStringLiteral("&Pasar por alto"),
+                                QStringLiteral("&Todo"), QStringLiteral("N&o a todo"),
+                                QStringLiteral("Sí &a todo"), QStringLiteral("&Ayudar")};
     for (int i = 0; i < ingles.size(); ++i)
         t->addString(QLatin1String(nomesDialogos[i]), {ingles.at(i), espanhol.at(i), ingles.at(i)});
     connect(t, &i18n::FormTranslator::languageApplied, this, [this] { aplicaTextosDialogos(); });
@@ -234,7 +234,7 @@ void TF_Print_Form5::executaGuardado(const ui::NotifyEvent &evento, QObject *Sen
             if (form)
                 form->BotaoClicado = false;
         }
-    } libera{this};
+    } libera {this};
     if (!evento)
         return;
     // One report, one picture of the data: the header, the summary and
@@ -260,7 +260,7 @@ void TF_Print_Form5::Preview(QObject *, QObject *Report)
             if (janela)
                 janela->release();
         }
-    } libera{janela};
+    } libera {janela};
     preview->Execute(Report);
 }
 

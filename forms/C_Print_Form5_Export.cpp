@@ -196,8 +196,7 @@ void TF_Print_Form5::exportar_excel2(db::TQuery *Q_Registro, const QString &cami
         XLS->write();
 
         if (ui::messageBox(QStringLiteral("Exportação concluída! ") + CRLF + QStringLiteral("Deseja visualizar a planilha?"),
-                           QStringLiteral(".:: Processo Concluído ::."), ui::MessageIcon::Question, ui::mbYes | ui::mbNo)
-            == ui::mrYes) {
+                           QStringLiteral(".:: Processo Concluído ::."), ui::MessageIcon::Question, ui::mbYes | ui::mbNo) == ui::mrYes) {
             AbrePlanilha(XLS->fileName());
         }
     } catch (...) {
@@ -213,11 +212,8 @@ void TF_Print_Form5::exportar_excel(db::TQuery *Q_Registro, const QString &camin
     if (!Q_Registro)
         throw core::Exception(QStringLiteral("Nenhum conjunto de dados informado para exportar."));
 
-    if (QFileInfo(caminho).isFile()
-        && ui::messageDlg(QStringLiteral("O Arquivo informado já existe. ") + CRLF
-                              + QStringLiteral("Deseja sobrescrever o arquivo existente?"),
-                          ui::MessageIcon::Warning, ui::mbYes | ui::mbNo)
-            == ui::mrNo) {
+    if (QFileInfo(caminho).isFile() && ui::messageDlg(QStringLiteral("O Arquivo informado já existe. ") + CRLF + QStringLiteral("Deseja sobrescrever o arquivo existente?"),
+                                                      ui::MessageIcon::Warning, ui::mbYes | ui::mbNo) == ui::mrNo) {
         return;
     }
 
@@ -265,11 +261,8 @@ void TF_Print_Form5::exportar_pdf(report::Report *ppRelatorio, const QString &ca
     if (!ppRelatorio)
         throw core::Exception(QStringLiteral("Nenhum relatório informado para exportar."));
 
-    if (QFileInfo(caminho).isFile()
-        && ui::messageDlg(QStringLiteral("O Arquivo informado já existe. ") + CRLF
-                              + QStringLiteral("Deseja sobrescrever o arquivo existente?"),
-                          ui::MessageIcon::Warning, ui::mbYes | ui::mbNo)
-            == ui::mrNo) {
+    if (QFileInfo(caminho).isFile() && ui::messageDlg(QStringLiteral("O Arquivo informado já existe. ") + CRLF + QStringLiteral("Deseja sobrescrever o arquivo existente?"),
+                                                      ui::MessageIcon::Warning, ui::mbYes | ui::mbNo) == ui::mrNo) {
         return;
     }
 
@@ -309,8 +302,7 @@ void TF_Print_Form5::AbrePlanilha(const QString &fileName)
         try {
             AbreOpenOffice(fileName);
         } catch (...) {
-            ui::messageBox(QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.") + CRLF
-                               + QStringLiteral("Verifique se algum destes softwares estão instalado!"),
+            ui::messageBox(QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.") + CRLF + QStringLiteral("Verifique se algum destes softwares estão instalado!"),
                            QStringLiteral(".:: Advertência ::."), ui::MessageIcon::Warning, ui::mbOK);
         }
     }

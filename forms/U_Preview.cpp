@@ -326,15 +326,20 @@ void TF_Preview::AdrockComboBox1Change(QObject *)
 {
     using Zoom = report::Viewer::ZoomSetting;
     const QString text = AdrockComboBox1->text();
-    static const struct {
+    static const struct
+    {
         const char *item;
         Zoom setting;
         int percentage;
     } choices[] = {
-        {"Largura da Página", Zoom::PageWidth, 0}, {"Página Inteira", Zoom::WholePage, 0},
-        {"Tamanho Normal", Zoom::Percentage, 100}, {"10%", Zoom::Percentage, 10},
-        {"25%", Zoom::Percentage, 25},             {"50%", Zoom::Percentage, 50},
-        {"75%", Zoom::Percentage, 75},             {"100%", Zoom::Percentage, 100},
+        {"Largura da Página", Zoom::PageWidth, 0},
+        {"Página Inteira", Zoom::WholePage, 0},
+        {"Tamanho Normal", Zoom::Percentage, 100},
+        {"10%", Zoom::Percentage, 10},
+        {"25%", Zoom::Percentage, 25},
+        {"50%", Zoom::Percentage, 50},
+        {"75%", Zoom::Percentage, 75},
+        {"100%", Zoom::Percentage, 100},
         {"150%", Zoom::Percentage, 150},
     };
     for (const auto &choice : choices) {

@@ -8,7 +8,7 @@ class TNumEdit;
 namespace report {
 class Report;
 class Viewer;
-}
+} // namespace report
 
 namespace ui {
 class ComboBox;
@@ -19,7 +19,7 @@ class PopupMenu;
 class SpeedButton;
 class ToolBar;
 class ToolDivider;
-}
+} // namespace ui
 
 // Preview window: shows a generated report page by page, with page
 // navigation, the page box, the zoom list, printing and a status line. The

@@ -22,7 +22,10 @@ constexpr double kHour = 1.0 / 24.0;
 class Sequence
 {
 public:
-    explicit Sequence(std::uint64_t seed) : m_state(seed) {}
+    explicit Sequence(std::uint64_t seed)
+        : m_state(seed)
+    {
+    }
 
     std::uint64_t next()
     {
@@ -67,38 +70,59 @@ struct Cut
 
 // Cuts by family; the warehouse each family is kept in.
 const Cut kBovinosResfriados[] = {
-    {"11001", "PICANHA BOVINA RESFRIADA", 18.5},     {"11002", "CONTRAFILÉ BOVINO RESFRIADO", 24.0},
-    {"11003", "ALCATRA BOVINA RESFRIADA", 22.0},     {"11004", "MAMINHA BOVINA RESFRIADA", 16.0},
-    {"11005", "FRALDINHA BOVINA RESFRIADA", 15.5},   {"11006", "FILÉ MIGNON BOVINO RESFRIADO", 14.0},
-    {"11007", "COXÃO MOLE BOVINO RESFRIADO", 26.0},  {"11008", "COXÃO DURO BOVINO RESFRIADO", 25.0},
-    {"11009", "PATINHO BOVINO RESFRIADO", 23.5},     {"11010", "LAGARTO BOVINO RESFRIADO", 20.0},
-    {"11011", "CUPIM BOVINO RESFRIADO", 17.0},       {"11012", "ACÉM BOVINO RESFRIADO", 27.0},
-    {"11013", "COSTELA BOVINA RESFRIADA", 28.0},     {"11014", "MÚSCULO BOVINO RESFRIADO", 21.0},
+    {"11001", "PICANHA BOVINA RESFRIADA", 18.5},
+    {"11002", "CONTRAFILÉ BOVINO RESFRIADO", 24.0},
+    {"11003", "ALCATRA BOVINA RESFRIADA", 22.0},
+    {"11004", "MAMINHA BOVINA RESFRIADA", 16.0},
+    {"11005", "FRALDINHA BOVINA RESFRIADA", 15.5},
+    {"11006", "FILÉ MIGNON BOVINO RESFRIADO", 14.0},
+    {"11007", "COXÃO MOLE BOVINO RESFRIADO", 26.0},
+    {"11008", "COXÃO DURO BOVINO RESFRIADO", 25.0},
+    {"11009", "PATINHO BOVINO RESFRIADO", 23.5},
+    {"11010", "LAGARTO BOVINO RESFRIADO", 20.0},
+    {"11011", "CUPIM BOVINO RESFRIADO", 17.0},
+    {"11012", "ACÉM BOVINO RESFRIADO", 27.0},
+    {"11013", "COSTELA BOVINA RESFRIADA", 28.0},
+    {"11014", "MÚSCULO BOVINO RESFRIADO", 21.0},
 };
 const Cut kCongelados[] = {
-    {"12001", "PICANHA BOVINA CONGELADA", 19.0},     {"12002", "CONTRAFILÉ BOVINO CONGELADO", 24.5},
-    {"12003", "COSTELA BOVINA CONGELADA", 28.5},     {"12004", "ACÉM BOVINO CONGELADO", 27.5},
-    {"12005", "PALETA BOVINA CONGELADA", 26.0},      {"12006", "CARNE MOÍDA BOVINA CONGELADA", 20.0},
-    {"12007", "COSTELA SUINA CONGELADA", 22.0},      {"12008", "LOMBO SUINO CONGELADO", 18.0},
+    {"12001", "PICANHA BOVINA CONGELADA", 19.0},
+    {"12002", "CONTRAFILÉ BOVINO CONGELADO", 24.5},
+    {"12003", "COSTELA BOVINA CONGELADA", 28.5},
+    {"12004", "ACÉM BOVINO CONGELADO", 27.5},
+    {"12005", "PALETA BOVINA CONGELADA", 26.0},
+    {"12006", "CARNE MOÍDA BOVINA CONGELADA", 20.0},
+    {"12007", "COSTELA SUINA CONGELADA", 22.0},
+    {"12008", "LOMBO SUINO CONGELADO", 18.0},
     {"12009", "PERNIL SUINO CONGELADO", 24.0},
 };
 const Cut kSuinos[] = {
-    {"13001", "LOMBO SUINO RESFRIADO", 17.5},        {"13002", "PERNIL SUINO RESFRIADO", 23.0},
-    {"13003", "PALETA SUINA RESFRIADA", 21.5},       {"13004", "COSTELA SUINA RESFRIADA", 20.5},
-    {"13005", "BARRIGA SUINA RESFRIADA", 19.0},      {"13006", "FILÉ MIGNON SUINO RESFRIADO", 12.0},
+    {"13001", "LOMBO SUINO RESFRIADO", 17.5},
+    {"13002", "PERNIL SUINO RESFRIADO", 23.0},
+    {"13003", "PALETA SUINA RESFRIADA", 21.5},
+    {"13004", "COSTELA SUINA RESFRIADA", 20.5},
+    {"13005", "BARRIGA SUINA RESFRIADA", 19.0},
+    {"13006", "FILÉ MIGNON SUINO RESFRIADO", 12.0},
     {"13007", "TOUCINHO SUINO RESFRIADO", 25.0},
 };
 const Cut kMiudos[] = {
-    {"14001", "FÍGADO BOVINO CONGELADO", 20.0},      {"14002", "CORAÇÃO BOVINO CONGELADO", 18.0},
-    {"14003", "LÍNGUA BOVINA CONGELADA", 16.0},      {"14004", "RABO BOVINO CONGELADO", 15.0},
-    {"14005", "BUCHO BOVINO CONGELADO", 22.0},       {"14006", "MOCOTÓ BOVINO CONGELADO", 0.0},
+    {"14001", "FÍGADO BOVINO CONGELADO", 20.0},
+    {"14002", "CORAÇÃO BOVINO CONGELADO", 18.0},
+    {"14003", "LÍNGUA BOVINA CONGELADA", 16.0},
+    {"14004", "RABO BOVINO CONGELADO", 15.0},
+    {"14005", "BUCHO BOVINO CONGELADO", 22.0},
+    {"14006", "MOCOTÓ BOVINO CONGELADO", 0.0},
 };
 
 // Builds the boxes and reads of the demo inventories with running ids.
 class DemoBuilder
 {
 public:
-    explicit DemoBuilder(HostDataWriter &writer) : m_writer(writer), m_random(20260131) {}
+    explicit DemoBuilder(HostDataWriter &writer)
+        : m_writer(writer)
+        , m_random(20260131)
+    {
+    }
 
     int addCuts(const Cut *cuts, int count)
     {
@@ -258,12 +282,12 @@ void loadDemoData(SqliteFile &file)
 {
     inTransaction(file, [&] {
         HostDataWriter writer(file);
-        writer.add(Empresa{1, QStringLiteral("Frigorífico Serra Azul Indústria e Comércio de Carnes Ltda."),
-                           QStringLiteral("Serra Azul Carnes"), QStringLiteral("12.345.678/0001-90"),
-                           QStringLiteral("Presidente Prudente"), QStringLiteral("SP")});
-        writer.add(Empresa{2, QStringLiteral("Serra Azul Distribuição de Alimentos S.A."),
-                           QStringLiteral("Serra Azul Distribuição"), QStringLiteral("12.345.678/0002-71"),
-                           QStringLiteral("Campo Grande"), QStringLiteral("MS")});
+        writer.add(Empresa {1, QStringLiteral("Frigorífico Serra Azul Indústria e Comércio de Carnes Ltda."),
+                            QStringLiteral("Serra Azul Carnes"), QStringLiteral("12.345.678/0001-90"),
+                            QStringLiteral("Presidente Prudente"), QStringLiteral("SP")});
+        writer.add(Empresa {2, QStringLiteral("Serra Azul Distribuição de Alimentos S.A."),
+                            QStringLiteral("Serra Azul Distribuição"), QStringLiteral("12.345.678/0002-71"),
+                            QStringLiteral("Campo Grande"), QStringLiteral("MS")});
         writer.addAlmoxarifado(1, QStringLiteral("CÂMARA 01 - RESFRIADOS BOVINOS"));
         writer.addAlmoxarifado(2, QStringLiteral("CÂMARA 02 - CONGELADOS"));
         writer.addAlmoxarifado(3, QStringLiteral("CÂMARA 03 - SUÍNOS"));
@@ -374,7 +398,7 @@ SyntheticInventory generateSyntheticInventory(SqliteFile &file, int products, in
 
     inTransaction(file, [&] {
         HostDataWriter writer(file);
-        writer.add(Empresa{1, QStringLiteral("Frigorífico Sintético Ltda."), QString(), QString(), QString(), QString()});
+        writer.add(Empresa {1, QStringLiteral("Frigorífico Sintético Ltda."), QString(), QString(), QString(), QString()});
         writer.addAlmoxarifado(1, QStringLiteral("CÂMARA SINTÉTICA"));
 
         const Cut *const names = kBovinosResfriados;
@@ -384,8 +408,7 @@ SyntheticInventory generateSyntheticInventory(SqliteFile &file, int products, in
             Produto produto;
             produto.sequencial = p;
             produto.codigo = QStringLiteral("S%1").arg(p, 6, 10, QLatin1Char('0'));
-            produto.descricao = QStringLiteral("%1 %2").arg(QString::fromUtf8(names[(p - 1) % nameCount].descricao))
-                                    .arg(p, 6, 10, QLatin1Char('0'));
+            produto.descricao = QStringLiteral("%1 %2").arg(QString::fromUtf8(names[(p - 1) % nameCount].descricao)).arg(p, 6, 10, QLatin1Char('0'));
             produto.pesoMedioCaixa = names[(p - 1) % nameCount].pesoMedio;
             weights[size_t(p)] = produto.pesoMedioCaixa;
             writer.add(produto);

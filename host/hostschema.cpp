@@ -205,40 +205,31 @@ QList<StoredRoutine> hostRoutines()
     const QString procedure = QStringLiteral("PROCEDURE");
     return {
         // Language settings of the session, as the host's clients expect.
-        {QStringLiteral("KEVRA.SET_NLS_PARAMETERS"), procedure, {},
-         QStringLiteral("SELECT gw_session_set('NLS_LANGUAGE', 'BRAZILIAN PORTUGUESE');\n"
-                        "SELECT gw_session_set('NLS_TERRITORY', 'BRAZIL');\n"
-                        "SELECT gw_session_set('NLS_DATE_FORMAT', 'DD/MM/YYYY HH24:MI:SS');\n"
-                        "SELECT gw_session_set('NLS_NUMERIC_CHARACTERS', ',.')")},
+        {QStringLiteral("KEVRA.SET_NLS_PARAMETERS"), procedure, {}, QStringLiteral("SELECT gw_session_set('NLS_LANGUAGE', 'BRAZILIAN PORTUGUESE');\n"
+                                                                                   "SELECT gw_session_set('NLS_TERRITORY', 'BRAZIL');\n"
+                                                                                   "SELECT gw_session_set('NLS_DATE_FORMAT', 'DD/MM/YYYY HH24:MI:SS');\n"
+                                                                                   "SELECT gw_session_set('NLS_NUMERIC_CHARACTERS', ',.')")},
         // Company of the session; null clears it (every company).
-        {QStringLiteral("KEVRA.PKG_KEVRA.SET_EMPRESA"), procedure, {QStringLiteral("codigo_empresa")},
-         QStringLiteral("SELECT gw_session_set('EMPRESA', CAST(:codigo_empresa AS NUMERIC))")},
-        {QStringLiteral("KEVRA.PKG_KEVRA.GET_EMPRESA"), function, {},
-         QStringLiteral("SELECT gw_session_get('EMPRESA')")},
-        {QStringLiteral("KEVRA.PKG_ERRO.MENSAGEM_ERRO"), function, {QStringLiteral("texto")},
-         QString::fromUtf8(kMensagemErro)},
+        {QStringLiteral("KEVRA.PKG_KEVRA.SET_EMPRESA"), procedure, {QStringLiteral("codigo_empresa")}, QStringLiteral("SELECT gw_session_set('EMPRESA', CAST(:codigo_empresa AS NUMERIC))")},
+        {QStringLiteral("KEVRA.PKG_KEVRA.GET_EMPRESA"), function, {}, QStringLiteral("SELECT gw_session_get('EMPRESA')")},
+        {QStringLiteral("KEVRA.PKG_ERRO.MENSAGEM_ERRO"), function, {QStringLiteral("texto")}, QString::fromUtf8(kMensagemErro)},
         // Online accounting: what it finds is kept per user, listed by
         // grava_inconsistencia, dropped by zera_inconsistencia.
         {QStringLiteral("KEVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.REGISTRA_INCONSISTENCIA"), procedure,
-         QStringList{QStringLiteral("codigo_empresa"), QStringLiteral("data"), QStringLiteral("chave"),
-                     QStringLiteral("especie"), QStringLiteral("documento"), QStringLiteral("descricao_erro")},
+         QStringList {QStringLiteral("codigo_empresa"), QStringLiteral("data"), QStringLiteral("chave"),
+                      QStringLiteral("especie"), QStringLiteral("documento"), QStringLiteral("descricao_erro")},
          QStringLiteral("INSERT INTO KEVRA_FIS__INCONSISTENCIA_PENDENTE"
                         " (USUARIO, CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO)"
                         " VALUES (gw_user(), :codigo_empresa, :data, :chave, :especie, :documento, :descricao_erro)")},
         // Fails with the accounting tag when the user has inconsistencies.
-        {QStringLiteral("KEVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.VERIFICA_INCONSISTENCIA"), procedure, {},
-         QStringLiteral("SELECT gw_raise(20100, 'CTB_ONLINE - Contabilização online com inconsistências.')"
-                        " FROM KEVRA_FIS__INCONSISTENCIA_PENDENTE WHERE USUARIO = gw_user() LIMIT 1")},
-        {QStringLiteral("KEVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA"), procedure, {},
-         QStringLiteral("INSERT INTO KEVRA_FIS__INCONSISTENCIA_CONTABILIZACAO"
-                        " (CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO)"
-                        " SELECT CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO"
-                        " FROM KEVRA_FIS__INCONSISTENCIA_PENDENTE WHERE USUARIO = gw_user() ORDER BY rowid")},
-        {QStringLiteral("KEVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA"), procedure, {},
-         QStringLiteral("DELETE FROM KEVRA_FIS__INCONSISTENCIA_PENDENTE WHERE USUARIO = gw_user()")},
-        {QStringLiteral("KEVRA_PCP.PKG_INVENTARIO.PPL_SALDO_ANTERIOR"), QStringLiteral("TABLE"),
-         {QStringLiteral("p_id_inventario"), QStringLiteral("p_id_inventario_produto")},
-         QString::fromUtf8(kSaldoAnterior)},
+        {QStringLiteral("KEVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.VERIFICA_INCONSISTENCIA"), procedure, {}, QStringLiteral("SELECT gw_raise(20100, 'CTB_ONLINE - Contabilização online com inconsistências.')"
+                                                                                                                        " FROM KEVRA_FIS__INCONSISTENCIA_PENDENTE WHERE USUARIO = gw_user() LIMIT 1")},
+        {QStringLiteral("KEVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.GRAVA_INCONSISTENCIA"), procedure, {}, QStringLiteral("INSERT INTO KEVRA_FIS__INCONSISTENCIA_CONTABILIZACAO"
+                                                                                                                     " (CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO)"
+                                                                                                                     " SELECT CODIGO_EMPRESA, DATA, CHAVE, ESPECIE, DOCUMENTO, DESCRICAO_ERRO"
+                                                                                                                     " FROM KEVRA_FIS__INCONSISTENCIA_PENDENTE WHERE USUARIO = gw_user() ORDER BY rowid")},
+        {QStringLiteral("KEVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.ZERA_INCONSISTENCIA"), procedure, {}, QStringLiteral("DELETE FROM KEVRA_FIS__INCONSISTENCIA_PENDENTE WHERE USUARIO = gw_user()")},
+        {QStringLiteral("KEVRA_PCP.PKG_INVENTARIO.PPL_SALDO_ANTERIOR"), QStringLiteral("TABLE"), {QStringLiteral("p_id_inventario"), QStringLiteral("p_id_inventario_produto")}, QString::fromUtf8(kSaldoAnterior)},
     };
 }
 

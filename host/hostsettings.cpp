@@ -25,7 +25,9 @@ HostSettings HostSettings::load(const QString &path)
     // The user's own file closed to group and others, or a system file of
     // root readable by a group of the user (secretsFileRefusal).
     options.secretsCheck = [&path](int descriptor) {
-        struct stat info {};
+        struct stat info
+        {
+        };
         if (::fstat(descriptor, &info) != 0)
             return QStringLiteral("Não foi possível ler o arquivo de configuração %1.").arg(path);
         return secretsFileRefusal(info, path);
@@ -40,7 +42,7 @@ HostSettings HostSettings::load(const QString &path)
     const QString companyKey = QStringLiteral("DEFAULT COMPANY");
     if (file.contains(connection, companyKey)) {
         double company = 0;
-        if (!core::tryStrToFloat(file.value(connection, companyKey), company, core::FormatSettings{QLatin1Char('.')}))
+        if (!core::tryStrToFloat(file.value(connection, companyKey), company, core::FormatSettings {QLatin1Char('.')}))
             throw core::Exception(QStringLiteral("%1, linha %2: DEFAULT COMPANY não é um número")
                                       .arg(path)
                                       .arg(file.line(connection, companyKey)));

@@ -1,8 +1,8 @@
 #include "lookup/C_PesquisaGlobal2.h"
 
 #include "db/query.h"
-#include "lookup/PartesPesquisa.h"
 #include "lookup/ConsultaMarcada.h"
+#include "lookup/PartesPesquisa.h"
 #include "ui/application.h"
 #include "ui/buttons.h"
 #include "ui/combobox.h"

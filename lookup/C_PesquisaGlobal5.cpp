@@ -84,9 +84,9 @@ QVariant TF_PesquisaGlobal5::Open(const QString &SQL, int ResultField, int Defau
             // The selection stays on its column; none when it was on ROWID.
             const int selecionado = ComboBox1->itemIndex();
             ComboBox1->removeItem(rowid);
-            ComboBox1->setItemIndex(selecionado == rowid ? -1
-                                        : selecionado > rowid ? selecionado - 1
-                                                              : selecionado);
+            ComboBox1->setItemIndex(selecionado == rowid  ? -1
+                                    : selecionado > rowid ? selecionado - 1
+                                                          : selecionado);
         }
         ComboBox2->setItemIndex(DefaultOperator - 1 < ComboBox2->count() ? DefaultOperator - 1 : -1);
         setTag(1);

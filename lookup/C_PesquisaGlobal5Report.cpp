@@ -2,8 +2,8 @@
 
 #include "core/errors.h"
 #include "db/query.h"
-#include "lookup/PartesPesquisa.h"
 #include "lookup/ComandoMarcado.h"
+#include "lookup/PartesPesquisa.h"
 #include "lookup/SelectionGrid.h"
 #include "ui/application.h"
 #include "ui/buttons.h"
@@ -166,7 +166,7 @@ TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report() = default;
 
 void TF_PesquisaGlobal5Report::LimpaParametros()
 {
-    parametrosPesquisa = TParametrosPesquisa{};
+    parametrosPesquisa = TParametrosPesquisa {};
 }
 
 void TF_PesquisaGlobal5Report::AbreConsulta()
@@ -357,9 +357,9 @@ void TF_PesquisaGlobal5Report::marcaLinhas(Marcacao marcacao)
             Query->open();
         Query->setRecNo(cxGrid1->recordOfRow(linha) + 1);
         db::TField &sel = Query->fieldByName(kSel);
-        const bool marcado = marcacao == Marcacao::Todos ? true
-            : marcacao == Marcacao::Nenhum               ? false
-                                                         : sel.asFloat() == 0;
+        const bool marcado = marcacao == Marcacao::Todos    ? true
+                             : marcacao == Marcacao::Nenhum ? false
+                                                            : sel.asFloat() == 0;
         Query->edit();
         defineMarca(sel, marcado);
         Query->post();

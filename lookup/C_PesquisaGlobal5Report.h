@@ -89,7 +89,9 @@ public:
     void cxGrid1DBTableView1DblClick(QObject *Sender);
 
 private:
-    enum class Marcacao { Todos, Nenhum, Inverte };
+    enum class Marcacao { Todos,
+                          Nenhum,
+                          Inverte };
     void marcaLinhas(Marcacao marcacao);
     void preencheResultado(QStringList &lista);
     void montaComando(bool abre);

@@ -90,15 +90,15 @@ QString identificador(const QString &name)
 QStringList operadoresPesquisaGlobal2()
 {
     return {QStringLiteral("Contendo"), QStringLiteral("Iniciado"), QStringLiteral("Finalizado"),
-            QStringLiteral("="),        QStringLiteral("<"),        QStringLiteral("<="),
-            QStringLiteral(">"),        QStringLiteral(">="),       QStringLiteral("<>")};
+            QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="),
+            QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("<>")};
 }
 
 QStringList operadoresPesquisaGlobal5()
 {
     return {QStringLiteral("Iniciado"), QStringLiteral("Finalizado"), QStringLiteral("Contendo"),
-            QStringLiteral("="),        QStringLiteral("<"),          QStringLiteral("<="),
-            QStringLiteral(">"),        QStringLiteral(">="),         QStringLiteral("<>")};
+            QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="),
+            QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("<>")};
 }
 
 QString predicado(const QString &operador, const QString &valor)
@@ -109,7 +109,7 @@ QString predicado(const QString &operador, const QString &valor)
         return QStringLiteral("LIKE '") + conteudo + QStringLiteral("' ");
 
     static const QStringList comparacoes = {
-        QStringLiteral("="), QStringLiteral("<"),  QStringLiteral("<="),
+        QStringLiteral("="), QStringLiteral("<"), QStringLiteral("<="),
         QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("<>")};
     if (!comparacoes.contains(operador))
         throw core::Exception(QStringLiteral("Operador de pesquisa inválido: %1").arg(operador));
@@ -145,8 +145,7 @@ QString valorDoModo(ModoCaixa modo, const QString &valor)
 QString itemCondicao(ModoCaixa modo, const QString &coluna, const QString &operador,
                      const QString &valor)
 {
-    return QStringLiteral("WHERE ") + expressaoColuna(modo, coluna) + QLatin1Char(' ')
-        + predicado(operador, valorDoModo(modo, valor));
+    return QStringLiteral("WHERE ") + expressaoColuna(modo, coluna) + QLatin1Char(' ') + predicado(operador, valorDoModo(modo, valor));
 }
 
 int localizaMarca(const QStringList &items, const QString &marca)

@@ -15,7 +15,9 @@ QString marcaWhere();   // "/* Clausula WHERE */"
 QString marcaOrderBy(); // "/* Clausula ORDER BY */"
 
 // Case mode of the search panel (RadioMaiuscula, RadioMinuscula, RadioIdentico).
-enum class ModoCaixa { Maiusculas, Minusculas, Identico };
+enum class ModoCaixa { Maiusculas,
+                       Minusculas,
+                       Identico };
 
 // Removes leading and trailing blanks and control characters (code <= 32).
 QString aparaTexto(const QString &text);

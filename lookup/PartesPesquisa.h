@@ -24,7 +24,8 @@ class ToolBar;
 
 namespace lookup {
 
-struct FaixaFerramentas {
+struct FaixaFerramentas
+{
     ui::Panel *Panel_ToolBar = nullptr;
     ui::Panel *Panel_TopToolBar = nullptr;
     ui::ToolBar *barra = nullptr;
@@ -43,7 +44,8 @@ ui::SpeedButton *criaBotao(ui::ToolBar *bar, const QString &name, const QString 
 // Panel1 (largura wide, 54 high, docked at the top) with the column list
 // ComboBox1, the operator list ComboBox2 (holding operadores) and the text
 // Word_Search at busca.
-struct PainelBusca {
+struct PainelBusca
+{
     ui::Panel *Panel1 = nullptr;
     ui::ComboBox *ComboBox1 = nullptr;
     ui::ComboBox *ComboBox2 = nullptr;
@@ -52,7 +54,8 @@ struct PainelBusca {
 PainelBusca criaPainelBusca(QWidget *form, int largura, const QStringList &operadores, const QRect &busca);
 
 // The three case-mode buttons; "&Maiúsculas" checked.
-struct BotoesCaixa {
+struct BotoesCaixa
+{
     ui::RadioButton *RadioMaiuscula = nullptr;
     ui::RadioButton *RadioMinuscula = nullptr;
     ui::RadioButton *RadioIdentico = nullptr;

@@ -45,7 +45,7 @@ public:
         if (column.checkBox) {
             if (role == Qt::CheckStateRole)
                 return m_grid.displayText(record, index.column()) == column.checkedValue ? Qt::Checked
-                                                                                          : Qt::Unchecked;
+                                                                                         : Qt::Unchecked;
             return {};
         }
         if (role == Qt::DisplayRole)
@@ -119,8 +119,7 @@ public:
         const SelectionGrid::Column &column = m_grid.column(index.column());
         if (column.checkBox) {
             QStyleOptionButton box;
-            box.state = QStyle::State_Enabled
-                | (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+            box.state = QStyle::State_Enabled | (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
             const QSize size = QApplication::style()->sizeFromContents(QStyle::CT_CheckBox, &box, QSize(), nullptr);
             const int side = std::min({size.width(), size.height(), option.rect.height() - 2});
             box.rect = QRect(option.rect.center().x() - side / 2, option.rect.center().y() - side / 2, side, side);
@@ -245,8 +244,7 @@ void SelectionGrid::setColumnCaption(int index, const QString &caption)
 QString SelectionGrid::columnCaption(int index) const
 {
     const Column &c = column(index);
-    if (!c.caption.isNull() || c.fieldIndex < 0 || !m_query || !m_query->active()
-        || c.fieldIndex >= m_query->fieldCount())
+    if (!c.caption.isNull() || c.fieldIndex < 0 || !m_query || !m_query->active() || c.fieldIndex >= m_query->fieldCount())
         return c.caption;
     return m_query->field(c.fieldIndex).displayLabel();
 }
@@ -254,8 +252,7 @@ QString SelectionGrid::columnCaption(int index) const
 QString SelectionGrid::displayText(int record, int index) const
 {
     const Column &c = column(index);
-    if (c.fieldIndex < 0 || !m_query || !m_query->active() || c.fieldIndex >= m_query->fieldCount()
-        || record < 0 || record >= m_query->recordCount())
+    if (c.fieldIndex < 0 || !m_query || !m_query->active() || c.fieldIndex >= m_query->fieldCount() || record < 0 || record >= m_query->recordCount())
         return {};
     // The text the field shows, for any row without moving the cursor.
     const QVariant value = m_query->valueAt(record, c.fieldIndex);
@@ -274,8 +271,7 @@ QString SelectionGrid::displayText(int record, int index) const
 Qt::Alignment SelectionGrid::cellAlignment(int index) const
 {
     const Column &c = column(index);
-    if (c.fieldIndex >= 0 && m_query && m_query->active() && c.fieldIndex < m_query->fieldCount()
-        && m_query->field(c.fieldIndex).dataType() == db::FieldType::Float)
+    if (c.fieldIndex >= 0 && m_query && m_query->active() && c.fieldIndex < m_query->fieldCount() && m_query->field(c.fieldIndex).dataType() == db::FieldType::Float)
         return Qt::AlignRight;
     return Qt::AlignLeft;
 }
@@ -440,8 +436,8 @@ void SelectionGrid::applyWidths()
 void SelectionGrid::headerClicked(int section)
 {
     const Qt::SortOrder order = section == m_sortColumn && m_sortOrder == Qt::AscendingOrder
-        ? Qt::DescendingOrder
-        : Qt::AscendingOrder;
+                                    ? Qt::DescendingOrder
+                                    : Qt::AscendingOrder;
     sortByGridColumn(section, order);
 }
 

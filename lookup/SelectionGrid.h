@@ -28,7 +28,8 @@ class SelectionGrid : public QTableView, public ui::Control
 {
     Q_OBJECT
 public:
-    struct Column {
+    struct Column
+    {
         QString name;
         QString caption;
         int fieldIndex = -1; // -1: shows no field
@@ -43,7 +44,8 @@ public:
     };
 
     // What a cell-colour handler receives and may change.
-    struct CellDraw {
+    struct CellDraw
+    {
         int viewRow = 0;
         int column = 0;
         int record = 0; // 0-based row of the query

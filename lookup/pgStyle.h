@@ -1,4 +1,5 @@
 #pragma once
 
 // Whether a lookup dialog shows its search panel.
-enum pgStyle { pgSingle = 0, pgWordSearch = 1 };
+enum pgStyle { pgSingle = 0,
+               pgWordSearch = 1 };

@@ -192,15 +192,12 @@ void TF_Erro::MostraMensagem(const QString &mensagem)
 
 void TF_Erro::ProcessaInconsistenciaContabil()
 {
-    executaBloco(QStringLiteral("BEGIN") + QStringLiteral("  KEVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;")
-                 + QStringLiteral("END;"));
+    executaBloco(QStringLiteral("BEGIN") + QStringLiteral("  KEVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;") + QStringLiteral("END;"));
 
     const auto limpa = [] {
         if (auto *lista = std::exchange(F_ProcessarContabilizacaoInconsistencia, nullptr))
             lista->release();
-        executaBloco(QStringLiteral("BEGIN")
-                     + QStringLiteral("  KEVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;")
-                     + QStringLiteral("  DELETE KEVRA_FIS.INCONSISTENCIA_CONTABILIZACAO;") + QStringLiteral("END;"));
+        executaBloco(QStringLiteral("BEGIN") + QStringLiteral("  KEVRA_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;") + QStringLiteral("  DELETE KEVRA_FIS.INCONSISTENCIA_CONTABILIZACAO;") + QStringLiteral("END;"));
     };
 
     try {

@@ -97,7 +97,7 @@ void TF_ProcessarContabilizacaoInconsistencia::montaGrade()
     cxGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     for (const Coluna &c : kColunas) {
         ui::GridColumn *coluna = cxGrid1->addColumn(QString::fromLatin1(c.campo), QString::fromUtf8(c.titulo),
-                                                   c.largura > 0 ? c.largura : 250);
+                                                    c.largura > 0 ? c.largura : 250);
         coluna->setAlignment(c.alinhamento);
     }
     // "Descrição" takes the width that is left.
@@ -162,8 +162,12 @@ void TF_ProcessarContabilizacaoInconsistencia::montaRelatorio()
         double esquerda;
         double largura;
     } titulos[] = {
-        {"Empresa", 0.794, 12.0}, {"Data", 13.229, 16.9}, {"Chave", 40.217, 9.0},
-        {"Espécie", 49.477, 36.0}, {"Documento", 86.519, 20.6}, {"Descrição", 107.950, 85.0},
+        {"Empresa", 0.794, 12.0},
+        {"Data", 13.229, 16.9},
+        {"Chave", 40.217, 9.0},
+        {"Espécie", 49.477, 36.0},
+        {"Documento", 86.519, 20.6},
+        {"Descrição", 107.950, 85.0},
     };
     int n = 4;
     for (const auto &t : titulos)

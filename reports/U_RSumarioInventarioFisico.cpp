@@ -226,6 +226,6 @@ void TF_RSumarioInventarioFisico::bPsqInventarioClick(QObject *)
     if (resultado.isNull() || !resultado.isValid())
         return;
     edtInventario->setText(resultado.typeId() == QMetaType::Double ? core::floatToStr(resultado.toDouble())
-                                                                    : resultado.toString());
+                                                                   : resultado.toString());
     edtInventarioExit(nullptr);
 }

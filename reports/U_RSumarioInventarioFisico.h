@@ -14,14 +14,14 @@ namespace report {
 class Band;
 class QueryPipeline;
 class Report;
-}
+} // namespace report
 
 namespace ui {
 class CheckBox;
 class Edit;
 class Label;
 class SpeedButton;
-}
+} // namespace ui
 
 // "Relatório - Sumário de Inventário": the user types or looks up an
 // inventory and previews or prints the summary of the previous balance

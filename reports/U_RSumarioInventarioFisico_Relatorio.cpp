@@ -22,14 +22,14 @@ constexpr double kLarguraUtil = 284.163;
 constexpr double kLinha = 0.265;
 constexpr double kToda = report::kFullWidth;
 
-constexpr report::LayoutFont arial7{"Arial", 7, report::Regular};
-constexpr report::LayoutFont arial7Negrito{"Arial", 7, report::Bold};
-constexpr report::LayoutFont arial8{"Arial", 8, report::Regular};
-constexpr report::LayoutFont arial8Negrito{"Arial", 8, report::Bold};
-constexpr report::LayoutFont arial8Italico{"Arial", 8, report::Italic};
-constexpr report::LayoutFont arial9{"Arial", 9, report::Regular};
-constexpr report::LayoutFont arial14Negrito{"Arial", 14, report::Bold};
-constexpr report::LayoutFont semFonte{"Arial", 0, report::Regular};
+constexpr report::LayoutFont arial7 {"Arial", 7, report::Regular};
+constexpr report::LayoutFont arial7Negrito {"Arial", 7, report::Bold};
+constexpr report::LayoutFont arial8 {"Arial", 8, report::Regular};
+constexpr report::LayoutFont arial8Negrito {"Arial", 8, report::Bold};
+constexpr report::LayoutFont arial8Italico {"Arial", 8, report::Italic};
+constexpr report::LayoutFont arial9 {"Arial", 9, report::Regular};
+constexpr report::LayoutFont arial14Negrito {"Arial", 14, report::Bold};
+constexpr report::LayoutFont semFonte {"Arial", 0, report::Regular};
 
 constexpr auto Label = ElementKind::Label;
 constexpr auto Field = ElementKind::Field;

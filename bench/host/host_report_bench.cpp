@@ -21,8 +21,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <vector>
 
@@ -154,7 +154,7 @@ bool printComparison(const char *what, const Timing &gateway, const Timing &raw)
 
 Timing operator+(const Timing &a, const Timing &b)
 {
-    return Timing{a.cpu + b.cpu, a.wall + b.wall};
+    return Timing {a.cpu + b.cpu, a.wall + b.wall};
 }
 
 } // namespace
@@ -173,8 +173,8 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("bench.db"));
-    const host::Login login{QStringLiteral("BENCH"), randomPassword()};
-    host::createHostDatabase(path, host::HostDatabaseSetup{login, randomPassword(), db::HashCost::Minimal});
+    const host::Login login {QStringLiteral("BENCH"), randomPassword()};
+    host::createHostDatabase(path, host::HostDatabaseSetup {login, randomPassword(), db::HashCost::Minimal});
     host::SyntheticInventory inventory;
     {
         host::SqliteFile file(path);
@@ -188,7 +188,7 @@ int main(int argc, char **argv)
     db::Session session(QStringLiteral("Bench"));
     db::TDatabase database(nullptr, session);
     database.setDatabaseName(QStringLiteral("Data_Base"));
-    database.setParams(QStringList{QStringLiteral("SERVER NAME=") + path} + host::loginParams(login));
+    database.setParams(QStringList {QStringLiteral("SERVER NAME=") + path} + host::loginParams(login));
     database.open();
 
     db::TQuery relatorio(nullptr, session);

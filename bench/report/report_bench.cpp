@@ -47,8 +47,8 @@ void fill(TablePipeline &pipeline, int lines)
 
 void declare(Report &r, TablePipeline &pipeline)
 {
-    const Font italic{QStringLiteral("Arial"), 8, Italic};
-    const Font small{QStringLiteral("Arial"), 7};
+    const Font italic {QStringLiteral("Arial"), 8, Italic};
+    const Font small {QStringLiteral("Arial"), 7};
     r.setPaper(Paper::a4(), Orientation::Landscape);
     r.setMargins({6.35, 8.89, 6.35, 6.35});
     r.setDataPipeline(&pipeline);
@@ -106,14 +106,14 @@ void declare(Report &r, TablePipeline &pipeline)
 
 double cpuSeconds()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 long peakKilobytes()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }

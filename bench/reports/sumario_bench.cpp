@@ -29,8 +29,8 @@
 // the box statement once per inventory product, in the same order. The
 // gateway's overhead is gateway / manual - 1.
 
-#include "U_RSumarioInventarioFisico.h"
 #include "U_Preview.h"
+#include "U_RSumarioInventarioFisico.h"
 
 #include "host/demodata.h"
 #include "host/hostdatabase.h"
@@ -79,7 +79,7 @@ QString randomPassword(int length)
 
 double processCpuMs()
 {
-    timespec now{};
+    timespec now {};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
@@ -95,7 +95,7 @@ double peakMemoryMb()
                 return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0; // kB
         }
     }
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
@@ -113,13 +113,13 @@ Timing measure(const std::function<void()> &work)
     const auto start = std::chrono::steady_clock::now();
     work();
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-    return Timing{processCpuMs() - cpuStart, elapsed.count()};
+    return Timing {processCpuMs() - cpuStart, elapsed.count()};
 }
 
 // The better of some runs.
 Timing best(int runs, const std::function<void()> &work)
 {
-    Timing result{1e300, 1e300};
+    Timing result {1e300, 1e300};
     for (int run = 0; run < runs; ++run) {
         const Timing t = measure(work);
         result.cpu = std::min(result.cpu, t.cpu);
@@ -231,7 +231,7 @@ LowerBound manualLowerBound(host::SqliteFile &file, int inventario)
 // The summary through the gateway; returns the inventory products of its
 // product groups, in the order the report meets them.
 __attribute__((noinline)) std::vector<double> gatewayResumo(db::TQuery &relatorio, int inventario,
-                                                         int *lines = nullptr)
+                                                            int *lines = nullptr)
 {
     std::vector<double> groups;
     relatorio.close();
@@ -305,9 +305,9 @@ struct Bench
     Bench(int products, int reads)
     {
         path = dir.filePath(QStringLiteral("bench.db"));
-        const host::Login login{QStringLiteral("BENCH"), randomPassword(16)};
+        const host::Login login {QStringLiteral("BENCH"), randomPassword(16)};
         const QString rolePassword = randomPassword(29);
-        host::createHostDatabase(path, host::HostDatabaseSetup{login, rolePassword, db::HashCost::Minimal});
+        host::createHostDatabase(path, host::HostDatabaseSetup {login, rolePassword, db::HashCost::Minimal});
         {
             host::SqliteFile file(path);
             inventory = host::generateSyntheticInventory(file, products, reads);
@@ -376,7 +376,7 @@ struct Bench
                 ++failures;
             } else {
                 const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-                shown = Timing{processCpuMs() - cpuStart, elapsed.count()};
+                shown = Timing {processCpuMs() - cpuStart, elapsed.count()};
             }
             preview.click(QStringLiteral("B_Sair"));
         });
@@ -420,7 +420,7 @@ Peak memoryInChild(int products, int reads)
     const auto match = QRegularExpression(QStringLiteral("PICO ([0-9.]+) ([0-9.]+) (-?\\d+)"))
                            .match(QString::fromUtf8(child.readAllStandardOutput()));
     if (match.hasMatch())
-        peak = Peak{match.captured(1).toDouble(), match.captured(2).toDouble(), match.captured(3).toInt()};
+        peak = Peak {match.captured(1).toDouble(), match.captured(2).toDouble(), match.captured(3).toInt()};
     return peak;
 }
 
@@ -510,7 +510,9 @@ int main(int argc, char **argv)
 {
     int products = 2000;
     int reads = 200000;
-    enum class Mode { Full, Memory, Statements } mode = Mode::Full;
+    enum class Mode { Full,
+                      Memory,
+                      Statements } mode = Mode::Full;
     int first = 1;
     if (argc > 1 && std::strcmp(argv[1], "--memoria") == 0) {
         mode = Mode::Memory;

@@ -55,38 +55,68 @@ quint16 virtualKeyOf(const QKeyEvent *event)
     if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
         return quint16(112 + key - Qt::Key_F1);
     switch (key) {
-    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Backspace:
+        return 8;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return 9;
+    case Qt::Key_Backtab:
+        return 9;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return 13;
-    case Qt::Key_Shift: return 16;
-    case Qt::Key_Control: return 17;
-    case Qt::Key_Alt: return 18;
-    case Qt::Key_Pause: return 19;
-    case Qt::Key_CapsLock: return 20;
-    case Qt::Key_Escape: return 27;
-    case Qt::Key_Space: return 32;
-    case Qt::Key_PageUp: return 33;
-    case Qt::Key_PageDown: return 34;
-    case Qt::Key_End: return 35;
-    case Qt::Key_Home: return 36;
-    case Qt::Key_Left: return 37;
-    case Qt::Key_Up: return 38;
-    case Qt::Key_Right: return 39;
-    case Qt::Key_Down: return 40;
-    case Qt::Key_Print: return 44;
-    case Qt::Key_Insert: return 45;
-    case Qt::Key_Delete: return 46;
-    case Qt::Key_Menu: return 93;
-    case Qt::Key_Asterisk: return keypad ? 106 : 0;
-    case Qt::Key_Plus: return keypad ? 107 : 187;
-    case Qt::Key_Equal: return 187;
-    case Qt::Key_Comma: return keypad ? 110 : 188;
-    case Qt::Key_Minus: return keypad ? 109 : 189;
-    case Qt::Key_Period: return keypad ? 110 : 190;
-    case Qt::Key_Slash: return keypad ? 111 : 191;
-    default: return 0;
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Shift:
+        return 16;
+    case Qt::Key_Control:
+        return 17;
+    case Qt::Key_Alt:
+        return 18;
+    case Qt::Key_Pause:
+        return 19;
+    case Qt::Key_CapsLock:
+        return 20;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_PageUp:
+        return 33;
+    case Qt::Key_PageDown:
+        return 34;
+    case Qt::Key_End:
+        return 35;
+    case Qt::Key_Home:
+        return 36;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Print:
+        return 44;
+    case Qt::Key_Insert:
+        return 45;
+    case Qt::Key_Delete:
+        return 46;
+    case Qt::Key_Menu:
+        return 93;
+    case Qt::Key_Asterisk:
+        return keypad ? 106 : 0;
+    case Qt::Key_Plus:
+        return keypad ? 107 : 187;
+    case Qt::Key_Equal:
+        return 187;
+    case Qt::Key_Comma:
+        return keypad ? 110 : 188;
+    case Qt::Key_Minus:
+        return keypad ? 109 : 189;
+    case Qt::Key_Period:
+        return keypad ? 110 : 190;
+    case Qt::Key_Slash:
+        return keypad ? 111 : 191;
+    default:
+        return 0;
     }
 }
 
@@ -192,8 +222,7 @@ double TNumEdit::parseValue(const QString &text)
     if (const QRegularExpressionMatch m = scientific.match(text);
         m.hasMatch() && (!m.hasCaptured(2) || m.captured(2) == QString(decimalSeparator()))) {
         bool ok = false;
-        const double value = QLocale::c().toDouble(m.captured(1) + QLatin1Char('.') + m.captured(3) + QLatin1Char('0')
-                                                       + QLatin1Char('e') + m.captured(4),
+        const double value = QLocale::c().toDouble(m.captured(1) + QLatin1Char('.') + m.captured(3) + QLatin1Char('0') + QLatin1Char('e') + m.captured(4),
                                                    &ok);
         if (!ok || !std::isfinite(value))
             throw core::ConversionError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
@@ -304,9 +333,15 @@ void TNumEdit::applyAlignment()
 {
     Qt::Alignment flags = Qt::AlignTop;
     switch (m_alignment) {
-    case TAlignment::LeftJustify: flags |= Qt::AlignLeft; break;
-    case TAlignment::RightJustify: flags |= Qt::AlignRight; break;
-    case TAlignment::Center: flags |= Qt::AlignHCenter; break;
+    case TAlignment::LeftJustify:
+        flags |= Qt::AlignLeft;
+        break;
+    case TAlignment::RightJustify:
+        flags |= Qt::AlignRight;
+        break;
+    case TAlignment::Center:
+        flags |= Qt::AlignHCenter;
+        break;
     }
     setAlignment(flags);
     update();
@@ -536,8 +571,7 @@ void TNumEdit::filterKey()
     if (CurrentKey == QLatin1Char(',') || CurrentKey == QLatin1Char('.'))
         CurrentKey = decimalSeparator();
     const char16_t c = CurrentKey.unicode();
-    const bool accepted = c == 3 || c == 8 || c == 22 || c == 24 || c == u',' || c == u'-' || c == u'.'
-                          || (c >= u'0' && c <= u'9') || CurrentKey == decimalSeparator();
+    const bool accepted = c == 3 || c == 8 || c == 22 || c == 24 || c == u',' || c == u'-' || c == u'.' || (c >= u'0' && c <= u'9') || CurrentKey == decimalSeparator();
     bool rejected = !accepted;
     if (!rejected && CurrentKey != QLatin1Char('-') && cursorPosition() == 0 && !hasSelectedText())
         rejected = value() < 0; // nothing goes in front of the minus sign
@@ -608,11 +642,20 @@ void TNumEdit::limitDecimals()
 void TNumEdit::passKeyToEdit(QChar key)
 {
     switch (key.unicode()) {
-    case 3: copy(); return;
-    case 8: backspace(); return;
-    case 22: paste(); return;
-    case 24: cut(); return;
-    default: break;
+    case 3:
+        copy();
+        return;
+    case 8:
+        backspace();
+        return;
+    case 22:
+        paste();
+        return;
+    case 24:
+        cut();
+        return;
+    default:
+        break;
     }
     QString candidate = text();
     if (hasSelectedText())
@@ -678,9 +721,15 @@ void TNumEdit::paintValue()
     const int width = metrics.horizontalAdvance(shown);
     int x = margins.x();
     switch (m_alignment) {
-    case TAlignment::LeftJustify: x = margins.x(); break;
-    case TAlignment::RightJustify: x = right - width - margins.x() - 1; break;
-    case TAlignment::Center: x = (left + right - width) / 2; break;
+    case TAlignment::LeftJustify:
+        x = margins.x();
+        break;
+    case TAlignment::RightJustify:
+        x = right - width - margins.x() - 1;
+        break;
+    case TAlignment::Center:
+        x = (left + right - width) / 2;
+        break;
     }
 
     painter.setClipRect(area);

@@ -28,10 +28,13 @@ class TNumEdit : public QLineEdit
     Q_PROPERTY(TAlignment Alignment READ textAlignment WRITE setTextAlignment)
 
 public:
-    enum class TAlignment { LeftJustify, RightJustify, Center };
+    enum class TAlignment { LeftJustify,
+                            RightJustify,
+                            Center };
     Q_ENUM(TAlignment)
 
-    enum class TBorderStyle { None, Single };
+    enum class TBorderStyle { None,
+                              Single };
     Q_ENUM(TBorderStyle)
 
     // Sender is the control itself.

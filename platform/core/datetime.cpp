@@ -7,7 +7,7 @@ namespace core {
 namespace {
 const QDate kEpoch(1899, 12, 30);
 constexpr double kMsecPerDay = 86400000.0;
-}
+} // namespace
 
 DateTime encodeDate(int year, int month, int day)
 {

@@ -135,7 +135,9 @@ IniFile IniFile::read(const QString &path, const Options &options)
     }
     const Descriptor file(fd);
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     if (::fstat(fd, &info) != 0)
         fail(Kind::Unreadable, path, options, systemError(errno));
     if (S_ISDIR(info.st_mode))
@@ -216,7 +218,7 @@ IniFile IniFile::parse(const QByteArray &content, const QString &path, const Opt
             auto it = data->index.constFind(folded);
             if (it == data->index.constEnd()) {
                 it = data->index.insert(folded, data->sections.size());
-                data->sections.append(Data::Section{name, {}, {}});
+                data->sections.append(Data::Section {name, {}, {}});
             }
             section = &data->sections[it.value()];
             continue;
@@ -232,7 +234,7 @@ IniFile IniFile::parse(const QByteArray &content, const QString &path, const Opt
         const auto it = section->index.constFind(folded);
         if (it == section->index.constEnd()) {
             section->index.insert(folded, section->entries.size());
-            section->entries.append(Entry{key, value, lineNumber});
+            section->entries.append(Entry {key, value, lineNumber});
         } else {
             Entry &entry = section->entries[it.value()];
             entry.value = value;

@@ -61,7 +61,7 @@ QString systemReason(int error)
 struct Target
 {
     QString named; // as the caller named it, for messages
-    QString path; // the file written: the caller's, or the one its links lead to
+    QString path;  // the file written: the caller's, or the one its links lead to
     bool exists = false;
     struct stat status = {};
 };

@@ -9,7 +9,8 @@ namespace db {
 
 // How much work a password hash costs. Minimal is for throw-away test
 // databases only.
-enum class HashCost { Interactive, Minimal };
+enum class HashCost { Interactive,
+                      Minimal };
 
 // Creates the gateway's catalog tables (GW_USER, GW_ROLE, GW_SETTING,
 // GW_ROUTINE) if missing.

@@ -46,8 +46,7 @@ std::pair<int, QString> oracleError(const QString &message, int rc)
     if (message.startsWith(QLatin1String("no such function: ")))
         return {904, identifier(after("no such function: ")) + QStringLiteral(": invalid identifier")};
     if (message.contains(QLatin1String("has no column named ")))
-        return {904, quoteIdent(message.section(QLatin1String("has no column named "), 1).toUpper())
-                         + QStringLiteral(": invalid identifier")};
+        return {904, quoteIdent(message.section(QLatin1String("has no column named "), 1).toUpper()) + QStringLiteral(": invalid identifier")};
     if (message.startsWith(QLatin1String("UNIQUE constraint failed: ")))
         return {1, QStringLiteral("unique constraint (%1) violated").arg(after("UNIQUE constraint failed: "))};
     if (message.startsWith(QLatin1String("NOT NULL constraint failed: ")))
@@ -472,10 +471,12 @@ void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &
                     blob |= id == QMetaType::QByteArray;
                     number |= id == QMetaType::LongLong || id == QMetaType::Double;
                 }
-                type = text ? FieldType::String : blob ? FieldType::Blob : number ? FieldType::Float : FieldType::String;
+                type = text ? FieldType::String : blob ? FieldType::Blob
+                                              : number ? FieldType::Float
+                                                       : FieldType::String;
             }
             QString name = size_t(i) < tr.columnNames.size() ? tr.columnNames[size_t(i)] : QString::fromUtf8(sqlite3_column_name(st, i));
-            result->columns.push_back(ResultColumn{name, type});
+            result->columns.push_back(ResultColumn {name, type});
         }
         if (!allTyped) {
             for (auto &row : rows)

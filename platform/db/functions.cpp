@@ -105,7 +105,7 @@ Parts split(double days)
         whole += 1;
         seconds -= 86400;
     }
-    return Parts{epoch.addDays(qint64(whole)), seconds};
+    return Parts {epoch.addDays(qint64(whole)), seconds};
 }
 
 double join(const QDate &date, int seconds)
@@ -413,8 +413,7 @@ void fnToDate(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (argc > 1 && !isNull(argv[1])) {
         ok = parseDate(text, textArg(argv[1]), d);
     } else {
-        ok = parseDate(text, nlsDateFormat(handleOf(ctx)) + QStringLiteral(" HH24:MI:SS"), d)
-            || parseDate(text, QStringLiteral("YYYY-MM-DD HH24:MI:SS"), d);
+        ok = parseDate(text, nlsDateFormat(handleOf(ctx)) + QStringLiteral(" HH24:MI:SS"), d) || parseDate(text, QStringLiteral("YYYY-MM-DD HH24:MI:SS"), d);
     }
     if (!ok)
         return oraError(ctx, 1861, "literal does not match format string");
@@ -475,9 +474,9 @@ void fnTruncDate(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (fmt == QLatin1String("DD") || fmt == QLatin1String("DDD") || fmt == QLatin1String("J")) {
         p.seconds = 0;
     } else if (fmt == QLatin1String("MM") || fmt == QLatin1String("MON") || fmt == QLatin1String("MONTH")) {
-        p = Parts{QDate(p.date.year(), p.date.month(), 1), 0};
+        p = Parts {QDate(p.date.year(), p.date.month(), 1), 0};
     } else if (fmt == QLatin1String("YYYY") || fmt == QLatin1String("YEAR") || fmt == QLatin1String("YY")) {
-        p = Parts{QDate(p.date.year(), 1, 1), 0};
+        p = Parts {QDate(p.date.year(), 1, 1), 0};
     } else if (fmt == QLatin1String("HH") || fmt == QLatin1String("HH24")) {
         p.seconds -= p.seconds % 3600;
     } else if (fmt == QLatin1String("MI")) {
@@ -519,7 +518,8 @@ void fnUnaryMath(sqlite3_context *ctx, int, sqlite3_value **argv)
 
 double signOf(double x)
 {
-    return x > 0 ? 1 : x < 0 ? -1 : 0;
+    return x > 0 ? 1 : x < 0 ? -1
+                             : 0;
 }
 double ceilOf(double x)
 {
@@ -623,8 +623,7 @@ void fnMonthsBetween(sqlite3_context *ctx, int, sqlite3_value **argv)
         return;
     const Parts pa = split(a), pb = split(b);
     const int months = (pa.date.year() - pb.date.year()) * 12 + pa.date.month() - pb.date.month();
-    const bool whole = pa.date.day() == pb.date.day()
-        || (pa.date.day() == pa.date.daysInMonth() && pb.date.day() == pb.date.daysInMonth());
+    const bool whole = pa.date.day() == pb.date.day() || (pa.date.day() == pa.date.daysInMonth() && pb.date.day() == pb.date.daysInMonth());
     if (whole)
         return sqlite3_result_double(ctx, months);
     const double days = (pa.date.day() + pa.seconds / 86400.0) - (pb.date.day() + pb.seconds / 86400.0);

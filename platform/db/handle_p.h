@@ -18,19 +18,24 @@
 namespace db::sql {
 
 // Type of a value as the translator infers it.
-enum class VType { Unknown, Number, Text, Date };
+enum class VType { Unknown,
+                   Number,
+                   Text,
+                   Date };
 
 // What a numbered SQLite parameter of a translated statement is bound to.
 struct Slot
 {
-    enum Kind { UserBind, Sysdate, User } kind = UserBind;
+    enum Kind { UserBind,
+                Sysdate,
+                User } kind = UserBind;
     QString name; // upper case, for UserBind
 };
 
 struct Routine
 {
-    QString name; // upper case, fully qualified
-    QString kind; // FUNCTION, PROCEDURE, TABLE
+    QString name;       // upper case, fully qualified
+    QString kind;       // FUNCTION, PROCEDURE, TABLE
     QStringList params; // upper case
     QString body;
     std::vector<QString> statements; // PROCEDURE body split at ';'
@@ -41,7 +46,10 @@ struct Prepared
 {
     sqlite3_stmt *stmt = nullptr;
     Prepared() = default;
-    explicit Prepared(sqlite3_stmt *s) : stmt(s) {}
+    explicit Prepared(sqlite3_stmt *s)
+        : stmt(s)
+    {
+    }
     ~Prepared() { sqlite3_finalize(stmt); }
     Prepared(const Prepared &) = delete;
     Prepared &operator=(const Prepared &) = delete;
@@ -59,7 +67,14 @@ struct BlockStep
 
 struct Translation
 {
-    enum Kind { Query, Dml, Block, SetRole, Ddl, Commit, Rollback, Nothing } kind = Query;
+    enum Kind { Query,
+                Dml,
+                Block,
+                SetRole,
+                Ddl,
+                Commit,
+                Rollback,
+                Nothing } kind = Query;
     QString sqlite;
     std::vector<Slot> bindSlots_;
     std::vector<QString> columnNames; // queries: Oracle names of the output columns

@@ -48,7 +48,10 @@ private:
 class KEVRA_DB_EXPORT TParam
 {
 public:
-    explicit TParam(const QString &name = QString()) : m_name(name) {}
+    explicit TParam(const QString &name = QString())
+        : m_name(name)
+    {
+    }
 
     QString name() const { return m_name; }
     FieldType dataType() const { return m_type; }
@@ -122,7 +125,9 @@ class KEVRA_DB_EXPORT TQuery : public QObject
 {
     Q_OBJECT
 public:
-    enum class State { Inactive, Browse, Edit };
+    enum class State { Inactive,
+                       Browse,
+                       Edit };
 
     explicit TQuery(QObject *parent = nullptr, Session &session = Session::defaultSession());
     ~TQuery() override;

@@ -122,8 +122,7 @@ void createSessionTable(kevra_db_handle &h, const QString &name)
                                                         " (SELECT count(*) FROM temp.sqlite_master WHERE type = 'table' AND name = ?1)")));
         const QByteArray n = name.toUtf8();
         sqlite3_bind_text(st.stmt, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(st.stmt) != SQLITE_ROW || sqlite3_column_type(st.stmt, 0) == SQLITE_NULL
-            || sqlite3_column_int(st.stmt, 1) > 0)
+        if (sqlite3_step(st.stmt) != SQLITE_ROW || sqlite3_column_type(st.stmt, 0) == SQLITE_NULL || sqlite3_column_int(st.stmt, 1) > 0)
             return;
         definition = textColumn(st.stmt, 0);
     }

@@ -14,8 +14,8 @@ enum class TokenKind {
     QuotedIdent, // "Name", text without quotes
     String,      // 'text', text with doubled quotes undone
     Number,
-    Bind,        // :name or :1, text is the name
-    Op,          // punctuation and operators
+    Bind, // :name or :1, text is the name
+    Op,   // punctuation and operators
     End
 };
 

@@ -261,14 +261,15 @@ private:
 
 QString Translator::bindSlot(Slot::Kind kind, const QString &name)
 {
-    int *fixed = kind == Slot::Sysdate ? &m_sysdateIndex : kind == Slot::User ? &m_userIndex : nullptr;
+    int *fixed = kind == Slot::Sysdate ? &m_sysdateIndex : kind == Slot::User ? &m_userIndex
+                                                                              : nullptr;
     int index = 0;
     if (fixed && *fixed) {
         index = *fixed;
     } else if (!fixed && m_bindIndex.contains(name)) {
         index = m_bindIndex.value(name);
     } else {
-        m_tr->bindSlots_.push_back(Slot{kind, name});
+        m_tr->bindSlots_.push_back(Slot {kind, name});
         index = int(m_tr->bindSlots_.size());
         if (fixed)
             *fixed = index;
@@ -384,9 +385,7 @@ QString Translator::orderBy(const Block *single, const SelectOut &out)
         if (ordinal) {
             ++m_p;
             term = QString::number(ordinal);
-        } else if (t.kind == TokenKind::Number && (peek().isOp(",") || peek().isWord("ASC") || peek().isWord("DESC")
-                                                   || peek().isWord("NULLS") || peek().kind == TokenKind::End
-                                                   || peek().isOp(")") || peek().isOp(";") || peek().isWord("FOR"))) {
+        } else if (t.kind == TokenKind::Number && (peek().isOp(",") || peek().isWord("ASC") || peek().isWord("DESC") || peek().isWord("NULLS") || peek().kind == TokenKind::End || peek().isOp(")") || peek().isOp(";") || peek().isWord("FOR"))) {
             const int n = t.text.toInt();
             if (n < 1 || n > int(out.names.size()))
                 fail(1785, "ORDER BY item must be the number of a SELECT-list expression");
@@ -466,8 +465,7 @@ Block Translator::queryBlock(Scope *outer)
     if (m_p == fromPos)
         fail(936, "missing expression");
     for (;;) {
-        if (cur().isOp("*") || (isIdent(cur()) && peek().isOp(".") && peek(2).isOp("*"))
-            || (isIdent(cur()) && peek().isOp(".") && isIdent(peek(2)) && peek(3).isOp(".") && peek(4).isOp("*"))) {
+        if (cur().isOp("*") || (isIdent(cur()) && peek().isOp(".") && peek(2).isOp("*")) || (isIdent(cur()) && peek().isOp(".") && isIdent(peek(2)) && peek(3).isOp(".") && peek(4).isOp("*"))) {
             QString qualifier;
             if (!cur().isOp("*")) {
                 std::vector<QString> parts;
@@ -652,7 +650,7 @@ QString Translator::tableRef(Scope &scope)
         src.alias = alias.value_or(QString());
         src.emitted = quoteIdent(alias ? *alias : QStringLiteral("GW_SUBQUERY_%1").arg(++m_derived));
         for (size_t i = 0; i < sub.names.size(); ++i)
-            src.cols.push_back(Col{sub.names[i], sub.types[i]});
+            src.cols.push_back(Col {sub.names[i], sub.types[i]});
         sql = QLatin1Char('(') + sub.sql + QStringLiteral(") AS ") + src.emitted;
     } else if (cur().isWord("TABLE") && peek().isOp("(")) {
         m_p += 2;
@@ -687,14 +685,13 @@ QString Translator::tableRef(Scope &scope)
             src.alias = alias.value_or(QStringLiteral("DUAL"));
             src.qualified = QStringLiteral("DUAL");
             src.emitted = quoteIdent(src.alias);
-            src.cols.push_back(Col{QStringLiteral("DUMMY"), VType::Text});
+            src.cols.push_back(Col {QStringLiteral("DUMMY"), VType::Text});
             sql = QStringLiteral("(SELECT 'X' AS \"DUMMY\") AS ") + src.emitted;
         } else {
             if (parts.size() > 2)
                 fail(933, "SQL command not properly ended");
             src = tableSource(parts, alias.value_or(QString()));
-            sql = quoteIdent(QStringList(parts.begin(), parts.end()).join(QStringLiteral("__"))) + QStringLiteral(" AS ")
-                + src.emitted;
+            sql = quoteIdent(QStringList(parts.begin(), parts.end()).join(QStringLiteral("__"))) + QStringLiteral(" AS ") + src.emitted;
         }
     }
     scope.sources.push_back(std::move(src));
@@ -708,7 +705,7 @@ std::vector<Col> Translator::tableColumns(const QString &sqliteName)
     while (sqlite3_step(st.stmt) == SQLITE_ROW) {
         const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.stmt, 1)));
         const QString type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.stmt, 2)));
-        cols.push_back(Col{name.toUpper(), typeOfDeclared(type)});
+        cols.push_back(Col {name.toUpper(), typeOfDeclared(type)});
     }
     return cols;
 }
@@ -720,8 +717,8 @@ std::vector<Col> Translator::statementColumns(const QString &sqlite)
     const int n = sqlite3_column_count(st.stmt);
     for (int i = 0; i < n; ++i) {
         const char *decl = sqlite3_column_decltype(st.stmt, i);
-        cols.push_back(Col{QString::fromUtf8(sqlite3_column_name(st.stmt, i)).toUpper(),
-                           decl ? typeOfDeclared(QString::fromUtf8(decl)) : VType::Unknown});
+        cols.push_back(Col {QString::fromUtf8(sqlite3_column_name(st.stmt, i)).toUpper(),
+                            decl ? typeOfDeclared(QString::fromUtf8(decl)) : VType::Unknown});
     }
     return cols;
 }
@@ -888,8 +885,7 @@ void Translator::block(Translation &tr)
                 }
             }
             if (step.arguments.size() != size_t(step.procedure->params.size()))
-                throw DatabaseError(6550, position(at)
-                                        + QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'").arg(parts.back()));
+                throw DatabaseError(6550, position(at) + QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'").arg(parts.back()));
         } else {
             throw DatabaseError(6550, position(cur()) + QStringLiteral("PLS-00103: Encountered an unexpected symbol"));
         }
@@ -1132,8 +1128,7 @@ Ex Translator::predicate(Scope &s)
         Ex b = finishConcat(additive(s));
         const bool numeric = a.type == VType::Number || b.type == VType::Number;
         const QString value = numeric && l.type != VType::Date ? asNumber(l) : l.sql;
-        res.sql = QLatin1Char('(') + value + neg + QStringLiteral(" BETWEEN ") + compared(a, l) + QStringLiteral(" AND ")
-            + compared(b, l) + QLatin1Char(')');
+        res.sql = QLatin1Char('(') + value + neg + QStringLiteral(" BETWEEN ") + compared(a, l) + QStringLiteral(" AND ") + compared(b, l) + QLatin1Char(')');
         return res;
     }
     if (acceptWord("IN")) {
@@ -1295,7 +1290,7 @@ Ex Translator::primary(Scope &s)
             e = finishConcat(expr(s));
             if (cur().isOp(",")) {
                 // a value list, as on the right of IN
-                QStringList values{e.sql};
+                QStringList values {e.sql};
                 while (acceptOp(","))
                     values << expr(s).sql;
                 e.sql = values.join(QStringLiteral(", "));
@@ -1549,8 +1544,8 @@ Ex Translator::inlineFunction(const std::shared_ptr<const Routine> &r, const std
 
 bool isAggregate(const QString &name)
 {
-    static const QStringList aggregates{QStringLiteral("COUNT"), QStringLiteral("SUM"), QStringLiteral("AVG"),
-                                        QStringLiteral("MIN"), QStringLiteral("MAX")};
+    static const QStringList aggregates {QStringLiteral("COUNT"), QStringLiteral("SUM"), QStringLiteral("AVG"),
+                                         QStringLiteral("MIN"), QStringLiteral("MAX")};
     return aggregates.contains(name);
 }
 
@@ -1600,8 +1595,9 @@ Ex Translator::functionCall(Scope &s, const std::vector<QString> &parts, bool qu
         if (!star)
             argCount(args, 1, 1);
         const bool numeric = name == QLatin1String("SUM") || name == QLatin1String("AVG");
-        e.sql = name.toLower() + QLatin1Char('(') + (distinct ? QStringLiteral("DISTINCT ") : QString())
-            + (star ? QStringLiteral("*") : numeric ? asNumber(args[0]) : args[0].sql) + QLatin1Char(')');
+        e.sql = name.toLower() + QLatin1Char('(') + (distinct ? QStringLiteral("DISTINCT ") : QString()) + (star ? QStringLiteral("*") : numeric ? asNumber(args[0])
+                                                                                                                                                 : args[0].sql) +
+                QLatin1Char(')');
         e.type = (name == QLatin1String("MIN") || name == QLatin1String("MAX")) ? args[0].type : VType::Number;
         return e;
     }
@@ -1621,8 +1617,7 @@ Ex Translator::functionCall(Scope &s, const std::vector<QString> &parts, bool qu
         }
         if (name == QLatin1String("NVL2")) {
             argCount(args, 3, 3);
-            e.sql = QStringLiteral("(CASE WHEN ") + args[0].sql + QStringLiteral(" IS NOT NULL THEN ") + args[1].sql
-                + QStringLiteral(" ELSE ") + args[2].sql + QStringLiteral(" END)");
+            e.sql = QStringLiteral("(CASE WHEN ") + args[0].sql + QStringLiteral(" IS NOT NULL THEN ") + args[1].sql + QStringLiteral(" ELSE ") + args[2].sql + QStringLiteral(" END)");
             e.type = firstTyped(args, 1, 1);
             return e;
         }
@@ -1638,7 +1633,7 @@ Ex Translator::functionCall(Scope &s, const std::vector<QString> &parts, bool qu
             size_t i = 1;
             for (; i + 1 < args.size(); i += 2) {
                 const QString test = args[i].nullLiteral ? QStringLiteral(" IS NULL")
-                                                          : QStringLiteral(" IS ") + comparable(args[i], args[0]);
+                                                         : QStringLiteral(" IS ") + comparable(args[i], args[0]);
                 sql += QStringLiteral(" WHEN ") + args[0].sql + test + QStringLiteral(" THEN ") + args[i + 1].sql;
             }
             if (i < args.size())
@@ -1681,7 +1676,7 @@ Ex Translator::functionCall(Scope &s, const std::vector<QString> &parts, bool qu
         }
         if (name == QLatin1String("SUBSTR")) {
             argCount(args, 2, 3);
-            std::vector<QString> a{asText(args[0]), args[1].sql == QLatin1String("0") ? QStringLiteral("1") : args[1].sql};
+            std::vector<QString> a {asText(args[0]), args[1].sql == QLatin1String("0") ? QStringLiteral("1") : args[1].sql};
             if (args.size() == 3)
                 a.push_back(args[2].sql);
             e.sql = QStringLiteral("nullif(") + call(QStringLiteral("substr"), a) + QStringLiteral(", '')");
@@ -1690,7 +1685,7 @@ Ex Translator::functionCall(Scope &s, const std::vector<QString> &parts, bool qu
         }
         if (name == QLatin1String("LTRIM") || name == QLatin1String("RTRIM") || name == QLatin1String("TRIM")) {
             argCount(args, 1, name == QLatin1String("TRIM") ? 1 : 2);
-            std::vector<QString> a{asText(args[0])};
+            std::vector<QString> a {asText(args[0])};
             if (args.size() == 2)
                 a.push_back(args[1].sql);
             e.sql = QStringLiteral("nullif(") + call(name.toLower(), a) + QStringLiteral(", '')");
@@ -1699,16 +1694,13 @@ Ex Translator::functionCall(Scope &s, const std::vector<QString> &parts, bool qu
         }
         if (name == QLatin1String("REPLACE")) {
             argCount(args, 2, 3);
-            e.sql = QStringLiteral("nullif(") + call(QStringLiteral("replace"), {asText(args[0]), args[1].sql,
-                                                                              args.size() == 3 ? QStringLiteral("ifnull(") + args[2].sql + QStringLiteral(", '')") : QStringLiteral("''")})
-                + QStringLiteral(", '')");
+            e.sql = QStringLiteral("nullif(") + call(QStringLiteral("replace"), {asText(args[0]), args[1].sql, args.size() == 3 ? QStringLiteral("ifnull(") + args[2].sql + QStringLiteral(", '')") : QStringLiteral("''")}) + QStringLiteral(", '')");
             e.type = VType::Text;
             return e;
         }
         if (name == QLatin1String("CONCAT")) {
             argCount(args, 2, 2);
-            e.sql = QStringLiteral("nullif(ifnull(") + asText(args[0]) + QStringLiteral(", '') || ifnull(") + asText(args[1])
-                + QStringLiteral(", ''), '')");
+            e.sql = QStringLiteral("nullif(ifnull(") + asText(args[0]) + QStringLiteral(", '') || ifnull(") + asText(args[1]) + QStringLiteral(", ''), '')");
             e.type = VType::Text;
             return e;
         }
@@ -1720,8 +1712,8 @@ Ex Translator::functionCall(Scope &s, const std::vector<QString> &parts, bool qu
         }
         if (name == QLatin1String("TO_CHAR")) {
             argCount(args, 1, 2);
-            std::vector<QString> a{args[0].sql, args.size() == 2 ? args[1].sql : QStringLiteral("NULL"),
-                                   args[0].type == VType::Date ? QStringLiteral("1") : QStringLiteral("0")};
+            std::vector<QString> a {args[0].sql, args.size() == 2 ? args[1].sql : QStringLiteral("NULL"),
+                                    args[0].type == VType::Date ? QStringLiteral("1") : QStringLiteral("0")};
             e.sql = call(QStringLiteral("gw_to_char"), a);
             e.type = VType::Text;
             return e;

@@ -6,6 +6,10 @@ namespace db {
 
 // Field types as the classic engine gives them with integers and BCD off:
 // numbers are Float, dates DateTime, text String.
-enum class FieldType { Unknown, String, Float, DateTime, Blob };
+enum class FieldType { Unknown,
+                       String,
+                       Float,
+                       DateTime,
+                       Blob };
 
 } // namespace db

@@ -61,7 +61,7 @@ QWidget *FormTranslator::form() const
 
 void FormTranslator::addText(const QString &component, Property property, const QStringList &texts)
 {
-    Entry entry{component, property, {}};
+    Entry entry {component, property, {}};
     for (const QString &text : texts)
         entry.values << QVariant(text);
     m_entries << entry;
@@ -69,7 +69,7 @@ void FormTranslator::addText(const QString &component, Property property, const 
 
 void FormTranslator::addItems(const QString &component, const QList<QStringList> &items)
 {
-    Entry entry{component, Property::Items, {}};
+    Entry entry {component, Property::Items, {}};
     for (const QStringList &list : items)
         entry.values << QVariant(list);
     m_entries << entry;

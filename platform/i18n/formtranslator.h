@@ -26,7 +26,9 @@ class FormTranslator : public QObject
 {
     Q_OBJECT
 public:
-    enum class Property { Caption, Hint, Items };
+    enum class Property { Caption,
+                          Hint,
+                          Items };
 
     // Sets a property of a component; returns false to leave it to the
     // built-in rules.

@@ -12,7 +12,9 @@ class LanguageDispatcher : public QObject
 {
     Q_OBJECT
 public:
-    enum Language : int { Portuguese = 1, Spanish = 2, English = 3 };
+    enum Language : int { Portuguese = 1,
+                          Spanish = 2,
+                          English = 3 };
 
     explicit LanguageDispatcher(QObject *parent = nullptr);
     ~LanguageDispatcher() override;

@@ -102,8 +102,7 @@ std::shared_ptr<ArchiveDocument> ArchiveDocument::load(const QString &fileName)
             quint8 kind = 0;
             qint32 x, y, x2, y2, pen, cl, ct, cw, ch;
             quint32 color, fill;
-            in >> kind >> item.font >> item.clipped >> x >> y >> x2 >> y2 >> pen >> color >> fill >> cl >> ct >> cw
-                >> ch >> item.text;
+            in >> kind >> item.font >> item.clipped >> x >> y >> x2 >> y2 >> pen >> color >> fill >> cl >> ct >> cw >> ch >> item.text;
             if (kind > quint8(DrawItem::Kind::Rect) || (kind == 0 && int(item.font) >= doc->m_fonts.count()))
                 throw core::Exception(unreadable(fileName));
             item.kind = DrawItem::Kind(kind);

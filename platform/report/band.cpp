@@ -5,7 +5,8 @@
 namespace report {
 
 Band::Band(ReportBody &owner, BandKind kind)
-    : m_owner(owner), m_kind(kind)
+    : m_owner(owner)
+    , m_kind(kind)
 {
 }
 
@@ -109,8 +110,10 @@ SubReport *Band::addSubReport(const QString &name, double left, double top, doub
 }
 
 Group::Group(ReportBody &owner, const QString &name, const QString &breakField)
-    : m_name(name), m_breakField(breakField), m_header(owner, BandKind::GroupHeader),
-      m_footer(owner, BandKind::GroupFooter)
+    : m_name(name)
+    , m_breakField(breakField)
+    , m_header(owner, BandKind::GroupHeader)
+    , m_footer(owner, BandKind::GroupFooter)
 {
 }
 

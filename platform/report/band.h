@@ -18,7 +18,7 @@ enum class BandKind {
     PageHeader,   // top of every page
     ColumnHeader, // subreports: before the detail rows
     GroupHeader,
-    Detail,       // once per record
+    Detail, // once per record
     GroupFooter,
     ColumnFooter, // subreports: after the detail rows
     Summary,      // once, after the last record and its group footers
@@ -56,7 +56,7 @@ public:
     // texts, reopen the data of subreports; exceptions end the run.
     std::function<void(Band &)> beforePrint;
 
-    template <class T, class... Args>
+    template<class T, class... Args>
     T *add(const QString &name, Args &&...args)
     {
         static_assert(std::is_base_of_v<Element, T>);

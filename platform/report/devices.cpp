@@ -131,9 +131,7 @@ bool printWithDialog(const PrintOptions &options, PageSource &source, int curren
     }
     QPrintDialog dialog(&printer, parent);
     dialog.setWindowTitle(QStringLiteral("Imprimir"));
-    QAbstractPrintDialog::PrintDialogOptions dialogOptions = QAbstractPrintDialog::PrintPageRange
-        | QAbstractPrintDialog::PrintCurrentPage | QAbstractPrintDialog::PrintCollateCopies
-        | QAbstractPrintDialog::PrintShowPageSize;
+    QAbstractPrintDialog::PrintDialogOptions dialogOptions = QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCurrentPage | QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize;
     if (options.allowPrintToFile || options.allowPrintToArchive)
         dialogOptions |= QAbstractPrintDialog::PrintToFile;
     dialog.setOptions(dialogOptions);
@@ -158,8 +156,7 @@ bool printWithDialog(const PrintOptions &options, PageSource &source, int curren
     }
 
     const QString outputFile = printer.outputFileName();
-    if (!outputFile.isEmpty() && outputFile.endsWith(QLatin1String(".raf"), Qt::CaseInsensitive)
-        && options.allowPrintToArchive) {
+    if (!outputFile.isEmpty() && outputFile.endsWith(QLatin1String(".raf"), Qt::CaseInsensitive) && options.allowPrintToArchive) {
         writeArchive(source, outputFile);
         return true;
     }

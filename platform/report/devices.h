@@ -13,7 +13,7 @@ class PageSource;
 struct PrintOptions
 {
     bool allowPrintToFile = false;
-    QString defaultFileName;      // may hold "($MyDocuments)"
+    QString defaultFileName; // may hold "($MyDocuments)"
     bool allowPrintToArchive = false;
     bool showCancelDialog = true;
 };

@@ -15,19 +15,21 @@ namespace report {
 // page's top-left corner.
 struct DrawItem
 {
-    enum class Kind : quint8 { Text, Line, Rect };
+    enum class Kind : quint8 { Text,
+                               Line,
+                               Rect };
 
     Kind kind = Kind::Text;
-    quint16 font = 0;      // Text: index into the document's font table
-    bool clipped = false;  // Text: clip to `clip`
-    Microns x = 0;         // Text: start of the text; Line: first point; Rect: left
-    Microns y = 0;         // Text: baseline; Line: first point; Rect: top
-    Microns x2 = 0;        // Line: second point; Rect: width
-    Microns y2 = 0;        // Line: second point; Rect: height
-    Microns pen = 0;       // Line, Rect: pen width (0: no outline)
+    quint16 font = 0;        // Text: index into the document's font table
+    bool clipped = false;    // Text: clip to `clip`
+    Microns x = 0;           // Text: start of the text; Line: first point; Rect: left
+    Microns y = 0;           // Text: baseline; Line: first point; Rect: top
+    Microns x2 = 0;          // Line: second point; Rect: width
+    Microns y2 = 0;          // Line: second point; Rect: height
+    Microns pen = 0;         // Line, Rect: pen width (0: no outline)
     QRgb color = 0xff000000; // text colour or pen colour
-    QRgb fill = 0;         // Rect: fill colour (alpha 0: none)
-    MicronRect clip;       // Text: clip box when clipped
+    QRgb fill = 0;           // Rect: fill colour (alpha 0: none)
+    MicronRect clip;         // Text: clip box when clipped
     QString text;
 };
 
@@ -54,7 +56,7 @@ private:
 // Paper size and orientation of a document as laid out.
 struct PageFormat
 {
-    Microns width = 0;  // as printed (landscape: the long side)
+    Microns width = 0; // as printed (landscape: the long side)
     Microns height = 0;
     bool landscape = false;
 };

@@ -255,7 +255,8 @@ void Rectangle::layout(LayoutContext &context, LayoutOutput &output) const
 }
 
 SubReport::SubReport(const QString &name)
-    : Element(name), m_report(std::make_unique<ChildReport>())
+    : Element(name)
+    , m_report(std::make_unique<ChildReport>())
 {
 }
 

@@ -17,7 +17,9 @@ class Pipeline;
 struct LayoutContext;
 struct LayoutOutput;
 
-enum class Align { Left, Center, Right };
+enum class Align { Left,
+                   Center,
+                   Right };
 
 // Something placed on a band. Positions and sizes are millimetres from the
 // band's top-left corner; a width of kFullWidth spans the container.
@@ -178,7 +180,11 @@ public:
         PageNumber, // the page number, without the page count
     };
 
-    SystemVariable(const QString &name, Kind kind = Kind::Date) : TextElement(name), m_kind(kind) {}
+    SystemVariable(const QString &name, Kind kind = Kind::Date)
+        : TextElement(name)
+        , m_kind(kind)
+    {
+    }
 
     Kind kind() const { return m_kind; }
     void setKind(Kind kind) { m_kind = kind; }
@@ -200,13 +206,16 @@ private:
 class Line : public Element
 {
 public:
-    enum class Position { Top, Bottom, Left, Right };
+    enum class Position { Top,
+                          Bottom,
+                          Left,
+                          Right };
 
     using Element::Element;
 
     Position position() const { return m_position; }
     void setPosition(Position position) { m_position = position; }
-    double weight() const { return m_weight; }      // points
+    double weight() const { return m_weight; } // points
     void setWeight(double points) { m_weight = points; }
     QColor color() const { return m_color; }
     void setColor(const QColor &color) { m_color = color; }

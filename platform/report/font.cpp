@@ -6,7 +6,8 @@ namespace report {
 
 QString resolveFontFamily(const QString &family)
 {
-    static const struct {
+    static const struct
+    {
         const char *designed;
         const char *installed;
     } substitutes[] = {

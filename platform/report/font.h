@@ -25,7 +25,10 @@ struct Font
 
     Font() = default;
     Font(const QString &family_, double size_, unsigned style_ = Regular, QColor color_ = Qt::black)
-        : family(family_), size(size_), style(style_), color(color_)
+        : family(family_)
+        , size(size_)
+        , style(style_)
+        , color(color_)
     {
     }
 

@@ -13,9 +13,18 @@ using Microns = qint32;
 constexpr double kMicronsPerMm = 1000.0;
 constexpr double kMicronsPerPoint = 25400.0 / 72.0;
 
-inline Microns fromMm(double mm) { return Microns(std::lround(mm * kMicronsPerMm)); }
-inline double toMm(Microns value) { return value / kMicronsPerMm; }
-inline Microns fromPoints(double points) { return Microns(std::lround(points * kMicronsPerPoint)); }
+inline Microns fromMm(double mm)
+{
+    return Microns(std::lround(mm * kMicronsPerMm));
+}
+inline double toMm(Microns value)
+{
+    return value / kMicronsPerMm;
+}
+inline Microns fromPoints(double points)
+{
+    return Microns(std::lround(points * kMicronsPerPoint));
+}
 
 // Width of an element that spans its container (the printable width for
 // bands of a report, the subreport's width or the column width inside one).

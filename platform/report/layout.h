@@ -17,11 +17,11 @@ class BandLayouter;
 
 struct LayoutContext
 {
-    const ReportBody *body = nullptr;  // owner of the band being laid out
+    const ReportBody *body = nullptr; // owner of the band being laid out
     TextMetrics *metrics = nullptr;
     FontTable *fonts = nullptr;
-    BandLayouter *layouter = nullptr;  // lays out subreports
-    Microns containerWidth = 0;        // what kFullWidth spans
+    BandLayouter *layouter = nullptr; // lays out subreports
+    Microns containerWidth = 0;       // what kFullWidth spans
     core::DateTime runDate = 0;
 
     // The pipeline an element reads: its own or the band owner's.
@@ -67,7 +67,9 @@ class BandLayouter
 {
 public:
     BandLayouter(TextMetrics &metrics, FontTable &fonts, core::DateTime runDate)
-        : m_metrics(metrics), m_fonts(fonts), m_runDate(runDate)
+        : m_metrics(metrics)
+        , m_fonts(fonts)
+        , m_runDate(runDate)
     {
     }
 

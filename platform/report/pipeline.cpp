@@ -29,8 +29,8 @@ QVariant Pipeline::value(const QString &fieldName) const
     if (!isActive() || recordCount() == 0)
         return {};
     const int index = m_declared.isEmpty() || m_declared.contains(fieldName, Qt::CaseInsensitive)
-        ? fieldIndex(fieldName)
-        : -1;
+                          ? fieldIndex(fieldName)
+                          : -1;
     if (index < 0) {
         throw core::Exception(QStringLiteral("Campo '%1' não encontrado no pipeline '%2'")
                                   .arg(fieldName, m_name));
@@ -39,7 +39,8 @@ QVariant Pipeline::value(const QString &fieldName) const
 }
 
 TablePipeline::TablePipeline(const QString &name, const QStringList &columns)
-    : Pipeline(name), m_columns(columns)
+    : Pipeline(name)
+    , m_columns(columns)
 {
 }
 

@@ -6,7 +6,8 @@
 namespace report {
 
 QueryPipeline::QueryPipeline(const QString &name, db::TQuery *query)
-    : Pipeline(name), m_query(query)
+    : Pipeline(name)
+    , m_query(query)
 {
 }
 

@@ -20,8 +20,7 @@ DeviceType deviceTypeFromName(const QString &name)
         return DeviceType::Printer;
     if (n.compare(QLatin1String("PDF"), Qt::CaseInsensitive) == 0)
         return DeviceType::Pdf;
-    if (n.compare(QLatin1String("ArchiveFile"), Qt::CaseInsensitive) == 0
-        || n.compare(QLatin1String("Archive"), Qt::CaseInsensitive) == 0)
+    if (n.compare(QLatin1String("ArchiveFile"), Qt::CaseInsensitive) == 0 || n.compare(QLatin1String("Archive"), Qt::CaseInsensitive) == 0)
         return DeviceType::Archive;
     throw core::Exception(QStringLiteral("Dispositivo de relatório desconhecido: '%1'").arg(name));
 }

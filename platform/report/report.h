@@ -20,11 +20,15 @@ namespace report {
 class Viewer;
 class ReportRun;
 
-enum class Orientation { Portrait, Landscape };
+enum class Orientation { Portrait,
+                         Landscape };
 
 // Output of a run: the viewer, a printer (through the print dialog unless
 // switched off), a PDF file (the text-file name), an archive file.
-enum class DeviceType { Screen, Printer, Pdf, Archive };
+enum class DeviceType { Screen,
+                        Printer,
+                        Pdf,
+                        Archive };
 
 // "Screen", "Printer", "PDF", "ArchiveFile" (case-insensitive); raises
 // core::Exception for other names.
@@ -38,7 +42,7 @@ QString expandFileName(const QString &fileName);
 struct Paper
 {
     QString name = QStringLiteral("A4");
-    double width = 210.079;  // millimetres, portrait
+    double width = 210.079; // millimetres, portrait
     double height = 296.863;
 
     static Paper a4() { return {}; }
@@ -54,7 +58,8 @@ struct Margins
 };
 
 // What a run prints when the pipeline has no records.
-enum class NoDataBehavior { BlankPage, NoPages };
+enum class NoDataBehavior { BlankPage,
+                            NoPages };
 
 // A banded report: settings, bands, groups and the pipeline it walks.
 //

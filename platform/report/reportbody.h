@@ -53,7 +53,7 @@ public:
 
     // Any element of any band or group band, by name (nullptr when none).
     Element *findElement(const QString &name) const;
-    template <class T>
+    template<class T>
     T *element(const QString &name) const
     {
         T *found = dynamic_cast<T *>(findElement(name));

@@ -37,8 +37,11 @@ class ReportRun::Generator
 {
 public:
     explicit Generator(Report &report)
-        : m_report(report), m_runDate(core::now()), m_layouter(m_metrics, m_fonts, m_runDate),
-          m_format(report.pageFormat()), m_area(report.printableArea())
+        : m_report(report)
+        , m_runDate(core::now())
+        , m_layouter(m_metrics, m_fonts, m_runDate)
+        , m_format(report.pageFormat())
+        , m_area(report.printableArea())
     {
     }
 

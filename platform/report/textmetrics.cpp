@@ -32,11 +32,15 @@ class TextMetrics::Entry
 {
 public:
     explicit Entry(const Font &font)
-        : family(font.family), size(font.size), style(font.style), qfont(makeQFont(font, kMeasurePixels)),
-          metrics(qfont), scale(font.size * kMicronsPerPoint / kMeasurePixels),
-          ascent(Microns(std::lround(metrics.ascent() * scale))),
-          lineHeight(Microns(std::lround((metrics.ascent() + metrics.descent()) * scale))),
-          advances(kTableEnd, -1)
+        : family(font.family)
+        , size(font.size)
+        , style(font.style)
+        , qfont(makeQFont(font, kMeasurePixels))
+        , metrics(qfont)
+        , scale(font.size * kMicronsPerPoint / kMeasurePixels)
+        , ascent(Microns(std::lround(metrics.ascent() * scale)))
+        , lineHeight(Microns(std::lround((metrics.ascent() + metrics.descent()) * scale)))
+        , advances(kTableEnd, -1)
     {
         // Where the font joins f with a following f, i or l, texts with
         // such pairs are shaped as a whole.
@@ -65,8 +69,7 @@ public:
             const char16_t c = chars[i];
             if (!tableable(c))
                 return false;
-            if (fLigatures && c == u'f' && i + 1 < length
-                && (chars[i + 1] == u'f' || chars[i + 1] == u'i' || chars[i + 1] == u'l'))
+            if (fLigatures && c == u'f' && i + 1 < length && (chars[i + 1] == u'f' || chars[i + 1] == u'i' || chars[i + 1] == u'l'))
                 return false;
             qint32 &advance = advances[c];
             if (advance < 0)

@@ -307,7 +307,7 @@ void Viewer::print()
     const int shown = m_pageNo;
     m_source->pageCount(); // the dialog offers the whole range
     updateStatus();
-    const PrintOptions options = m_report ? m_report->printOptions() : PrintOptions{true, QStringLiteral("($MyDocuments)\\Report.pdf"), false, true};
+    const PrintOptions options = m_report ? m_report->printOptions() : PrintOptions {true, QStringLiteral("($MyDocuments)\\Report.pdf"), false, true};
     printWithDialog(options, *m_source, shown, this);
     showPage(shown);
 }

@@ -21,7 +21,9 @@ class Viewer : public QAbstractScrollArea
 {
     Q_OBJECT
 public:
-    enum class ZoomSetting { WholePage, PageWidth, Percentage };
+    enum class ZoomSetting { WholePage,
+                             PageWidth,
+                             Percentage };
 
     explicit Viewer(QWidget *parent = nullptr);
     ~Viewer() override;

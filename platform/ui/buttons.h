@@ -25,7 +25,8 @@ class SpeedButton : public QWidget
     Q_PROPERTY(QString caption READ caption WRITE setCaption)
     Q_PROPERTY(QString hint READ hint WRITE setHint)
 public:
-    enum class Layout { GlyphTop, GlyphLeft };
+    enum class Layout { GlyphTop,
+                        GlyphLeft };
 
     explicit SpeedButton(QWidget *parent = nullptr);
 

@@ -14,7 +14,8 @@ class ComboBox : public QComboBox, public Control
 {
     Q_OBJECT
 public:
-    enum class Style { DropDown, DropDownList };
+    enum class Style { DropDown,
+                       DropDownList };
 
     explicit ComboBox(QWidget *parent = nullptr, Style style = Style::DropDownList);
 

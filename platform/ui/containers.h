@@ -15,13 +15,20 @@ namespace ui {
 // Docking of a widget in its parent. Docked widgets take the parent's
 // width (Top, Bottom) or height (Left, Right) and stack in the order they were
 // docked; Client takes what is left. Hidden widgets take no room.
-enum class Align { None, Top, Bottom, Left, Right, Client };
+enum class Align { None,
+                   Top,
+                   Bottom,
+                   Left,
+                   Right,
+                   Client };
 void setAlign(QWidget *widget, Align align);
 Align alignOf(const QWidget *widget);
 // Lays out the docked children of a container now (also done on resize).
 void realign(QWidget *container);
 
-enum class BevelCut { None, Lowered, Raised };
+enum class BevelCut { None,
+                      Lowered,
+                      Raised };
 
 // A container with an optional caption and bevels.
 class Panel : public QFrame
@@ -93,8 +100,15 @@ class Bevel : public QWidget
 {
     Q_OBJECT
 public:
-    enum class Shape { Box, Frame, TopLine, BottomLine, LeftLine, RightLine, Spacer };
-    enum class Style { Lowered, Raised };
+    enum class Shape { Box,
+                       Frame,
+                       TopLine,
+                       BottomLine,
+                       LeftLine,
+                       RightLine,
+                       Spacer };
+    enum class Style { Lowered,
+                       Raised };
 
     explicit Bevel(QWidget *parent = nullptr);
 

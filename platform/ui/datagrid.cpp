@@ -331,8 +331,8 @@ void DataGrid::applyColumns()
             const int rows = qMin(m_model->rowCount(), 50);
             for (int row = 0; row < rows; ++row)
                 width = qMax(width, metrics.horizontalAdvance(
-                                        m_model->data(m_model->index(row, i), Qt::DisplayRole).toString())
-                                        + 8);
+                                        m_model->data(m_model->index(row, i), Qt::DisplayRole).toString()) +
+                                        8);
             width = qBound(40, width, 250);
         }
         QSignalBlocker blocker(horizontalHeader());

@@ -5,8 +5,8 @@
 // base class may read a handler, keep it and put another one in its place.
 
 #include <QChar>
-#include <QtGlobal>
 #include <Qt>
+#include <QtGlobal>
 
 #include <functional>
 

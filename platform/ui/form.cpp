@@ -35,8 +35,7 @@ private:
 
 bool canTakeTabFocus(const QWidget *widget, const QWidget *form)
 {
-    return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled()
-        && widget->isVisibleTo(form) && !widget->focusProxy();
+    return (widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisibleTo(form) && !widget->focusProxy();
 }
 
 } // namespace
@@ -120,8 +119,7 @@ void Form::applyWindowFlags()
         flags |= Qt::FramelessWindowHint;
     } else {
         flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-        const bool toolWindow = m_borderStyle == BorderStyle::ToolWindow
-            || m_borderStyle == BorderStyle::SizeToolWin;
+        const bool toolWindow = m_borderStyle == BorderStyle::ToolWindow || m_borderStyle == BorderStyle::SizeToolWin;
         if (toolWindow)
             flags |= Qt::Tool;
         if (m_borderIcons.testFlag(SystemMenu))
@@ -142,8 +140,7 @@ void Form::applyWindowFlags()
 
 void Form::applyFixedSize()
 {
-    const bool sizeable = m_borderStyle == BorderStyle::Sizeable
-        || m_borderStyle == BorderStyle::SizeToolWin;
+    const bool sizeable = m_borderStyle == BorderStyle::Sizeable || m_borderStyle == BorderStyle::SizeToolWin;
     if (sizeable) {
         setMinimumSize(0, 0);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);

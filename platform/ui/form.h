@@ -30,10 +30,19 @@ class Form : public QWidget
 {
     Q_OBJECT
 public:
-    enum class BorderStyle { None, Single, Sizeable, Dialog, ToolWindow, SizeToolWin };
-    enum BorderIcon { SystemMenu = 0x1, Minimize = 0x2, Maximize = 0x4 };
+    enum class BorderStyle { None,
+                             Single,
+                             Sizeable,
+                             Dialog,
+                             ToolWindow,
+                             SizeToolWin };
+    enum BorderIcon { SystemMenu = 0x1,
+                      Minimize = 0x2,
+                      Maximize = 0x4 };
     Q_DECLARE_FLAGS(BorderIcons, BorderIcon)
-    enum class Position { Designed, ScreenCenter, OwnerFormCenter };
+    enum class Position { Designed,
+                          ScreenCenter,
+                          OwnerFormCenter };
 
     // owner: the form that owns this one (it is freed with its owner and
     // stays above it); nullptr for a form that belongs to the application.

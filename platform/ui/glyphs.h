@@ -7,20 +7,20 @@
 namespace ui {
 
 enum class Glyph {
-    Exit,     // leave the window
-    Search,   // magnifier
-    Details,  // list with lines
-    Print,    // printer
-    Preview,  // page with a magnifier
-    Chart,    // bars
-    Save,     // disk
-    Folder,   // open folder
-    First,    // |<
-    Prior,    // <
-    Next,     // >
-    Last,     // >|
-    Ok,       // tick
-    Cancel,   // cross
+    Exit,    // leave the window
+    Search,  // magnifier
+    Details, // list with lines
+    Print,   // printer
+    Preview, // page with a magnifier
+    Chart,   // bars
+    Save,    // disk
+    Folder,  // open folder
+    First,   // |<
+    Prior,   // <
+    Next,    // >
+    Last,    // >|
+    Ok,      // tick
+    Cancel,  // cross
     SelectAll,
     SelectNone,
     Invert,

@@ -15,8 +15,7 @@ namespace {
 
 bool isModifierKey(int key)
 {
-    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt
-        || key == Qt::Key_Meta || key == Qt::Key_AltGr;
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta || key == Qt::Key_AltGr;
 }
 
 } // namespace
@@ -60,9 +59,9 @@ bool Application::KeyRouter::keyPress(Form *form, QWidget *target, QKeyEvent *ev
             return true;
         if ((shift & Qt::AltModifier) && !(shift & Qt::ControlModifier)) {
             const QChar letter = key >= Qt::Key_A && key <= Qt::Key_Z
-                ? QChar(QLatin1Char(char('A' + (key - Qt::Key_A))))
-                : (key >= Qt::Key_0 && key <= Qt::Key_9 ? QChar(QLatin1Char(char('0' + (key - Qt::Key_0))))
-                                                        : QChar());
+                                     ? QChar(QLatin1Char(char('A' + (key - Qt::Key_A))))
+                                     : (key >= Qt::Key_0 && key <= Qt::Key_9 ? QChar(QLatin1Char(char('0' + (key - Qt::Key_0))))
+                                                                             : QChar());
             if (!letter.isNull() && accelerator(form, letter))
                 return true;
         }

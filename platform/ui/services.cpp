@@ -170,7 +170,7 @@ bool DesktopPrinterDialogs::printDialog(PrintSetupRequest &request)
 ModalResult messageBox(const QString &text, const QString &caption, MessageIcon icon,
                        MessageButtons buttons)
 {
-    const MessageRequest request{caption, text, icon, buttons};
+    const MessageRequest request {caption, text, icon, buttons};
     if (Application *app = Application::instance())
         return app->messages().show(request);
     return DesktopMessages().show(request);

@@ -13,7 +13,11 @@
 
 namespace ui {
 
-enum class MessageIcon { None, Warning, Error, Information, Question };
+enum class MessageIcon { None,
+                         Warning,
+                         Error,
+                         Information,
+                         Question };
 
 enum MessageButton {
     mbYes = 0x1,

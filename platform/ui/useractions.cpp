@@ -10,8 +10,8 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QMouseEvent>
-#include <QPrintDialog>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
 #include <QTextEdit>
 
 namespace ui {
@@ -374,7 +374,7 @@ void UserScript::when(const QString &window, Steps steps)
             return;
         }
     }
-    m_scripts.push_back(Script{window, {std::move(steps)}, 0});
+    m_scripts.push_back(Script {window, {std::move(steps)}, 0});
 }
 
 void UserScript::allow(const QString &window)
@@ -447,8 +447,7 @@ void UserScript::run(QPointer<QWidget> window, const QString &name, Steps steps)
 {
     if (!window || !window->isVisible()) {
         if (steps) {
-            m_problems.push_back(Problem{Problem::Kind::StepFailed, name,
-                                         QStringLiteral("a janela fechou antes do roteiro."), {}});
+            m_problems.push_back(Problem {Problem::Kind::StepFailed, name, QStringLiteral("a janela fechou antes do roteiro."), {}});
             if (m_onProblem)
                 m_onProblem(m_problems.back());
         }
@@ -494,7 +493,7 @@ void UserScript::run(QPointer<QWidget> window, const QString &name, Steps steps)
 
 void UserScript::report(Problem::Kind kind, QWidget *window, const QString &message)
 {
-    Problem problem{kind, windowName(window), message, window ? UserActions(window).texts() : QStringList()};
+    Problem problem {kind, windowName(window), message, window ? UserActions(window).texts() : QStringList()};
     m_problems.push_back(problem);
     if (m_onProblem)
         m_onProblem(problem);

@@ -120,11 +120,13 @@ public:
 
     struct Problem
     {
-        enum class Kind { ShownWithoutScript, OpenAfterScript, StepFailed };
+        enum class Kind { ShownWithoutScript,
+                          OpenAfterScript,
+                          StepFailed };
         Kind kind;
         QString window;
-        QString message;     // what failed, for StepFailed
-        QStringList texts;   // what the window showed
+        QString message;   // what failed, for StepFailed
+        QStringList texts; // what the window showed
         QString describe() const;
     };
 

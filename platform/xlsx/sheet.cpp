@@ -61,34 +61,36 @@ void Sheet::setText(int row, int column, const QString &text)
 {
     if (text.size() > MaxTextLength)
         throw Error(QStringLiteral("O texto da célula (linha %1, coluna %2) tem mais de %3 caracteres.")
-                        .arg(row + 1).arg(column + 1).arg(MaxTextLength));
+                        .arg(row + 1)
+                        .arg(column + 1)
+                        .arg(MaxTextLength));
     // An empty text leaves the cell empty, as in the spreadsheet programs.
-    put(row, column, text.isEmpty() ? Cell{} : Cell{Cell::Kind::Text, text, 0});
+    put(row, column, text.isEmpty() ? Cell {} : Cell {Cell::Kind::Text, text, 0});
 }
 
 void Sheet::setNumber(int row, int column, double value)
 {
     if (!std::isfinite(value))
         throw Error(QStringLiteral("Valor numérico inválido na célula (linha %1, coluna %2).").arg(row + 1).arg(column + 1));
-    put(row, column, Cell{Cell::Kind::Number, {}, value});
+    put(row, column, Cell {Cell::Kind::Number, {}, value});
 }
 
 void Sheet::setDateTime(int row, int column, core::DateTime value)
 {
     if (!std::isfinite(value))
         throw Error(QStringLiteral("Data inválida na célula (linha %1, coluna %2).").arg(row + 1).arg(column + 1));
-    put(row, column, Cell{Cell::Kind::DateTime, {}, value});
+    put(row, column, Cell {Cell::Kind::DateTime, {}, value});
 }
 
 void Sheet::clearCell(int row, int column)
 {
-    put(row, column, Cell{});
+    put(row, column, Cell {});
 }
 
 Cell Sheet::cell(int row, int column) const
 {
     const auto it = m_cells.find({row, column});
-    return it == m_cells.end() ? Cell{} : it->second;
+    return it == m_cells.end() ? Cell {} : it->second;
 }
 
 std::optional<double> Sheet::columnWidth(int column) const

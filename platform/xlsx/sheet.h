@@ -21,7 +21,10 @@ inline constexpr double DefaultColumnWidth = 8.43;
 
 struct Cell
 {
-    enum class Kind { Empty, Text, Number, DateTime };
+    enum class Kind { Empty,
+                      Text,
+                      Number,
+                      DateTime };
 
     Kind kind = Kind::Empty;
     QString text;      // Text

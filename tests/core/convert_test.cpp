@@ -30,20 +30,7 @@ TEST_P(FormatFloatTest, FormatsUnderBrazilianSettings)
     EXPECT_EQ(core::formatFloat(QString::fromUtf8(c.format), c.value, brazilian()).toStdString(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, FormatFloatTest, testing::Values(
-    FloatFormatCase{"#,0;-#,0", 1234567, "1.234.567"},
-    FloatFormatCase{"#,0;-#,0", -1234, "-1.234"},
-    FloatFormatCase{"#,0;-#,0", 0, "0"},
-    FloatFormatCase{"#,0;-#,0", 12.5, "13"},
-    FloatFormatCase{"#,0.00;-#,0.00", -1234.56, "-1.234,56"},
-    FloatFormatCase{"#,0.00;-#,0.00", 0.004, "0,00"},
-    FloatFormatCase{"#,0.00;-#,0.00", -0.004, "0,00"},
-    FloatFormatCase{"#,0.00", 999.999, "1.000,00"},
-    FloatFormatCase{"#,0.00", -5, "-5,00"},
-    FloatFormatCase{"0.###", 2.5, "2,5"},
-    FloatFormatCase{"\"R$ \"#,0.00", 10, "R$ 10,00"},
-    FloatFormatCase{"#,0.00;(#,0.00);zero", 0, "zero"},
-    FloatFormatCase{"#,0.00;(#,0.00)", -3, "(3,00)"}));
+INSTANTIATE_TEST_SUITE_P(Pictures, FormatFloatTest, testing::Values(FloatFormatCase {"#,0;-#,0", 1234567, "1.234.567"}, FloatFormatCase {"#,0;-#,0", -1234, "-1.234"}, FloatFormatCase {"#,0;-#,0", 0, "0"}, FloatFormatCase {"#,0;-#,0", 12.5, "13"}, FloatFormatCase {"#,0.00;-#,0.00", -1234.56, "-1.234,56"}, FloatFormatCase {"#,0.00;-#,0.00", 0.004, "0,00"}, FloatFormatCase {"#,0.00;-#,0.00", -0.004, "0,00"}, FloatFormatCase {"#,0.00", 999.999, "1.000,00"}, FloatFormatCase {"#,0.00", -5, "-5,00"}, FloatFormatCase {"0.###", 2.5, "2,5"}, FloatFormatCase {"\"R$ \"#,0.00", 10, "R$ 10,00"}, FloatFormatCase {"#,0.00;(#,0.00);zero", 0, "zero"}, FloatFormatCase {"#,0.00;(#,0.00)", -3, "(3,00)"}));
 
 TEST(StrToFloat, AcceptsLocaleNumbersAndRejectsTheRest)
 {

@@ -34,7 +34,7 @@ struct LayoutCase
     const char *content;
     const char *section; // looked up
     const char *key;
-    const char *value;   // expected
+    const char *value; // expected
 };
 
 class IniLayoutTest : public testing::TestWithParam<LayoutCase>
@@ -51,20 +51,20 @@ TEST_P(IniLayoutTest, ReadsTheValue)
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, IniLayoutTest,
-    testing::Values(LayoutCase{"Plain", "[Conexao]\nUSER NAME=operador\n", "Conexao", "USER NAME", "operador"},
-                    LayoutCase{"ByteOrderMark", "\xEF\xBB\xBF[Conexao]\nUSER NAME=operador\n", "Conexao",
-                               "USER NAME", "operador"},
-                    LayoutCase{"CrLf", "[Conexao]\r\nUSER NAME=operador\r\n", "Conexao", "USER NAME", "operador"},
-                    LayoutCase{"SectionCase", "[CONEXAO]\nUSER NAME=operador\n", "conexao", "USER NAME", "operador"},
-                    LayoutCase{"KeyCase", "[Conexao]\nuser name=operador\n", "Conexao", "USER NAME", "operador"},
-                    LayoutCase{"Blanks", "  [ Conexao ]  \n  USER NAME  =  operador  \n", "Conexao", "USER NAME",
-                               "operador"},
-                    LayoutCase{"EqualsInValue", "[Conexao]\nPASSWORD=a=b\n", "Conexao", "PASSWORD", "a=b"},
-                    LayoutCase{"Comments", "; c\n# c\n[Papel]\n;KEVRA_USER=x\nKEVRA_USER=y\n", "Papel",
-                               "KEVRA_USER", "y"},
-                    LayoutCase{"LaterLineWins", "[A]\nk=1\n[B]\nk=2\n[a]\nK=3\n", "A", "k", "3"},
-                    LayoutCase{"Utf8", "[Relatorio]\nFABRICANTE=Frigorífico São João\n", "Relatorio", "FABRICANTE",
-                               "Frigorífico São João"}),
+    testing::Values(LayoutCase {"Plain", "[Conexao]\nUSER NAME=operador\n", "Conexao", "USER NAME", "operador"},
+                    LayoutCase {"ByteOrderMark", "\xEF\xBB\xBF[Conexao]\nUSER NAME=operador\n", "Conexao",
+                                "USER NAME", "operador"},
+                    LayoutCase {"CrLf", "[Conexao]\r\nUSER NAME=operador\r\n", "Conexao", "USER NAME", "operador"},
+                    LayoutCase {"SectionCase", "[CONEXAO]\nUSER NAME=operador\n", "conexao", "USER NAME", "operador"},
+                    LayoutCase {"KeyCase", "[Conexao]\nuser name=operador\n", "Conexao", "USER NAME", "operador"},
+                    LayoutCase {"Blanks", "  [ Conexao ]  \n  USER NAME  =  operador  \n", "Conexao", "USER NAME",
+                                "operador"},
+                    LayoutCase {"EqualsInValue", "[Conexao]\nPASSWORD=a=b\n", "Conexao", "PASSWORD", "a=b"},
+                    LayoutCase {"Comments", "; c\n# c\n[Papel]\n;KEVRA_USER=x\nKEVRA_USER=y\n", "Papel",
+                                "KEVRA_USER", "y"},
+                    LayoutCase {"LaterLineWins", "[A]\nk=1\n[B]\nk=2\n[a]\nK=3\n", "A", "k", "3"},
+                    LayoutCase {"Utf8", "[Relatorio]\nFABRICANTE=Frigorífico São João\n", "Relatorio", "FABRICANTE",
+                                "Frigorífico São João"}),
     [](const testing::TestParamInfo<LayoutCase> &info) { return std::string(info.param.name); });
 
 TEST(IniFile, KeepsTheOrderAndTheFirstSpelling)
@@ -112,12 +112,12 @@ TEST_P(IniBadContentTest, IsRefusedNamingTheLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Contents, IniBadContentTest,
-    testing::Values(BadCase{"NoEquals", "[A]\nk=1\njust words\n", IniFileError::Kind::BadLine, 3, "nome=valor"},
-                    BadCase{"EmptyKey", "[A]\n=1\n", IniFileError::Kind::BadLine, 2, "nome=valor"},
-                    BadCase{"KeyOutsideSection", "k=1\n[A]\n", IniFileError::Kind::BadLine, 1, "fora de uma seção"},
-                    BadCase{"UnclosedSection", "[A\nk=1\n", IniFileError::Kind::BadLine, 1, "seção inválida"},
-                    BadCase{"EmptySection", "[]\n", IniFileError::Kind::BadLine, 1, "seção inválida"},
-                    BadCase{"NotUtf8", "[A]\nk=Portugu\xEAs\n", IniFileError::Kind::NotUtf8, 0, "UTF-8"}),
+    testing::Values(BadCase {"NoEquals", "[A]\nk=1\njust words\n", IniFileError::Kind::BadLine, 3, "nome=valor"},
+                    BadCase {"EmptyKey", "[A]\n=1\n", IniFileError::Kind::BadLine, 2, "nome=valor"},
+                    BadCase {"KeyOutsideSection", "k=1\n[A]\n", IniFileError::Kind::BadLine, 1, "fora de uma seção"},
+                    BadCase {"UnclosedSection", "[A\nk=1\n", IniFileError::Kind::BadLine, 1, "seção inválida"},
+                    BadCase {"EmptySection", "[]\n", IniFileError::Kind::BadLine, 1, "seção inválida"},
+                    BadCase {"NotUtf8", "[A]\nk=Portugu\xEAs\n", IniFileError::Kind::NotUtf8, 0, "UTF-8"}),
     [](const testing::TestParamInfo<BadCase> &info) { return std::string(info.param.name); });
 
 // Special and unsafe files ---------------------------------------------------------

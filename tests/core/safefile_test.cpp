@@ -36,7 +36,9 @@ void put(const QString &file, const QByteArray &data)
 
 mode_t kindOf(const QString &file)
 {
-    struct stat status {};
+    struct stat status
+    {
+    };
     return ::lstat(QFile::encodeName(file).constData(), &status) == 0 ? status.st_mode & S_IFMT : 0;
 }
 
@@ -64,8 +66,8 @@ QByteArray smallPdf()
                      "2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n";
     const qsizetype table = pdf.size();
     pdf += "xref\n0 3\n0000000000 65535 f \n0000000009 00000 n \n0000000058 00000 n \n"
-           "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n"
-        + QByteArray::number(table) + "\n%%EOF\n";
+           "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(table) + "\n%%EOF\n";
     return pdf;
 }
 
@@ -116,8 +118,7 @@ TEST_F(SafeFileTest, EachKindOfTargetIsWrittenThroughOrRefused)
          "fila.pdf", "pipe nomeado", "", S_IFIFO},
         {"link para FIFO",
          [&](const QString &d) {
-             return ::mkfifo(QFile::encodeName(d + QStringLiteral("/fila2")).constData(), 0600) == 0
-                 && link("fila2", "lfila.pdf")(d);
+             return ::mkfifo(QFile::encodeName(d + QStringLiteral("/fila2")).constData(), 0600) == 0 && link("fila2", "lfila.pdf")(d);
          },
          "lfila.pdf", "pipe nomeado", "", S_IFLNK},
         // A device like /dev/full (1, 7), made here: only root may.
@@ -180,7 +181,7 @@ TEST_F(SafeFileTest, CompleteFileTakesThePlaceOfTheTargetKeepingItsMode)
     EXPECT_EQ(mode & others, QFileDevice::Permissions(QFileDevice::ReadGroup));
     EXPECT_TRUE(mode & QFileDevice::WriteOwner);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("a.pdf")});
+              QStringList {QStringLiteral("a.pdf")});
 }
 
 TEST_F(SafeFileTest, FailedWriteLeavesTheTargetAsItWasAndNothingElse)
@@ -194,21 +195,22 @@ TEST_F(SafeFileTest, FailedWriteLeavesTheTargetAsItWasAndNothingElse)
                                         }),
                  std::runtime_error);
     EXPECT_EQ(contents(path(QStringLiteral("b.xlsx"))), QByteArray("anterior"));
-    EXPECT_EQ(entries(), QStringList{QStringLiteral("b.xlsx")});
+    EXPECT_EQ(entries(), QStringList {QStringLiteral("b.xlsx")});
 
     EXPECT_THROW(core::writeThenReplace(path(QStringLiteral("falta/c.xlsx")), [](const QString &) {}), core::FileWriteError);
     EXPECT_THROW(core::writeThenReplace(QString(), [](const QString &) {}), core::FileWriteError);
-    EXPECT_EQ(entries(), QStringList{QStringLiteral("b.xlsx")});
+    EXPECT_EQ(entries(), QStringList {QStringLiteral("b.xlsx")});
 
     // A check that finds the file incomplete.
     const QString refused = failureOf([&] {
-        core::writeDeviceThenReplace(path(QStringLiteral("b.xlsx")), [](QIODevice &out) { out.write("PK"); },
-                                     core::isCompleteZip);
+        core::writeDeviceThenReplace(
+            path(QStringLiteral("b.xlsx")), [](QIODevice &out) { out.write("PK"); },
+            core::isCompleteZip);
     });
     EXPECT_TRUE(refused.contains(QStringLiteral("incompleto"))) << refused.toStdString();
     EXPECT_TRUE(refused.contains(QStringLiteral("O arquivo existente não foi alterado."))) << refused.toStdString();
     EXPECT_EQ(contents(path(QStringLiteral("b.xlsx"))), QByteArray("anterior"));
-    EXPECT_EQ(entries(), QStringList{QStringLiteral("b.xlsx")});
+    EXPECT_EQ(entries(), QStringList {QStringLiteral("b.xlsx")});
 }
 
 // A writer that notices no failure (as a printer engine) and one that
@@ -231,15 +233,16 @@ TEST_F(SafeFileTest, FullDiskFailsAndKeepsTheOldFile)
     const Case cases[] = {
         {"caminho, erros ignorados",
          [&] {
-             core::writeThenReplace(target,
-                                    [&](const QString &temporary) {
-                                        QFile out(temporary);
-                                        if (out.open(QIODevice::WriteOnly)) {
-                                            for (qsizetype at = 0; at < big.size(); at += 1000)
-                                                out.write(big.mid(at, 1000));
-                                        }
-                                    },
-                                    core::isCompletePdf);
+             core::writeThenReplace(
+                 target,
+                 [&](const QString &temporary) {
+                     QFile out(temporary);
+                     if (out.open(QIODevice::WriteOnly)) {
+                         for (qsizetype at = 0; at < big.size(); at += 1000)
+                             out.write(big.mid(at, 1000));
+                     }
+                 },
+                 core::isCompletePdf);
          }},
         {"dispositivo", [&] { core::writeDeviceThenReplace(target, [&](QIODevice &out) { out.write(big); }); }},
         {"dispositivo, aos pedaços",
@@ -271,7 +274,8 @@ TEST_F(SafeFileTest, FullDiskFailsAndKeepsTheOldFile)
     small.replace("/Size 3", "/Size 3 ");
     {
         const auto limit = disk.limit();
-        core::writeDeviceThenReplace(target, [&](QIODevice &out) { out.write(small); }, core::isCompletePdf);
+        core::writeDeviceThenReplace(
+            target, [&](QIODevice &out) { out.write(small); }, core::isCompletePdf);
     }
     EXPECT_EQ(contents(target), small);
     EXPECT_EQ(leftovers(disk.path()), QStringList());

@@ -175,7 +175,7 @@ TEST_F(ConnectionTest, AConnectionWhoseConnectTimeStepsFailIsClosedAndTriedAfres
     query.open();
     EXPECT_EQ(runs, 3);
     EXPECT_EQ(query.fieldByName(QStringLiteral("EMPRESA")).asInteger(), 5);
-    EXPECT_EQ(db::enabledRoles(database.handle()), QStringList{QStringLiteral("KEVRA_USER")});
+    EXPECT_EQ(db::enabledRoles(database.handle()), QStringList {QStringLiteral("KEVRA_USER")});
 }
 
 TEST_F(ConnectionTest, SessionTablesHoldOnlyTheRowsOfTheirOwnConnection)

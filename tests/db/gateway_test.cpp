@@ -66,7 +66,8 @@ TEST_F(GatewayCases, OracleConstructsGiveOracleResults)
         try {
             EXPECT_EQ(firstRow(QString::fromUtf8(c.sql), c.binds).join(QLatin1Char('|')), QString::fromUtf8(c.row));
         } catch (const std::exception &e) {
-            ADD_FAILURE() << e.what() << "\n" << db::translate(m_handle, QString::fromUtf8(c.sql)).toStdString();
+            ADD_FAILURE() << e.what() << "\n"
+                          << db::translate(m_handle, QString::fromUtf8(c.sql)).toStdString();
         }
     }
 }
@@ -87,9 +88,11 @@ TEST_F(GatewayCases, ResultColumnsCarryOracleNamesAndTypes)
          {"ID_INVENTARIO", "DATA", "DATA_BASE_ESTOQUE", "DATA_FIM_CONTAGEM", "SITUACAO", "CODIGO_ALMOXARIFADO", "DATA_INICIO_CONTAGEM", "EXTRA"},
          {T::Float, T::DateTime, T::DateTime, T::DateTime, T::Float, T::Float, T::DateTime, T::Float}},
         {"select * from (select trunc(data) a, data + 1 b, nvl(data_base_estoque, data) c, decode(situacao, 0, data) d, max(data) e from kevra_pcp.inventario group by data, situacao, data_base_estoque) t",
-         {"A", "B", "C", "D", "E"}, {T::DateTime, T::DateTime, T::DateTime, T::DateTime, T::DateTime}},
+         {"A", "B", "C", "D", "E"},
+         {T::DateTime, T::DateTime, T::DateTime, T::DateTime, T::DateTime}},
         {"select data_fim_contagem - data, count(*), sum(situacao) from kevra_pcp.inventario group by data_fim_contagem, data",
-         {"DATA_FIM_CONTAGEM-DATA", "COUNT(*)", "SUM(SITUACAO)"}, {T::Float, T::Float, T::Float}},
+         {"DATA_FIM_CONTAGEM-DATA", "COUNT(*)", "SUM(SITUACAO)"},
+         {T::Float, T::Float, T::Float}},
         {"select ppl.* from table(kevra_pcp.pkg_inventario.saldo(1, 0)) ppl", {"ID_INVENTARIO", "DATA_SALDO", "PESO"}, {T::Float, T::DateTime, T::Float}},
         {"select rowid from kevra_mat.almoxarifado", {"ROWID"}, {T::String}},
     };
@@ -157,7 +160,7 @@ TEST_F(GatewayCases, SysdateFollowsTheServerClockInWholeSeconds)
 TEST_F(GatewayCases, ParameterNamesIgnoreLiteralsCommentsAndRepeats)
 {
     EXPECT_EQ(db::parameterNames(QStringLiteral("select ':a', \":b\" /* :c */ from t -- :d\nwhere x = :Id and y = :ID or z = :1 and w = :id_2")),
-              (QStringList{QStringLiteral("Id"), QStringLiteral("1"), QStringLiteral("id_2")}));
+              (QStringList {QStringLiteral("Id"), QStringLiteral("1"), QStringLiteral("id_2")}));
     // the same name twice receives one value
     EXPECT_EQ(firstRow(QStringLiteral("select :v + :V from dual"), {{QStringLiteral("v"), 2.0}}).join(QLatin1Char('|')), QStringLiteral("4"));
 }
@@ -205,9 +208,9 @@ TEST_F(GatewayCases, DmlWithSchemaNamesAndBinds)
 TEST_F(GatewayCases, FunctionsAreInlinedNotCalledPerRow)
 {
     const QString sqlite = db::translate(m_handle, QStringLiteral(
-        "select nvl(trunc(i.data_base_estoque)+ 0.99998, 1), decode(i.situacao, 0, 'P'), i.codigo_almoxarifado || ' - ' || a.nome "
-        "from table(kevra_pcp.pkg_inventario.saldo(:id, 0)) ppl, kevra_pcp.inventario i, kevra_mat.almoxarifado a "
-        "where ppl.id_inventario = i.id_inventario and a.codigo_almoxarifado = i.codigo_almoxarifado"));
+                                                       "select nvl(trunc(i.data_base_estoque)+ 0.99998, 1), decode(i.situacao, 0, 'P'), i.codigo_almoxarifado || ' - ' || a.nome "
+                                                       "from table(kevra_pcp.pkg_inventario.saldo(:id, 0)) ppl, kevra_pcp.inventario i, kevra_mat.almoxarifado a "
+                                                       "where ppl.id_inventario = i.id_inventario and a.codigo_almoxarifado = i.codigo_almoxarifado"));
     EXPECT_TRUE(sqlite.contains(QLatin1String("ifnull(")));
     EXPECT_TRUE(sqlite.contains(QLatin1String("CASE WHEN")));
     EXPECT_TRUE(sqlite.contains(QLatin1String("CAST(")));
@@ -253,15 +256,29 @@ TEST_F(GatewayCases, DeepNestingIsAnErrorNotACrash)
     };
     // Nesting SQLite cannot take gets the same error from SQLite's parser.
     const Depth depths[] = {
-        {"parentheses", 90, true},       {"parentheses", 101, false},      {"parentheses", 600, false},
-        {"parentheses", 2000, false},    {"parentheses", 100000, false},   {"unary minus", 20, true},
-        {"unary minus", 90, false},      {"unary minus", 5000, false},     {"NOT", 20, true},
-        {"NOT", 5000, false},            {"scalar subqueries", 10, true},  {"scalar subqueries", 40, false},
+        {"parentheses", 90, true},
+        {"parentheses", 101, false},
+        {"parentheses", 600, false},
+        {"parentheses", 2000, false},
+        {"parentheses", 100000, false},
+        {"unary minus", 20, true},
+        {"unary minus", 90, false},
+        {"unary minus", 5000, false},
+        {"NOT", 20, true},
+        {"NOT", 5000, false},
+        {"scalar subqueries", 10, true},
+        {"scalar subqueries", 40, false},
         {"scalar subqueries", 2000, false},
-        {"derived tables", 10, true},    {"derived tables", 40, false},
-        {"derived tables", 2000, false},  {"function calls", 20, true},
-        {"function calls", 2000, false}, {"CASE", 10, true},               {"CASE", 2000, false},
-        {"IN lists", 20, true},          {"IN lists", 2000, false},        {"UPDATE", 2000, false},
+        {"derived tables", 10, true},
+        {"derived tables", 40, false},
+        {"derived tables", 2000, false},
+        {"function calls", 20, true},
+        {"function calls", 2000, false},
+        {"CASE", 10, true},
+        {"CASE", 2000, false},
+        {"IN lists", 20, true},
+        {"IN lists", 2000, false},
+        {"UPDATE", 2000, false},
         {"block argument", 2000, false},
     };
     for (const Depth &d : depths) {
@@ -425,8 +442,8 @@ TEST_F(GatewayCases, TextThatIsNotANumberIsAnInvalidNumber)
 
     // numbers meeting numbers are left as they are: no conversion per row
     const QString sqlite = db::translate(m_handle, QStringLiteral(
-        "select sum(situacao), avg(codigo_almoxarifado + 1), - situacao from kevra_pcp.inventario "
-        "where id_inventario = 10 and situacao in (0, 1) and data > data_base_estoque + 1 and situacao between 0 and 2"));
+                                                       "select sum(situacao), avg(codigo_almoxarifado + 1), - situacao from kevra_pcp.inventario "
+                                                       "where id_inventario = 10 and situacao in (0, 1) and data > data_base_estoque + 1 and situacao between 0 and 2"));
     EXPECT_FALSE(sqlite.contains(QLatin1String("gw_"))) << sqlite.toStdString();
 }
 

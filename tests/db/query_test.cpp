@@ -39,7 +39,7 @@ TEST_F(QueryTest, StatementIsAListOfItemsJoinedWithCrLf)
     m_query.sql().insert(1, QStringLiteral(", codigo_almoxarifado"));
     EXPECT_EQ(m_query.sql().text(), QStringLiteral("select nome\r\n, codigo_almoxarifado\r\nfrom kevra_mat.almoxarifado\r\n"));
     m_query.open();
-    EXPECT_EQ(m_query.fieldNames(), (QStringList{QStringLiteral("NOME"), QStringLiteral("CODIGO_ALMOXARIFADO")}));
+    EXPECT_EQ(m_query.fieldNames(), (QStringList {QStringLiteral("NOME"), QStringLiteral("CODIGO_ALMOXARIFADO")}));
     // any change closes the query
     m_query.sql().set(0, QStringLiteral("select nome"));
     EXPECT_FALSE(m_query.active());
@@ -130,7 +130,7 @@ TEST_F(QueryTest, NavigationMovesOverTheFetchedRows)
         seen << m_query.field(0).asInteger();
         m_query.next();
     }
-    EXPECT_EQ(seen, (QList<int>{10, 11, 12}));
+    EXPECT_EQ(seen, (QList<int> {10, 11, 12}));
     EXPECT_EQ(m_query.recNo(), 3);
     m_query.prior();
     EXPECT_FALSE(m_query.eof());

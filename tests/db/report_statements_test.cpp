@@ -103,9 +103,9 @@ TEST_F(ReportStatements, SummaryAppliesTheReadingRuleAtItsBoundaries)
     const QString tail = QStringLiteral("|2023-03-14 23:59:58|2023-03-14 18:00:00");
     // 23:59:58 counts and 23:59:59 does not; 'A' exactly at the base date does not, one second later does;
     // the box of another product read under product 100 makes a line of its own
-    EXPECT_EQ(lines, (QStringList{header + QStringLiteral("100|A1|Alcatra|100.5|4|50|2|-50.5|-2") + tail,
-                                  header + QStringLiteral("101|B2|Bisteca|100.5|4|0|0|-100.5|-4") + tail,
-                                  header + QStringLiteral("100|C3|Costela|0|0|5|1|5|1") + tail}));
+    EXPECT_EQ(lines, (QStringList {header + QStringLiteral("100|A1|Alcatra|100.5|4|50|2|-50.5|-2") + tail,
+                                   header + QStringLiteral("101|B2|Bisteca|100.5|4|0|0|-100.5|-4") + tail,
+                                   header + QStringLiteral("100|C3|Costela|0|0|5|1|5|1") + tail}));
 
     const db::ResultSet result = db::execute(m_handle, QString::fromUtf8(relatorio), {{QStringLiteral("id_inventario"), 10.0}});
     ASSERT_EQ(result.columns.size(), 18u);
@@ -130,7 +130,7 @@ TEST_F(ReportStatements, BoxesAndHeaderStatements)
         "AND IC.ID_INVENTARIO_PRODUTO = :ID_INVENTARIO_PRODUTO\r\n");
     QStringList boxes = rows(caixas, {{QStringLiteral("ID_INVENTARIO_PRODUTO"), 100.0}});
     boxes.sort();
-    EXPECT_EQ(boxes, (QStringList{QStringLiteral("501|10"), QStringLiteral("504|40"), QStringLiteral("505|5")}));
+    EXPECT_EQ(boxes, (QStringList {QStringLiteral("501|10"), QStringLiteral("504|40"), QStringLiteral("505|5")}));
     EXPECT_TRUE(rows(caixas, {{QStringLiteral("ID_INVENTARIO_PRODUTO"), -1.0}}).isEmpty());
 
     const QString inventario = QStringLiteral(

@@ -99,10 +99,10 @@ TEST_F(SessionTest, ConnectingByItselfRunsTheConnectHandlerFirst)
     query.setDatabaseName(QStringLiteral("data_base"));
     query.sql().add(QStringLiteral("select KEVRA.PKG_KEVRA.Get_Empresa EMPRESA from dual"));
     query.open(); // opens the connection by itself
-    EXPECT_EQ(steps, QStringList{QStringLiteral("afterConnect")});
+    EXPECT_EQ(steps, QStringList {QStringLiteral("afterConnect")});
     EXPECT_TRUE(database.ownsHandle());
     EXPECT_EQ(query.fieldByName(QStringLiteral("EMPRESA")).asInteger(), 5);
-    EXPECT_EQ(db::enabledRoles(database.handle()), QStringList{QStringLiteral("KEVRA_USER")});
+    EXPECT_EQ(db::enabledRoles(database.handle()), QStringList {QStringLiteral("KEVRA_USER")});
 
     db::Handle own = database.handle();
     database.close();
@@ -122,7 +122,7 @@ TEST_F(SessionTest, SetRoleChecksThePasswordAndNeverShowsIt)
               QStringLiteral("ORA-01919: role 'OUTRO' does not exist"));
     EXPECT_TRUE(db::enabledRoles(m_handle).isEmpty());
     db::execute(m_handle, QStringLiteral("set role kevra_user identified by ROLEPASSWORD1234567890ABCDEFG"));
-    EXPECT_EQ(db::enabledRoles(m_handle), QStringList{QStringLiteral("KEVRA_USER")});
+    EXPECT_EQ(db::enabledRoles(m_handle), QStringList {QStringLiteral("KEVRA_USER")});
 }
 
 } // namespace

@@ -47,10 +47,7 @@ TEST_F(ErroDialogoTest, ServerErrorShowsTheHostTextAndCopiesTheFiveItems)
     EXPECT_EQ(F_Erro->sMensagemTecnica, QStringLiteral("ORA-00942: table or view does not exist"));
     EXPECT_EQ(F_Erro->modalResult(), ui::mrOk);
     EXPECT_EQ(uitest::clipboard().text(),
-              kCabecalhoExibida + QStringLiteral("\r\n")
-                  + QStringLiteral("Tabela ou visão inexistente no banco de dados. Contate o suporte do sistema.\r\n")
-                  + QStringLiteral("\r\n") + QStringLiteral("\r\n") + kCabecalhoTecnica + QStringLiteral("\r\n")
-                  + QStringLiteral("ORA-00942: table or view does not exist\r\n"));
+              kCabecalhoExibida + QStringLiteral("\r\n") + QStringLiteral("Tabela ou visão inexistente no banco de dados. Contate o suporte do sistema.\r\n") + QStringLiteral("\r\n") + QStringLiteral("\r\n") + kCabecalhoTecnica + QStringLiteral("\r\n") + QStringLiteral("ORA-00942: table or view does not exist\r\n"));
     EXPECT_TRUE(uitest::messages().shown().empty());
     EXPECT_TRUE(chamadas().isEmpty());
 }
@@ -87,14 +84,14 @@ TEST_P(ErroCopiaTest, ClipboardHoldsHeadersLinesAndTechnicalText)
 INSTANTIATE_TEST_SUITE_P(
     Textos, ErroCopiaTest,
     ::testing::Values(
-        CasoCopia{"'Linha um' || char(13) || char(10) || 'Linha dois'",
-                  "****** Mensagem Exibida ******\r\nLinha um\r\nLinha dois\r\n\r\n\r\n"
-                  "****** Mensagem Técnica ******\r\nORA-20001: Falha de teste\r\n"},
-        CasoCopia{"'Uma linha só'",
-                  "****** Mensagem Exibida ******\r\nUma linha só\r\n\r\n\r\n"
-                  "****** Mensagem Técnica ******\r\nORA-20001: Falha de teste\r\n"},
-        CasoCopia{nullptr, "****** Mensagem Exibida ******\r\n\r\n\r\n"
-                           "****** Mensagem Técnica ******\r\nORA-20001: Falha de teste\r\n"}));
+        CasoCopia {"'Linha um' || char(13) || char(10) || 'Linha dois'",
+                   "****** Mensagem Exibida ******\r\nLinha um\r\nLinha dois\r\n\r\n\r\n"
+                   "****** Mensagem Técnica ******\r\nORA-20001: Falha de teste\r\n"},
+        CasoCopia {"'Uma linha só'",
+                   "****** Mensagem Exibida ******\r\nUma linha só\r\n\r\n\r\n"
+                   "****** Mensagem Técnica ******\r\nORA-20001: Falha de teste\r\n"},
+        CasoCopia {nullptr, "****** Mensagem Exibida ******\r\n\r\n\r\n"
+                            "****** Mensagem Técnica ******\r\nORA-20001: Falha de teste\r\n"}));
 
 TEST_F(ErroDialogoTest, EnterInTheTextClosesWithOk)
 {
@@ -141,7 +138,7 @@ TEST_P(ErroMarcaTest, OnlyTheExactTagTakesTheAccountingPath)
     EXPECT_EQ(script.shownCount(QStringLiteral("F_Erro")), caso.contabil ? 0 : 1);
     EXPECT_EQ(script.shownCount(QStringLiteral("F_ProcessarContabilizacaoInconsistencia")), caso.contabil ? 1 : 0);
     if (caso.contabil) {
-        EXPECT_EQ(chamadas(), (QStringList{QStringLiteral("grava"), QStringLiteral("zera")}));
+        EXPECT_EQ(chamadas(), (QStringList {QStringLiteral("grava"), QStringLiteral("zera")}));
         EXPECT_EQ(contagem(QStringLiteral("kevra_fis.inconsistencia_contabilizacao")), 0);
         EXPECT_EQ(contagem(QStringLiteral("kevra_fis.inconsistencia_pendente")), 0);
         // The technical text of an accounting failure is neither kept nor shown.
@@ -156,10 +153,10 @@ TEST_P(ErroMarcaTest, OnlyTheExactTagTakesTheAccountingPath)
 }
 
 INSTANTIATE_TEST_SUITE_P(Mensagens, ErroMarcaTest,
-                         ::testing::Values(CasoMarca{"ORA-20100: CTB_ONLINE - Contabilização online com inconsistências.", true},
-                                           CasoMarca{"ORA-06512: at line 1\nORA-20100: erro CTB_ONLINE", true},
-                                           CasoMarca{"ORA-20100: ctb_online - contabilização", false},
-                                           CasoMarca{"ORA-20100: Ctb_Online", false}));
+                         ::testing::Values(CasoMarca {"ORA-20100: CTB_ONLINE - Contabilização online com inconsistências.", true},
+                                           CasoMarca {"ORA-06512: at line 1\nORA-20100: erro CTB_ONLINE", true},
+                                           CasoMarca {"ORA-20100: ctb_online - contabilização", false},
+                                           CasoMarca {"ORA-20100: Ctb_Online", false}));
 
 TEST_F(ErroDialogoTest, ServerAccountingFailureListsThenClearsTheRows)
 {
@@ -181,7 +178,7 @@ TEST_F(ErroDialogoTest, ServerAccountingFailureListsThenClearsTheRows)
     EXPECT_EQ(script.shownCount(QStringLiteral("F_ProcessarContabilizacaoInconsistencia")), 1);
     EXPECT_EQ(linhas, 2);
     EXPECT_EQ(total, QStringLiteral("Total:2"));
-    EXPECT_EQ(chamadas(), (QStringList{QStringLiteral("grava"), QStringLiteral("zera")}));
+    EXPECT_EQ(chamadas(), (QStringList {QStringLiteral("grava"), QStringLiteral("zera")}));
     EXPECT_EQ(contagem(QStringLiteral("kevra_fis.inconsistencia_contabilizacao")), 0);
     EXPECT_EQ(contagem(QStringLiteral("kevra_fis.inconsistencia_pendente")), 0);
     EXPECT_TRUE(uitest::messages().shown().empty());
@@ -198,7 +195,7 @@ TEST_F(ErroDialogoTest, EmptyListShowsNothingAndStillCleansUp)
 
     EXPECT_EQ(script.shownCount(QStringLiteral("F_ProcessarContabilizacaoInconsistencia")), 0);
     EXPECT_EQ(script.shownCount(QStringLiteral("F_Erro")), 0);
-    EXPECT_EQ(chamadas(), (QStringList{QStringLiteral("grava"), QStringLiteral("zera")}));
+    EXPECT_EQ(chamadas(), (QStringList {QStringLiteral("grava"), QStringLiteral("zera")}));
     EXPECT_EQ(contagem(QStringLiteral("kevra_fis.inconsistencia_contabilizacao")), 0);
     EXPECT_EQ(contagem(QStringLiteral("kevra_fis.inconsistencia_pendente")), 1);
     EXPECT_TRUE(uitest::messages().shown().empty());
@@ -243,7 +240,7 @@ TEST_F(ErroDialogoTest, FailingListStepStillCleansUpAndGoesOn)
     } catch (const db::DatabaseError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("ORA-20777: sessão perdida"));
     }
-    EXPECT_EQ(chamadas(), (QStringList{QStringLiteral("grava"), QStringLiteral("zera")}));
+    EXPECT_EQ(chamadas(), (QStringList {QStringLiteral("grava"), QStringLiteral("zera")}));
     EXPECT_EQ(contagem(QStringLiteral("kevra_fis.inconsistencia_contabilizacao")), 0);
     EXPECT_EQ(contagem(QStringLiteral("kevra_fis.inconsistencia_pendente")), 0);
     EXPECT_EQ(F_ProcessarContabilizacaoInconsistencia, nullptr);
@@ -333,11 +330,11 @@ TEST_F(ErroDialogoTest, SecretsNeverReachTheDialogNorTheClipboard)
 struct CasoSegredo
 {
     const char *nome;
-    const char *senha;       // the connection's PASSWORD
-    const char *tecnica;     // the text of the failure (ORA-20001: ...)
-    const char *usuario;     // the server's text for the user (nullptr: the host's own)
-    const char *exibido;     // the memo
-    const char *sTecnica;    // the technical text kept and copied
+    const char *senha;    // the connection's PASSWORD
+    const char *tecnica;  // the text of the failure (ORA-20001: ...)
+    const char *usuario;  // the server's text for the user (nullptr: the host's own)
+    const char *exibido;  // the memo
+    const char *sTecnica; // the technical text kept and copied
 };
 
 class ErroSegredoTest : public ErroFixture, public ::testing::WithParamInterface<CasoSegredo>
@@ -374,28 +371,24 @@ TEST_P(ErroSegredoTest, OnlyTheTechnicalPartIsMasked)
     EXPECT_EQ(exibido, QString::fromUtf8(caso.exibido));
     EXPECT_EQ(F_Erro->sMensagemTecnica, QString::fromUtf8(caso.sTecnica));
     // The clipboard: the memo as shown, the technical text masked.
-    EXPECT_EQ(uitest::clipboard().text(), kCabecalhoExibida + QStringLiteral("\r\n")
-                                              + QString::fromUtf8(caso.exibido).replace(QLatin1Char('\n'), QStringLiteral("\r\n"))
-                                              + QStringLiteral("\r\n\r\n\r\n") + kCabecalhoTecnica
-                                              + QStringLiteral("\r\n") + QString::fromUtf8(caso.sTecnica)
-                                              + QStringLiteral("\r\n"));
+    EXPECT_EQ(uitest::clipboard().text(), kCabecalhoExibida + QStringLiteral("\r\n") + QString::fromUtf8(caso.exibido).replace(QLatin1Char('\n'), QStringLiteral("\r\n")) + QStringLiteral("\r\n\r\n\r\n") + kCabecalhoTecnica + QStringLiteral("\r\n") + QString::fromUtf8(caso.sTecnica) + QStringLiteral("\r\n"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Segredos, ErroSegredoTest,
     ::testing::Values(
-        CasoSegredo{"OneLetterPassword", "u", "Falha de teste", "Tabela ou visão inexistente no banco de dados.",
-                    "Tabela ou visão inexistente no banco de dados.", "ORA-20001: Falha de teste"},
-        CasoSegredo{"ThreeLetterPasswordInTheTechnicalText", "abc", "papel abc", nullptr, "papel abc",
-                    "ORA-20001: papel abc"},
-        CasoSegredo{"PasswordThatIsAWordOfTheUserText", "Tabela", "Falha de teste",
-                    "Tabela ou visão inexistente no banco de dados.", "Tabela ou visão inexistente no banco de dados.",
-                    "ORA-20001: Falha de teste"},
-        CasoSegredo{"PasswordEchoedByTheServer", "Segredo42", "login Segredo42", nullptr, "login ********",
-                    "ORA-20001: login ********"},
-        CasoSegredo{"PasswordInTheTechnicalLineOnly", "Tabela", "Tabela KEVRA.X",
-                    "Tabela inexistente.' || char(10) || 'Tabela KEVRA.X",
-                    "Tabela inexistente.\n******** KEVRA.X", "ORA-20001: ******** KEVRA.X"}),
+        CasoSegredo {"OneLetterPassword", "u", "Falha de teste", "Tabela ou visão inexistente no banco de dados.",
+                     "Tabela ou visão inexistente no banco de dados.", "ORA-20001: Falha de teste"},
+        CasoSegredo {"ThreeLetterPasswordInTheTechnicalText", "abc", "papel abc", nullptr, "papel abc",
+                     "ORA-20001: papel abc"},
+        CasoSegredo {"PasswordThatIsAWordOfTheUserText", "Tabela", "Falha de teste",
+                     "Tabela ou visão inexistente no banco de dados.", "Tabela ou visão inexistente no banco de dados.",
+                     "ORA-20001: Falha de teste"},
+        CasoSegredo {"PasswordEchoedByTheServer", "Segredo42", "login Segredo42", nullptr, "login ********",
+                     "ORA-20001: login ********"},
+        CasoSegredo {"PasswordInTheTechnicalLineOnly", "Tabela", "Tabela KEVRA.X",
+                     "Tabela inexistente.' || char(10) || 'Tabela KEVRA.X",
+                     "Tabela inexistente.\n******** KEVRA.X", "ORA-20001: ******** KEVRA.X"}),
     [](const ::testing::TestParamInfo<CasoSegredo> &info) { return std::string(info.param.nome); });
 
 TEST_F(ErroDialogoTest, DialogKeepsItsDesign)

@@ -9,8 +9,8 @@
 
 #include "db/catalog.h"
 #include "db/query.h"
-#include "ui/datagrid.h"
 #include "host/hostschema.h"
+#include "ui/datagrid.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@ namespace {
 QString textoPdf(const QString &arquivo, double x = 0, double y = 0, double largura = 0, double altura = 0)
 {
     const auto pontos = [](double mm) { return QString::number(qRound(mm * 72.0 / 25.4)); };
-    QStringList argumentos{QStringLiteral("-layout")};
+    QStringList argumentos {QStringLiteral("-layout")};
     if (largura > 0) {
         argumentos << QStringLiteral("-x") << pontos(x) << QStringLiteral("-y") << pontos(y) << QStringLiteral("-W")
                    << pontos(largura) << QStringLiteral("-H") << pontos(altura);
@@ -93,8 +93,8 @@ TEST_F(ListaTest, GridShows250CharactersAndTheReportTheWholeDescription)
     QAbstractItemModel *modelo = lista->cxGrid1->model();
     ASSERT_EQ(modelo->rowCount(), 2);
     ASSERT_EQ(modelo->columnCount(), 6);
-    const QStringList titulos{QStringLiteral("Empresa"), QStringLiteral("Data"),     QStringLiteral("Chave"),
-                              QStringLiteral("Espécie"), QStringLiteral("Documento"), QStringLiteral("Descrição")};
+    const QStringList titulos {QStringLiteral("Empresa"), QStringLiteral("Data"), QStringLiteral("Chave"),
+                               QStringLiteral("Espécie"), QStringLiteral("Documento"), QStringLiteral("Descrição")};
     for (int c = 0; c < 6; ++c)
         EXPECT_EQ(modelo->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), titulos[c]);
     EXPECT_EQ(modelo->index(0, 4).data().toString(), QStringLiteral("9"));
@@ -164,10 +164,10 @@ TEST_F(ListaTest, WindowKeepsItsDesign)
     EXPECT_EQ(lista->B_Imprime->hint(), QStringLiteral("Imprimir o relatório"));
     EXPECT_EQ(lista->B_Imprime->size(), QSize(65, 26));
     EXPECT_EQ(lista->Q_Inconsistencia->sql().lines(),
-              (QStringList{QStringLiteral("select i.*,"),
-                           QStringLiteral("       substr(i.descricao_erro, 1, 250) descricao"),
-                           QStringLiteral("  from kevra_fis.inconsistencia_contabilizacao i"),
-                           QStringLiteral("order by i.data,"), QStringLiteral("         i.especie")}));
+              (QStringList {QStringLiteral("select i.*,"),
+                            QStringLiteral("       substr(i.descricao_erro, 1, 250) descricao"),
+                            QStringLiteral("  from kevra_fis.inconsistencia_contabilizacao i"),
+                            QStringLiteral("order by i.data,"), QStringLiteral("         i.especie")}));
     EXPECT_TRUE(lista->Q_Inconsistencia->active());
     EXPECT_EQ(lista->cxGrid1Rodape->texto(0), QStringLiteral("Total:0"));
     EXPECT_EQ(lista->Relatorio->orientation(), report::Orientation::Portrait);

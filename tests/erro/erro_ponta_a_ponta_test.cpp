@@ -47,9 +47,9 @@ protected:
             host::loadDemoData(arquivo);
             // The balance of one inventory fails the online accounting.
             arquivo.exec(QStringLiteral(
-                "UPDATE GW_ROUTINE SET BODY = 'SELECT * FROM (' || BODY || ') WHERE CASE WHEN :p_id_inventario = %1"
-                " THEN gw_raise(20100, ''CTB_ONLINE - Lançamentos do inventário sem contabilização.'') ELSE 1 END = 1'"
-                " WHERE NAME = 'KEVRA_PCP.PKG_INVENTARIO.PPL_SALDO_ANTERIOR'")
+                             "UPDATE GW_ROUTINE SET BODY = 'SELECT * FROM (' || BODY || ') WHERE CASE WHEN :p_id_inventario = %1"
+                             " THEN gw_raise(20100, ''CTB_ONLINE - Lançamentos do inventário sem contabilização.'') ELSE 1 END = 1'"
+                             " WHERE NAME = 'KEVRA_PCP.PKG_INVENTARIO.PPL_SALDO_ANTERIOR'")
                              .arg(kInventarioComFalha));
         }
         m_handle = host::openHostSession(db::Session::defaultSession(), m_caminho,
@@ -180,8 +180,7 @@ TEST_F(PontaAPontaTest, OrdinaryFailureShowsTheHostTextWithoutTheLoginPassword)
     ASSERT_EQ(DataModule_Library->Database1->paramValue(QStringLiteral("PASSWORD")), kSenhaLogin);
 
     ui::guard(nullptr, [] {
-        throw core::Exception(QStringLiteral("ORA-01017: invalid username/password; logon denied (") + kSenhaLogin
-                              + QLatin1Char(')'));
+        throw core::Exception(QStringLiteral("ORA-01017: invalid username/password; logon denied (") + kSenhaLogin + QLatin1Char(')'));
     });
 
     ASSERT_EQ(script.shownCount(QStringLiteral("F_Erro")), 1);

@@ -79,7 +79,7 @@ TEST_F(ExportDialogTest, OpensWithExcelAndAnEmptyPathOverAHiddenReportForm)
         EXPECT_EQ(dialogo.B_Localiza->hint(), QStringLiteral("Salvar"));
         EXPECT_FALSE(dialogo.b_detalhe->isVisible());
         EXPECT_FALSE(dialogo.b_imprime->isVisible());
-        EXPECT_EQ(dialogo.cxComboFormaExportar->items(), (QStringList{QStringLiteral("Excel"), QStringLiteral("PDF")}));
+        EXPECT_EQ(dialogo.cxComboFormaExportar->items(), (QStringList {QStringLiteral("Excel"), QStringLiteral("PDF")}));
         EXPECT_EQ(dialogo.cxComboFormaExportar->itemIndex(), 0);
         EXPECT_EQ(dialogo.cxComboFormaExportar->text(), QStringLiteral("Excel"));
         EXPECT_TRUE(dialogo.caminho->text().isEmpty());
@@ -129,7 +129,7 @@ TEST_F(ExportDialogTest, PdfAlwaysGetsTheSuffixAndATypedFormatMeansPdf)
             uitest::messages().clear();
             escolheFormato(d, dialogo, c.formato);
             salva(d, dialogo, path(c.digitado));
-            EXPECT_EQ(uitest::messages().texts(), QStringList{Sucesso}) << c.digitado.toStdString();
+            EXPECT_EQ(uitest::messages().texts(), QStringList {Sucesso}) << c.digitado.toStdString();
             EXPECT_TRUE(contents(path(c.gravado)).startsWith("%PDF")) << c.gravado.toStdString();
             EXPECT_TRUE(dialogo.isVisible());
         }
@@ -148,7 +148,7 @@ TEST_F(ExportDialogTest, ExcelWritesExactlyThePathAndEachExportAddsASheet)
         salva(d, dialogo, path(QStringLiteral("inv")));
         uitest::messages().answerNext(ui::mrNo);
         salva(d, dialogo, path(QStringLiteral("inv2.xlsx")));
-        EXPECT_EQ(uitest::messages().texts(), (QStringList{Pergunta, Pergunta}));
+        EXPECT_EQ(uitest::messages().texts(), (QStringList {Pergunta, Pergunta}));
     });
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("inv.pdf"))));
     const auto first = testxlsx::readWorkbook(path(QStringLiteral("inv")));
@@ -173,7 +173,7 @@ TEST_F(ExportDialogTest, AltSSavesAndTheDialogStays)
         EXPECT_EQ(dialogo.modalResult(), ui::mrNone);
         EXPECT_EQ(dialogo.caminho->text(), path(QStringLiteral("alt")));
     });
-    EXPECT_EQ(uitest::messages().texts(), QStringList{Sucesso});
+    EXPECT_EQ(uitest::messages().texts(), QStringList {Sucesso});
     EXPECT_TRUE(contents(path(QStringLiteral("alt.pdf"))).startsWith("%PDF"));
 }
 
@@ -186,7 +186,7 @@ TEST_F(ExportDialogTest, BlankPathIsNotEmpty)
         salva(d, dialogo, QStringLiteral("  "));
     });
     QDir::setCurrent(previous);
-    EXPECT_EQ(uitest::messages().texts(), QStringList{Sucesso});
+    EXPECT_EQ(uitest::messages().texts(), QStringList {Sucesso});
     EXPECT_TRUE(contents(path(QStringLiteral("  .pdf"))).startsWith("%PDF"));
 }
 

@@ -40,7 +40,7 @@ TEST_F(ExportarExcel2Test, WritesHeaderAndRowsTypedByField)
     EXPECT_TRUE(q->eof());
 
     const auto book = testxlsx::readWorkbook(file);
-    ASSERT_EQ(book.sheetNames(), (QStringList{QStringLiteral("Relatório"), QStringLiteral("Sheet2")}));
+    ASSERT_EQ(book.sheetNames(), (QStringList {QStringLiteral("Relatório"), QStringLiteral("Sheet2")}));
     const auto &s = book.sheet(QStringLiteral("Relatório"));
     const QStringList header = {QStringLiteral("CODIGO"), QStringLiteral("Descrição"), QStringLiteral("PESO"),
                                 QStringLiteral("DATA"), QStringLiteral("OBS")};
@@ -86,9 +86,9 @@ TEST_F(ExportarExcel2Test, SecondExportOnTheSameFormAddsASheetAndKeepsOnlyItsOwn
 
     const auto first = testxlsx::readWorkbook(path(QStringLiteral("primeiro.xlsx")));
     const auto second = testxlsx::readWorkbook(path(QStringLiteral("segundo.xlsx")));
-    EXPECT_EQ(first.sheetNames(), (QStringList{QStringLiteral("Relatório"), QStringLiteral("Sheet2")}));
+    EXPECT_EQ(first.sheetNames(), (QStringList {QStringLiteral("Relatório"), QStringLiteral("Sheet2")}));
     ASSERT_EQ(second.sheetNames(),
-              (QStringList{QStringLiteral("Relatório"), QStringLiteral("Sheet2"), QStringLiteral("Sheet3")}));
+              (QStringList {QStringLiteral("Relatório"), QStringLiteral("Sheet2"), QStringLiteral("Sheet3")}));
     const auto &s = second.sheet(QStringLiteral("Relatório"));
     EXPECT_EQ(s.cells.size(), 2u);
     EXPECT_EQ(s.at(QStringLiteral("A1"))->text, QStringLiteral("DESCRICAO"));
@@ -123,7 +123,7 @@ TEST_F(ExportarExcel2Test, AnyPathGetsAWorkbookAndAnExistingFileIsReplacedWithou
         uitest::messages().clear();
         writeFile(path(name), "conteúdo antigo");
         exportar(*q, path(name));
-        EXPECT_EQ(uitest::messages().texts(), QStringList{Pergunta}) << name.toStdString();
+        EXPECT_EQ(uitest::messages().texts(), QStringList {Pergunta}) << name.toStdString();
         EXPECT_TRUE(testxlsx::isWorkbookFile(path(name))) << name.toStdString();
         EXPECT_FALSE(QFile::exists(path(name) + QStringLiteral(".xlsx")));
     }
@@ -172,7 +172,7 @@ TEST_F(ExportarExcel2Test, YesOpensTheSavedFileInTheFirstProgramThatStarts)
         form->exportar_excel2(q.get(), file);
         EXPECT_EQ(uitest::messages().count(), 1);
         ASSERT_EQ(launcher->starts.size(), 1);
-        EXPECT_EQ(launcher->starts[0], (QStringList{c.program, file}));
+        EXPECT_EQ(launcher->starts[0], (QStringList {c.program, file}));
     }
 }
 

@@ -100,8 +100,7 @@ TEST_F(ExportarExcelTest, ColumnsGrowByHeaderAndValuesAndNeverShrink)
         const char *order;
         double width;
     };
-    const Case cases[] = {{"0", "asc", 13},      {"0, 1", "asc", 30},    {"0, 1, 2", "asc", 30},
-                          {"1, 2, 3", "asc", 41}, {"1, 3", "desc", 41}};
+    const Case cases[] = {{"0", "asc", 13}, {"0, 1", "asc", 30}, {"0, 1, 2", "asc", 30}, {"1, 2, 3", "asc", 41}, {"1, 3", "desc", 41}};
     int n = 0;
     for (const Case &c : cases) {
         auto q = query(QStringLiteral("select TITULO_10C from KEVRA.LARGURA where ORDEM in (%1) order by ORDEM %2")
@@ -128,7 +127,7 @@ TEST_F(ExportarExcelTest, EmptyDatasetGetsNoHeader)
     auto q = query(QStringLiteral("select CODIGO, PESO from KEVRA.VAZIO"));
     const auto s = exportar(*q, 0);
     EXPECT_TRUE(s.cells.empty());
-    EXPECT_EQ(uitest::messages().texts(), QStringList{Sucesso});
+    EXPECT_EQ(uitest::messages().texts(), QStringList {Sucesso});
 }
 
 TEST_F(ExportarExcelTest, ExistingFileIsReplacedOnlyWhenTheUserSaysYes)
@@ -149,7 +148,7 @@ TEST_F(ExportarExcelTest, ExistingFileIsReplacedOnlyWhenTheUserSaysYes)
     uitest::messages().clear();
     uitest::messages().answerNext(ui::mrYes);
     form->exportar_excel(q.get(), file, 0);
-    EXPECT_EQ(uitest::messages().texts(), (QStringList{Sobrescrever, Sucesso}));
+    EXPECT_EQ(uitest::messages().texts(), (QStringList {Sobrescrever, Sucesso}));
     EXPECT_TRUE(testxlsx::isWorkbookFile(file));
 }
 

@@ -8,11 +8,11 @@
 #include "uitest.h"
 #include "workbookreader.h"
 
+#include "C_Print_Form5.h"
 #include "core/datetime.h"
 #include "db/catalog.h"
 #include "db/database.h"
 #include "db/query.h"
-#include "C_Print_Form5.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,8 +57,9 @@ protected:
             INSERT INTO KEVRA__TEXTO VALUES (5, '5/3/26');
             INSERT INTO KEVRA__TEXTO VALUES (6, '1.234,5');
             CREATE TABLE KEVRA__VAZIO (CODIGO VARCHAR2(10), PESO NUMBER);
-        )").arg(core::encodeDate(2026, 3, 5), 0, 'f', 6)
-                                                      .arg(core::encodeDateTime(2026, 3, 6, 14, 30, 0), 0, 'f', 6));
+        )")
+                                                    .arg(core::encodeDate(2026, 3, 5), 0, 'f', 6)
+                                                    .arg(core::encodeDateTime(2026, 3, 6, 14, 30, 0), 0, 'f', 6));
     }
 
     static void TearDownTestSuite()

@@ -6,8 +6,8 @@
 #include "core/errors.h"
 #include "core/safefile.h"
 #include "report/archive.h"
-#include "report/devices.h"
 #include "report/band.h"
+#include "report/devices.h"
 #include "report/font.h"
 #include "report/report.h"
 
@@ -79,7 +79,7 @@ TEST_F(ExportarPdfTest, SecondExportToTheSamePathAsksBeforeReplacing)
     uitest::messages().clear();
     uitest::messages().answerNext(ui::mrYes);
     form->exportar_pdf(&relatorio, file);
-    EXPECT_EQ(uitest::messages().texts(), (QStringList{Sobrescrever, Sucesso}));
+    EXPECT_EQ(uitest::messages().texts(), (QStringList {Sobrescrever, Sucesso}));
     EXPECT_TRUE(contents(file).startsWith("%PDF"));
 }
 
@@ -147,8 +147,7 @@ TEST_F(ExportarPdfTest, FullDiskKeepsThePreviousFileAndClaimsNothing)
     ASSERT_TRUE(disk.isValid());
     ManyPages pages;
     for (int line = 0; line < 40; ++line)
-        relatorio.title()->addLabel(QStringLiteral("linha%1").arg(line), QString::number(line * 7919) + QStringLiteral(" çãõ ")
-                                        + QString::number(line * 104729, 36).repeated(4),
+        relatorio.title()->addLabel(QStringLiteral("linha%1").arg(line), QString::number(line * 7919) + QStringLiteral(" çãõ ") + QString::number(line * 104729, 36).repeated(4),
                                     10, 30 + line * 5, 190, report::Font(QStringLiteral("Times New Roman"), 8, unsigned(line % 4)));
     relatorio.title()->setHeight(250);
     struct Case
@@ -241,7 +240,7 @@ TEST_F(ExportarPdfTest, DefaultFileIsInTheDocumentsFolderWhichIsMadeWhenMissing)
         dialog->reject();
     });
     ManyPages pages;
-    const report::PrintOptions options{true, QStringLiteral("($MyDocuments)\\Report.pdf"), false, false};
+    const report::PrintOptions options {true, QStringLiteral("($MyDocuments)\\Report.pdf"), false, false};
     EXPECT_FALSE(report::printWithDialog(options, pages, 1, nullptr));
     EXPECT_EQ(offered, documents + QStringLiteral("/Report.pdf"));
     EXPECT_TRUE(QFileInfo(documents).isDir());

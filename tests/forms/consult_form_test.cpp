@@ -138,23 +138,23 @@ TEST_F(ConsultFormTest, TitleClickWithoutMarkerAppendsBothMarkersAndTheOrdering)
     abre({QStringLiteral("select * from produto")});
     cliqueTitulo(1);
     EXPECT_EQ(form->Q_Consulta->sql().lines(),
-              (QStringList{QStringLiteral("select * from produto"), QStringLiteral("/* Clausula WHERE */"),
-                           QStringLiteral("/* Clausula ORDER BY */"), QStringLiteral("ORDER BY \"DESCRICAO\"")}));
+              (QStringList {QStringLiteral("select * from produto"), QStringLiteral("/* Clausula WHERE */"),
+                            QStringLiteral("/* Clausula ORDER BY */"), QStringLiteral("ORDER BY \"DESCRICAO\"")}));
     EXPECT_TRUE(form->Q_Consulta->active());
     EXPECT_EQ(form->Q_Consulta->recNo(), 1);
-    EXPECT_EQ(primeiraColuna(), (QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("1")}));
+    EXPECT_EQ(primeiraColuna(), (QStringList {QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("1")}));
     EXPECT_FALSE(ui::isWaitCursor());
 
     // Another title: the ordering block is replaced, the WHERE marker stays.
     cliqueTitulo(0);
     EXPECT_EQ(form->Q_Consulta->sql().lines(),
-              (QStringList{QStringLiteral("select * from produto"), QStringLiteral("/* Clausula WHERE */"),
-                           QStringLiteral("/* Clausula ORDER BY */"), QStringLiteral("ORDER BY \"CODIGO\"")}));
+              (QStringList {QStringLiteral("select * from produto"), QStringLiteral("/* Clausula WHERE */"),
+                            QStringLiteral("/* Clausula ORDER BY */"), QStringLiteral("ORDER BY \"CODIGO\"")}));
     // The same title twice gives the same statement (always ascending).
     cliqueTitulo(0);
     EXPECT_EQ(form->Q_Consulta->sql().count(), 4);
     EXPECT_EQ(form->Q_Consulta->sql().at(3), QStringLiteral("ORDER BY \"CODIGO\""));
-    EXPECT_EQ(primeiraColuna(), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    EXPECT_EQ(primeiraColuna(), (QStringList {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
 }
 
 TEST_F(ConsultFormTest, TitleClickOnAMarkedStatementReplacesFromTheLastMarker)
@@ -164,11 +164,11 @@ TEST_F(ConsultFormTest, TitleClickOnAMarkedStatementReplacesFromTheLastMarker)
           QStringLiteral("/* Clausula ORDER BY */"), QStringLiteral("ORDER BY \"CODIGO\"")});
     cliqueTitulo(1);
     EXPECT_EQ(form->Q_Consulta->sql().lines(),
-              (QStringList{QStringLiteral("SELECT * FROM ("), QStringLiteral("select * from produto"),
-                           QStringLiteral(")"), QStringLiteral("/* Clausula WHERE */"),
-                           QStringLiteral("WHERE \"CODIGO\" > 1"), QStringLiteral("/* Clausula ORDER BY */"),
-                           QStringLiteral("ORDER BY \"DESCRICAO\"")}));
-    EXPECT_EQ(primeiraColuna(), (QStringList{QStringLiteral("2"), QStringLiteral("3")}));
+              (QStringList {QStringLiteral("SELECT * FROM ("), QStringLiteral("select * from produto"),
+                            QStringLiteral(")"), QStringLiteral("/* Clausula WHERE */"),
+                            QStringLiteral("WHERE \"CODIGO\" > 1"), QStringLiteral("/* Clausula ORDER BY */"),
+                            QStringLiteral("ORDER BY \"DESCRICAO\"")}));
+    EXPECT_EQ(primeiraColuna(), (QStringList {QStringLiteral("2"), QStringLiteral("3")}));
 }
 
 TEST_F(ConsultFormTest, MarkerOnTheFirstLineCountsAsAbsent)
@@ -176,9 +176,9 @@ TEST_F(ConsultFormTest, MarkerOnTheFirstLineCountsAsAbsent)
     abre({QStringLiteral("select * from produto /* Clausula ORDER BY */")});
     cliqueTitulo(0);
     EXPECT_EQ(form->Q_Consulta->sql().lines(),
-              (QStringList{QStringLiteral("select * from produto /* Clausula ORDER BY */"),
-                           QStringLiteral("/* Clausula WHERE */"), QStringLiteral("/* Clausula ORDER BY */"),
-                           QStringLiteral("ORDER BY \"CODIGO\"")}));
+              (QStringList {QStringLiteral("select * from produto /* Clausula ORDER BY */"),
+                            QStringLiteral("/* Clausula WHERE */"), QStringLiteral("/* Clausula ORDER BY */"),
+                            QStringLiteral("ORDER BY \"CODIGO\"")}));
 }
 
 TEST_F(ConsultFormTest, QuoteInsideTheFieldNameIsDoubled)

@@ -136,8 +136,8 @@ TEST_F(PrintFormTest, GuardCallsTheDerivedHandlerWithTheButtonAfterClearingTheFo
     ASSERT_EQ(form->activeControl(), form->edtInventario);
     driver->click(QStringLiteral("B_Visualiza"));
     driver->click(QStringLiteral("B_Imprime"));
-    EXPECT_EQ(form->senders, (QList<QObject *>{form->B_Visualiza, form->B_Imprime}));
-    EXPECT_EQ(log, (QStringList{QStringLiteral("exit"), QStringLiteral("handler"), QStringLiteral("handler")}));
+    EXPECT_EQ(form->senders, (QList<QObject *> {form->B_Visualiza, form->B_Imprime}));
+    EXPECT_EQ(log, (QStringList {QStringLiteral("exit"), QStringLiteral("handler"), QStringLiteral("handler")}));
     EXPECT_EQ(form->activeAtCall, nullptr);
     EXPECT_TRUE(form->flagAtCall);
     EXPECT_FALSE(form->botaoClicado());
@@ -168,7 +168,7 @@ TEST_F(PrintFormTest, PrintClickWhileThePreviewHandlerRunsIsRejected)
     };
     driver->showModeless();
     driver->click(QStringLiteral("B_Visualiza"));
-    EXPECT_EQ(form->senders, QList<QObject *>{form->B_Visualiza});
+    EXPECT_EQ(form->senders, QList<QObject *> {form->B_Visualiza});
     EXPECT_EQ(uitest::messages().count(), 0);
     EXPECT_TRUE(uitest::exceptions().isEmpty());
     driver->click(QStringLiteral("B_Imprime"));
@@ -200,7 +200,7 @@ TEST_F(PrintFormTest, ExitFailureOfTheFocusedEditStopsTheAction)
     driver->showModeless();
     driver->click(QStringLiteral("B_Visualiza"));
     EXPECT_TRUE(form->senders.isEmpty());
-    EXPECT_EQ(uitest::exceptions(), QStringList{QStringLiteral("'1a' is not a valid floating point value")});
+    EXPECT_EQ(uitest::exceptions(), QStringList {QStringLiteral("'1a' is not a valid floating point value")});
     EXPECT_FALSE(form->botaoClicado());
 }
 
@@ -229,7 +229,7 @@ TEST_F(PrintFormTest, AltLettersClickTheVisibleButtonsOnly)
     driver->pressAlt(QLatin1Char('i'));
     driver->pressAlt(QLatin1Char('e'));
     driver->pressAlt(QLatin1Char('x'));
-    EXPECT_EQ(form->senders, (QList<QObject *>{form->B_Visualiza, form->B_Imprime}));
+    EXPECT_EQ(form->senders, (QList<QObject *> {form->B_Visualiza, form->B_Imprime}));
     EXPECT_EQ(envia, 0);
     EXPECT_EQ(exporta, 0);
     EXPECT_EQ(form->edtInventario->text(), QString());
@@ -248,13 +248,13 @@ TEST_F(PrintFormTest, EnterMovesOnAndTheEditNeverSeesIt)
     driver->type(QStringLiteral("7"));
     driver->press(Qt::Key_Return);
     EXPECT_EQ(form->activeControl(), form->edtOutro);
-    EXPECT_EQ(typed, QStringList{QStringLiteral("55")});
+    EXPECT_EQ(typed, QStringList {QStringLiteral("55")});
     driver->press(Qt::Key_Return);
     EXPECT_EQ(form->activeControl(), form->memo);
     driver->press(Qt::Key_Return);
     driver->type(QStringLiteral("x"));
     EXPECT_EQ(form->activeControl(), form->memo);
-    EXPECT_EQ(form->memo->lines(), (QStringList{QString(), QStringLiteral("x")}));
+    EXPECT_EQ(form->memo->lines(), (QStringList {QString(), QStringLiteral("x")}));
 }
 
 TEST_F(PrintFormTest, EnterInAGridOnItsLastColumnSelectsTheFirst)

@@ -141,7 +141,7 @@ TEST_F(SingleFormTest, EnterInAnEditMovesOnWithoutCharacterOrBeep)
     driver.press(Qt::Key_Return);
     EXPECT_EQ(form->activeControl(), form->edtNome);
     EXPECT_EQ(form->edtCodigo->text(), QStringLiteral("12"));
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(seen, (QStringList {QStringLiteral("1"), QStringLiteral("2")}));
     EXPECT_EQ(uitest::beeps().count(), 0);
     driver.press(Qt::Key_Enter); // the keypad's Enter too
     EXPECT_EQ(form->activeControl(), form->memoObs);
@@ -156,7 +156,7 @@ TEST_F(SingleFormTest, EnterInAMemoBreaksTheLineAndStays)
     driver.press(Qt::Key_Return);
     driver.type(QStringLiteral("b"));
     EXPECT_EQ(form->activeControl(), form->memoObs);
-    EXPECT_EQ(form->memoObs->lines(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(form->memoObs->lines(), (QStringList {QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 TEST_F(SingleFormTest, EnterInTheGridMovesTheColumnAndWrapsAfterTheLast)

@@ -76,10 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList names = db::parameterNames(text);
     for (qsizetype i = 0; i < names.size(); ++i) {
         switch (i % 4) {
-        case 0: binds.emplace_back(names[i], QVariant(1.5)); break;
-        case 1: binds.emplace_back(names[i], QVariant(QStringLiteral("5"))); break;
-        case 2: binds.emplace_back(names[i], QVariant(QStringLiteral("abc"))); break;
-        default: binds.emplace_back(names[i], QVariant()); break;
+        case 0:
+            binds.emplace_back(names[i], QVariant(1.5));
+            break;
+        case 1:
+            binds.emplace_back(names[i], QVariant(QStringLiteral("5")));
+            break;
+        case 2:
+            binds.emplace_back(names[i], QVariant(QStringLiteral("abc")));
+            break;
+        default:
+            binds.emplace_back(names[i], QVariant());
+            break;
         }
     }
 

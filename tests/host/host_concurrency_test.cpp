@@ -22,8 +22,8 @@
 #include <QTemporaryDir>
 
 #include <atomic>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 using namespace hosttest;
@@ -94,8 +94,7 @@ ReportFigures figuresOf(const QString &text)
     ReportFigures figures;
     // Summary line: code and name, stock boxes and weight, read boxes and
     // weight, differences.
-    const QRegularExpression line(QRegularExpression::escape(kProduct)
-                                  + QStringLiteral("\\s+(-?[\\d.]+)\\s+(-?[\\d.]+,\\d\\d)\\s+(-?[\\d.]+)\\s+"));
+    const QRegularExpression line(QRegularExpression::escape(kProduct) + QStringLiteral("\\s+(-?[\\d.]+)\\s+(-?[\\d.]+,\\d\\d)\\s+(-?[\\d.]+)\\s+"));
     const QRegularExpressionMatch match = line.match(text);
     if (match.hasMatch())
         figures.summaryReads = match.captured(3).remove(u'.').toInt();
@@ -150,27 +149,27 @@ TEST_F(HostConcurrency, EveryReportAgreesWithItselfWhileReadsAreWritten)
     {
         host::SqliteFile file(database);
         host::SqliteFile::Statement find(file, QStringLiteral(
-            "SELECT ic.ID_INVENTARIO_CONTAGEM FROM KEVRA_PCP__INVENTARIO_CONTAGEM ic"
-            " JOIN KEVRA_PCP__LOTE_ENTRADA l ON l.ID_LOTE_ENTRADA = ic.ID_LOTE_ENTRADA"
-            " JOIN KEVRA_PCP__INVENTARIO_PRODUTO ip ON ip.ID_INVENTARIO_PRODUTO = ic.ID_INVENTARIO_PRODUTO"
-            " WHERE l.NUMERO_CAIXA = 2601000102 AND ip.ID_INVENTARIO = 1 AND ic.LEITURA = 'M'"));
+                                                   "SELECT ic.ID_INVENTARIO_CONTAGEM FROM KEVRA_PCP__INVENTARIO_CONTAGEM ic"
+                                                   " JOIN KEVRA_PCP__LOTE_ENTRADA l ON l.ID_LOTE_ENTRADA = ic.ID_LOTE_ENTRADA"
+                                                   " JOIN KEVRA_PCP__INVENTARIO_PRODUTO ip ON ip.ID_INVENTARIO_PRODUTO = ic.ID_INVENTARIO_PRODUTO"
+                                                   " WHERE l.NUMERO_CAIXA = 2601000102 AND ip.ID_INVENTARIO = 1 AND ic.LEITURA = 'M'"));
         ASSERT_TRUE(find.step());
         readId = find.columnInt(0);
     }
-    std::atomic<bool> stop{false};
-    std::atomic<int> inserted{0};
-    std::atomic<int> failures{0};
-    std::atomic<qint64> longestWaitUs{0};
+    std::atomic<bool> stop {false};
+    std::atomic<int> inserted {0};
+    std::atomic<int> failures {0};
+    std::atomic<qint64> longestWaitUs {0};
     QString firstFailure;
     std::thread writer([&] {
         try {
             host::SqliteFile file(database);
             host::SqliteFile::Statement insert(file, QStringLiteral(
-                "INSERT INTO KEVRA_PCP__INVENTARIO_CONTAGEM (ID_INVENTARIO_CONTAGEM, ID_INVENTARIO_PRODUTO,"
-                " ID_LOTE_ENTRADA, LEITURA, DATA_LEITURA, USUARIO)"
-                " SELECT (SELECT max(ID_INVENTARIO_CONTAGEM) + 1 FROM KEVRA_PCP__INVENTARIO_CONTAGEM),"
-                " ID_INVENTARIO_PRODUTO, ID_LOTE_ENTRADA, LEITURA, DATA_LEITURA, USUARIO"
-                " FROM KEVRA_PCP__INVENTARIO_CONTAGEM WHERE ID_INVENTARIO_CONTAGEM = ?"));
+                                                         "INSERT INTO KEVRA_PCP__INVENTARIO_CONTAGEM (ID_INVENTARIO_CONTAGEM, ID_INVENTARIO_PRODUTO,"
+                                                         " ID_LOTE_ENTRADA, LEITURA, DATA_LEITURA, USUARIO)"
+                                                         " SELECT (SELECT max(ID_INVENTARIO_CONTAGEM) + 1 FROM KEVRA_PCP__INVENTARIO_CONTAGEM),"
+                                                         " ID_INVENTARIO_PRODUTO, ID_LOTE_ENTRADA, LEITURA, DATA_LEITURA, USUARIO"
+                                                         " FROM KEVRA_PCP__INVENTARIO_CONTAGEM WHERE ID_INVENTARIO_CONTAGEM = ?"));
             while (!stop) {
                 QElapsedTimer timer;
                 timer.start();

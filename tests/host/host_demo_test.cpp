@@ -25,15 +25,15 @@ struct LoadedDatabase
 {
     QTemporaryDir dir;
     QString path;
-    host::Login login{QStringLiteral("ESTOQUE"), randomPassword(12)};
-    db::Session session{QStringLiteral("Demo")};
+    host::Login login {QStringLiteral("ESTOQUE"), randomPassword(12)};
+    db::Session session {QStringLiteral("Demo")};
     db::Handle handle = nullptr;
 
     template<typename Load>
     explicit LoadedDatabase(Load load)
     {
         path = dir.filePath(QStringLiteral("host.db"));
-        host::createHostDatabase(path, host::HostDatabaseSetup{login, randomPassword(), db::HashCost::Minimal});
+        host::createHostDatabase(path, host::HostDatabaseSetup {login, randomPassword(), db::HashCost::Minimal});
         {
             host::SqliteFile file(path);
             load(file);
@@ -61,7 +61,7 @@ TEST(DemoData, IsABelievablePlant)
     std::vector<std::pair<double, double>> bySituation;
     for (const auto &row : situations.rows)
         bySituation.emplace_back(row[0].toDouble(), row[1].toDouble());
-    EXPECT_EQ(bySituation, (std::vector<std::pair<double, double>>{{0, 1}, {1, 1}, {2, 3}, {3, 1}}));
+    EXPECT_EQ(bySituation, (std::vector<std::pair<double, double>> {{0, 1}, {1, 1}, {2, 3}, {3, 1}}));
     EXPECT_EQ(demo.number("select count(*) from kevra_pcp.inventario where data_base_estoque is null"), 1);
     EXPECT_GT(demo.number("select count(*) from kevra_pcp.inventario_contagem where leitura = 'A'"), 0);
     EXPECT_GT(demo.number("select count(*) from kevra_pcp.inventario_contagem where leitura = 'M'"), 100);

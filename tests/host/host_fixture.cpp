@@ -48,16 +48,16 @@ void loadRows(host::SqliteFile &file)
 {
     file.begin();
     host::HostDataWriter w(file);
-    w.add(host::Empresa{1, QStringLiteral("Frigorífico Teste São João Ltda."), QString(), QString(), QString(), QString()});
-    w.add(host::Empresa{2, QStringLiteral("açougue central"), QString(), QString(), QString(), QString()});
+    w.add(host::Empresa {1, QStringLiteral("Frigorífico Teste São João Ltda."), QString(), QString(), QString(), QString()});
+    w.add(host::Empresa {2, QStringLiteral("açougue central"), QString(), QString(), QString(), QString()});
     w.addAlmoxarifado(1, QStringLiteral("CÂMARA 01"));
     w.addAlmoxarifado(2, QStringLiteral("CÂMARA 02"));
     w.addAlmoxarifado(3, QStringLiteral("EXPEDIÇÃO"));
-    w.add(host::Produto{1, QStringLiteral("101"), QStringLiteral("PICANHA BOVINA RESFRIADA"), 20.0});
-    w.add(host::Produto{2, QStringLiteral("102"), QStringLiteral("ALCATRA BOVINA RESFRIADA"), 25.0});
-    w.add(host::Produto{3, QStringLiteral("103"), QStringLiteral("COSTELA SUINA CONGELADA"), 30.0});
-    w.add(host::Produto{4, QStringLiteral("104"), QStringLiteral("FÍGADO BOVINO CONGELADO"), std::nullopt});
-    w.add(host::Produto{5, QStringLiteral("105"), QStringLiteral("MAMINHA BOVINA RESFRIADA"), 16.0});
+    w.add(host::Produto {1, QStringLiteral("101"), QStringLiteral("PICANHA BOVINA RESFRIADA"), 20.0});
+    w.add(host::Produto {2, QStringLiteral("102"), QStringLiteral("ALCATRA BOVINA RESFRIADA"), 25.0});
+    w.add(host::Produto {3, QStringLiteral("103"), QStringLiteral("COSTELA SUINA CONGELADA"), 30.0});
+    w.add(host::Produto {4, QStringLiteral("104"), QStringLiteral("FÍGADO BOVINO CONGELADO"), std::nullopt});
+    w.add(host::Produto {5, QStringLiteral("105"), QStringLiteral("MAMINHA BOVINA RESFRIADA"), 16.0});
 
     auto inventory = [&](int id, core::DateTime data, host::OptionalDate base, host::OptionalDate start,
                          host::OptionalDate end, std::optional<int> situacao, int almoxarifado) {
@@ -92,11 +92,11 @@ void loadRows(host::SqliteFile &file)
 
     auto box = [&](int n, int product, int almoxarifado, std::optional<double> peso, host::OptionalDate label,
                    host::OptionalDate exit) {
-        w.add(Caixa{n, product, almoxarifado, 5000 + n, peso, label, exit});
+        w.add(Caixa {n, product, almoxarifado, 5000 + n, peso, label, exit});
     };
     qint64 readId = 0;
     auto read = [&](qint64 ip, int n, const char *code) {
-        w.add(Leitura{++readId, ip, n, QString::fromLatin1(code), encodeDateTime(2026, 3, 11, 9, 0, 0), QStringLiteral("COLETOR01")});
+        w.add(Leitura {++readId, ip, n, QString::fromLatin1(code), encodeDateTime(2026, 3, 11, 9, 0, 0), QStringLiteral("COLETOR01")});
     };
 
     // Inventory 10, PICANHA.
@@ -110,10 +110,10 @@ void loadRows(host::SqliteFile &file)
     box(4, 1, 1, 21.0, encodeDateTime(2026, 3, 5, 10, 0, 0), encodeDateTime(2026, 3, 10, 14, 0, 0));
     read(101, 4, "A"); // left exactly at the base date: does not count
     box(5, 1, 1, 22.75, encodeDateTime(2026, 3, 5, 11, 0, 0), encodeDateTime(2026, 3, 10, 14, 0, 1));
-    read(101, 5, "A"); // left one second later: counts
-    box(6, 1, 1, 17.5, encodeDateTime(2026, 3, 2, 9, 0, 0), std::nullopt); // never found
+    read(101, 5, "A");                                                                            // left one second later: counts
+    box(6, 1, 1, 17.5, encodeDateTime(2026, 3, 2, 9, 0, 0), std::nullopt);                        // never found
     box(7, 1, 1, 23.0, encodeDateTime(2026, 3, 3, 9, 0, 0), encodeDateTime(2026, 3, 8, 9, 0, 0)); // left before
-    box(8, 1, 2, 16.0, encodeDateTime(2026, 3, 4, 9, 0, 0), std::nullopt); // other warehouse
+    box(8, 1, 2, 16.0, encodeDateTime(2026, 3, 4, 9, 0, 0), std::nullopt);                        // other warehouse
     box(9, 1, 1, 15.0, encodeDateTime(2026, 3, 6, 9, 0, 0), std::nullopt);
     read(101, 9, "X"); // unknown reading code: never counts
 
@@ -136,7 +136,7 @@ void loadRows(host::SqliteFile &file)
     box(21, 3, 2, 31.0, encodeDate(2026, 4, 21), std::nullopt);
     read(111, 21, "M"); // on the end day: does not count
     box(22, 3, 2, 29.0, encodeDate(2026, 4, 15), encodeDate(2026, 4, 25));
-    read(111, 22, "A"); // no base date: 'A' never counts
+    read(111, 22, "A");                                                    // no base date: 'A' never counts
     box(23, 3, 2, 28.5, encodeDate(2026, 4, 10), encodeDate(2026, 4, 18)); // left before the cut-off
 
     // Inventory 13 (unknown warehouse).
@@ -156,9 +156,9 @@ std::unique_ptr<FixtureDatabase> createFixtureDatabase(bool withRows)
 {
     auto fixture = std::make_unique<FixtureDatabase>();
     fixture->path = fixture->dir.filePath(QStringLiteral("host.db"));
-    fixture->login = host::Login{QStringLiteral("ESTOQUE"), randomPassword(16)};
+    fixture->login = host::Login {QStringLiteral("ESTOQUE"), randomPassword(16)};
     fixture->rolePassword = randomPassword();
-    host::createHostDatabase(fixture->path, host::HostDatabaseSetup{fixture->login, fixture->rolePassword, db::HashCost::Minimal});
+    host::createHostDatabase(fixture->path, host::HostDatabaseSetup {fixture->login, fixture->rolePassword, db::HashCost::Minimal});
     if (withRows) {
         host::SqliteFile file(fixture->path);
         loadRows(file);

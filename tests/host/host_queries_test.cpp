@@ -63,11 +63,11 @@ std::vector<Line> lines(db::TQuery &q)
 {
     std::vector<Line> result;
     for (q.first(); !q.eof(); q.next()) {
-        result.push_back(Line{q.fieldByName(QStringLiteral("ID_INVENTARIO_PRODUTO")).asFloat(),
-                              q.fieldByName(QStringLiteral("CODIGO_PRODUTO")).asString(),
-                              q.fieldByName(QStringLiteral("DESCRICAO")).asString(),
-                              cell(q, "SALDO_ANTERIOR_KG"), cell(q, "SALDO_ANTERIOR_UN"), cell(q, "CONTAGEM_KG"),
-                              cell(q, "CONTAGEM_UN"), cell(q, "DIVERGENCIA_KG"), cell(q, "DIVERGENCIA_UN")});
+        result.push_back(Line {q.fieldByName(QStringLiteral("ID_INVENTARIO_PRODUTO")).asFloat(),
+                               q.fieldByName(QStringLiteral("CODIGO_PRODUTO")).asString(),
+                               q.fieldByName(QStringLiteral("DESCRICAO")).asString(),
+                               cell(q, "SALDO_ANTERIOR_KG"), cell(q, "SALDO_ANTERIOR_UN"), cell(q, "CONTAGEM_KG"),
+                               cell(q, "CONTAGEM_UN"), cell(q, "DIVERGENCIA_KG"), cell(q, "DIVERGENCIA_UN")});
     }
     return result;
 }
@@ -120,19 +120,19 @@ TEST_F(ReportQueries, SummaryWithBaseDateAppliesTheReadingRule)
     // b12 belongs to no product of the master: not in the summary.
     // FÍGADO: two boxes without weight: empty kilograms.
     expectLines(lines(*q), {
-        {101, QStringLiteral("101"), kPicanha, 95.0, 5, 83.0, 4, -12.0, -1},
-        {101, QStringLiteral("102"), kAlcatra, 0, 0, 24.5, 1, 24.5, 1},
-        {102, QStringLiteral("102"), kAlcatra, 49.5, 2, 25.0, 1, -24.5, -1},
-        {103, QStringLiteral("104"), kFigado, std::nullopt, 2, 0, 0, std::nullopt, -2},
-        {104, QStringLiteral("105"), kMaminha, 0, 0, 0, 0, 0, 0},
-    });
+                               {101, QStringLiteral("101"), kPicanha, 95.0, 5, 83.0, 4, -12.0, -1},
+                               {101, QStringLiteral("102"), kAlcatra, 0, 0, 24.5, 1, 24.5, 1},
+                               {102, QStringLiteral("102"), kAlcatra, 49.5, 2, 25.0, 1, -24.5, -1},
+                               {103, QStringLiteral("104"), kFigado, std::nullopt, 2, 0, 0, std::nullopt, -2},
+                               {104, QStringLiteral("105"), kMaminha, 0, 0, 0, 0, 0, 0},
+                           });
 }
 
 TEST_F(ReportQueries, SummaryHeaderColumns)
 {
     auto q = connection().open(qRelatorio(), QStringLiteral("id_inventario"), 10);
     ASSERT_FALSE(q->isEmpty());
-    const QStringList expectedColumns{
+    const QStringList expectedColumns {
         "USUARIO", "ID_INVENTARIO", "DATA", "DATA_INICIO_CONTAGEM", "DATA_FIM_CONTAGEM", "DESCRICAO_SITUACAO",
         "ALMOXARIFADO", "ID_INVENTARIO_PRODUTO", "CODIGO_PRODUTO", "DESCRICAO", "SALDO_ANTERIOR_KG",
         "SALDO_ANTERIOR_UN", "CONTAGEM_KG", "CONTAGEM_UN", "DIVERGENCIA_KG", "DIVERGENCIA_UN",
@@ -221,7 +221,7 @@ TEST_F(ReportQueries, BoxesReadPerInventoryProduct)
         q->close();
         q->paramByName(QStringLiteral("ID_INVENTARIO_PRODUTO")).setAsFloat(c.idInventarioProduto);
         q->open();
-        EXPECT_EQ(q->fieldNames(), (QStringList{"NUMERO_CAIXA", "PESO"}));
+        EXPECT_EQ(q->fieldNames(), (QStringList {"NUMERO_CAIXA", "PESO"}));
         std::vector<Box> boxes;
         for (q->first(); !q->eof(); q->next())
             boxes.emplace_back(q->fieldByName("NUMERO_CAIXA").asFloat(), q->fieldByName("PESO").asFloat());
@@ -272,11 +272,11 @@ TEST_F(ReportQueries, InventoryLookupListsNewestFirst)
 {
     auto q = connection().query({lookupInventario()});
     q->open();
-    EXPECT_EQ(q->fieldNames(), (QStringList{"Data", QStringLiteral("Código Inventário"), QStringLiteral("Código Almoxarifado")}));
+    EXPECT_EQ(q->fieldNames(), (QStringList {"Data", QStringLiteral("Código Inventário"), QStringLiteral("Código Almoxarifado")}));
     std::vector<double> ids;
     for (q->first(); !q->eof(); q->next())
         ids.push_back(q->fieldByName(QStringLiteral("Código Inventário")).asFloat());
-    EXPECT_EQ(ids, (std::vector<double>{14, 11, 10, 12, 13}));
+    EXPECT_EQ(ids, (std::vector<double> {14, 11, 10, 12, 13}));
     q->first();
     EXPECT_EQ(q->field(0).dataType(), db::FieldType::DateTime);
     EXPECT_EQ(q->field(2).asFloat(), 2);
@@ -289,8 +289,8 @@ TEST_F(ReportQueries, PreviousBalanceFunction)
     q->paramByName("id").setAsFloat(10);
     q->paramByName("ip").setAsFloat(0);
     q->open();
-    EXPECT_EQ(q->fieldNames(), (QStringList{"ID_INVENTARIO", "ID_INVENTARIO_PRODUTO", "CODIGO_PRODUTO", "DESCRICAO_PRODUTO",
-                                            "PESO_ESTOQUE", "QUANTIDADE_ESTOQUE"}));
+    EXPECT_EQ(q->fieldNames(), (QStringList {"ID_INVENTARIO", "ID_INVENTARIO_PRODUTO", "CODIGO_PRODUTO", "DESCRICAO_PRODUTO",
+                                             "PESO_ESTOQUE", "QUANTIDADE_ESTOQUE"}));
     ASSERT_EQ(q->recordCount(), 4);
     q->first();
     EXPECT_EQ(q->fieldByName("ID_INVENTARIO").asFloat(), 10);

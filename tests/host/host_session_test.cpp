@@ -56,8 +56,12 @@ TEST_F(HostSession, SessionRowsAreReadInOrderAndDeleted)
         const char *value;
         double order;
     } rows[] = {
-        {"*BDE*USER NAME", "ESTOQUE", 3}, {"*BDE*LANGUAGE", "2", 1}, {"*BDE*DEFAULT COMPANY", "1", 2},
-        {"*BDE*X*BDE*Y", nullptr, 4},     {"*bde*LOWER", "x", 5},    {"OTHER", "y", 6},
+        {"*BDE*USER NAME", "ESTOQUE", 3},
+        {"*BDE*LANGUAGE", "2", 1},
+        {"*BDE*DEFAULT COMPANY", "1", 2},
+        {"*BDE*X*BDE*Y", nullptr, 4},
+        {"*bde*LOWER", "x", 5},
+        {"OTHER", "y", 6},
     };
     for (const auto &row : rows)
         exec(QStringLiteral("insert into kevra.kevra_session (name, c_value, n_value) values (:n, :v, :o)"),
@@ -70,7 +74,7 @@ TEST_F(HostSession, SessionRowsAreReadInOrderAndDeleted)
     QStringList read;
     for (q->first(); !q->eof(); q->next())
         read << q->fieldByName("name").asString() + QLatin1Char('=') + q->fieldByName("c_value").asString();
-    EXPECT_EQ(read, (QStringList{"*BDE*LANGUAGE=2", "*BDE*DEFAULT COMPANY=1", "*BDE*USER NAME=ESTOQUE", "*BDE*X*BDE*Y="}));
+    EXPECT_EQ(read, (QStringList {"*BDE*LANGUAGE=2", "*BDE*DEFAULT COMPANY=1", "*BDE*USER NAME=ESTOQUE", "*BDE*X*BDE*Y="}));
 
     auto del = connection().query({sessionRowsDelete()});
     del->execSQL();
@@ -92,7 +96,7 @@ TEST_F(HostSession, HostLeavesItsParametersForTheModule)
     QStringList read;
     for (q->first(); !q->eof(); q->next())
         read << q->fieldByName("name").asString() + QLatin1Char('=') + q->fieldByName("c_value").asString();
-    EXPECT_EQ(read, (QStringList{"*BDE*USER NAME=ESTOQUE", "*BDE*LANGUAGE=2", "*BDE*DEFAULT COMPANY=1", "*BDE*VAZIO="}));
+    EXPECT_EQ(read, (QStringList {"*BDE*USER NAME=ESTOQUE", "*BDE*LANGUAGE=2", "*BDE*DEFAULT COMPANY=1", "*BDE*VAZIO="}));
 }
 
 TEST_F(HostSession, RoleIsCheckedAgainstItsPassword)
@@ -137,7 +141,7 @@ TEST_F(HostSession, ServerDateAndCompanyName)
 {
     auto data = connection().query({dataServidor()});
     data->open();
-    EXPECT_EQ(data->fieldNames(), QStringList{"Data"});
+    EXPECT_EQ(data->fieldNames(), QStringList {"Data"});
     EXPECT_NEAR(data->fieldByName("Data").asDateTime(), fixtureServerClock(), 1.0 / 24);
 
     auto nome = connection().query({nomeEmpresa()});
@@ -202,9 +206,7 @@ TEST_F(HostSession, AccountingInconsistenciesAreListedThenCleared)
     };
     double chave = 0;
     for (const auto &row : rows)
-        exec(registra, {{"empresa", 1.0}, {"data", core::toQDateTime(row.data)}, {"chave", ++chave},
-                        {"especie", QString::fromLatin1(row.especie)}, {"documento", QStringLiteral("123")},
-                        {"descricao", row.descricao}});
+        exec(registra, {{"empresa", 1.0}, {"data", core::toQDateTime(row.data)}, {"chave", ++chave}, {"especie", QString::fromLatin1(row.especie)}, {"documento", QStringLiteral("123")}, {"descricao", row.descricao}});
 
     // The online accounting fails with its tag.
     try {
@@ -223,7 +225,7 @@ TEST_F(HostSession, AccountingInconsistenciesAreListedThenCleared)
     QStringList especies;
     for (list->first(); !list->eof(); list->next())
         especies << list->fieldByName("ESPECIE").asString();
-    EXPECT_EQ(especies, (QStringList{"DEVOLUCAO", "NF ENTRADA", "NF SAIDA"})); // by data, then especie
+    EXPECT_EQ(especies, (QStringList {"DEVOLUCAO", "NF ENTRADA", "NF SAIDA"})); // by data, then especie
     list->setRecNo(2);
     EXPECT_EQ(list->fieldByName("DESCRICAO").asString(), QString(250, QLatin1Char('x')));
     EXPECT_EQ(list->fieldByName("DESCRICAO_ERRO").asString(), longText);

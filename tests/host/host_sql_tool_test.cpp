@@ -84,7 +84,7 @@ protected:
                   kOwnerOnly);
         s_path = s_dir->filePath(QStringLiteral("demo.db"));
         try {
-            host::createHostDatabase(s_path, host::HostDatabaseSetup{host::Login{QStringLiteral("ESTOQUE"), s_password},
+            host::createHostDatabase(s_path, host::HostDatabaseSetup {host::Login {QStringLiteral("ESTOQUE"), s_password},
                                                                       rolePassword, db::HashCost::Minimal});
             host::SqliteFile file(s_path);
             host::loadDemoData(file);
@@ -103,7 +103,7 @@ protected:
 
     static HostRun sql(const QStringList &arguments, const QByteArray &input = {})
     {
-        return runHost(QStringList{QStringLiteral("sql"), s_path, QStringLiteral("--settings"), s_settings} + arguments, input);
+        return runHost(QStringList {QStringLiteral("sql"), s_path, QStringLiteral("--settings"), s_settings} + arguments, input);
     }
 
     static QTemporaryDir *s_dir;
@@ -151,7 +151,7 @@ TEST_F(SqlTool, StatementsFromStandardInputShareOneSessionAndTheBinds)
                               " where id_inventario = :ID\n"
                               "/\n";
     const HostRun run = sql({QStringLiteral("--bind"), QStringLiteral("empresa=2"), QStringLiteral("--bind"), QStringLiteral("id=3")},
-                        script);
+                            script);
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QStringLiteral("EMPRESA\n2\n\nID_INVENTARIO\n3\n"));
 }
@@ -171,7 +171,9 @@ TEST_F(SqlTool, FailureGivesTheOracleMessageAndAnErrorStatus)
         {{QStringLiteral("select :faltando x from dual")}, {}, "", "ORA-01008"},
         {{QStringLiteral("--user"), QStringLiteral("ESTOQUE"), QStringLiteral("--password"), QStringLiteral("errada"),
           QStringLiteral("select 1 from dual")},
-         {}, "", "ORA-01017"},
+         {},
+         "",
+         "ORA-01017"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.err);
@@ -185,7 +187,7 @@ TEST_F(SqlTool, FailureGivesTheOracleMessageAndAnErrorStatus)
 TEST_F(SqlTool, ExplicitLoginIsUsed)
 {
     const HostRun run = sql({QStringLiteral("--user"), QStringLiteral("estoque"), QStringLiteral("--password"), s_password,
-                         QStringLiteral("select user u from dual")});
+                             QStringLiteral("select user u from dual")});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QStringLiteral("U\nESTOQUE\n"));
 }
@@ -232,8 +234,8 @@ TEST_F(SqlTool, UsageErrors)
 TEST(SqlScript, SplitsAtSlashLines)
 {
     EXPECT_EQ(host::splitScript(QStringLiteral("select 1 from dual\n/\n\n/\nselect 2\nfrom dual\n  /  \r\nselect 3 from dual")),
-              (QStringList{"select 1 from dual", "select 2\nfrom dual", "select 3 from dual"}));
-    EXPECT_EQ(host::splitScript(QStringLiteral("select 4/2 x from dual\n/\n")), QStringList{"select 4/2 x from dual"});
+              (QStringList {"select 1 from dual", "select 2\nfrom dual", "select 3 from dual"}));
+    EXPECT_EQ(host::splitScript(QStringLiteral("select 4/2 x from dual\n/\n")), QStringList {"select 4/2 x from dual"});
     EXPECT_TRUE(host::splitScript(QStringLiteral("\n  \n/\n")).isEmpty());
 }
 

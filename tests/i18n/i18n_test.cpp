@@ -85,11 +85,11 @@ TEST_P(LanguageFromText, WholeNumberOfAKnownLanguageElsePortuguese)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, LanguageFromText,
-                         testing::Values(LanguageTextCase{"2", 2}, LanguageTextCase{"3", 3},
-                                         LanguageTextCase{" 2 ", 2}, LanguageTextCase{"", 1},
-                                         LanguageTextCase{"x", 1}, LanguageTextCase{"2,5", 1},
-                                         LanguageTextCase{"0", 1}, LanguageTextCase{"4", 1},
-                                         LanguageTextCase{"-2", 1}));
+                         testing::Values(LanguageTextCase {"2", 2}, LanguageTextCase {"3", 3},
+                                         LanguageTextCase {" 2 ", 2}, LanguageTextCase {"", 1},
+                                         LanguageTextCase {"x", 1}, LanguageTextCase {"2,5", 1},
+                                         LanguageTextCase {"0", 1}, LanguageTextCase {"4", 1},
+                                         LanguageTextCase {"-2", 1}));
 
 // Form translator ----------------------------------------------------------------
 
@@ -227,7 +227,7 @@ TEST(FormTranslator, ApplierIsAskedFirst)
         return true;
     };
     dispatcher.setActiveLanguage(3);
-    EXPECT_EQ(seen, QStringList{QStringLiteral("E&xit")});
+    EXPECT_EQ(seen, QStringList {QStringLiteral("E&xit")});
     EXPECT_EQ(f.sair->text(), QStringLiteral("&Sair")); // left to the applier
     EXPECT_EQ(f.sair->toolTip(), QStringLiteral("Close the window"));
 }
@@ -329,10 +329,10 @@ TEST_P(LocalizerPositionTest, PositionIsClampedToTheList)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, LocalizerPositionTest,
-                         testing::Values(PositionCase{"A=a\nB=b\nC=c\n", 1, 1}, PositionCase{"A=a\n", 1, 0},
-                                         PositionCase{"", 1, -1}, PositionCase{"A=a\nB=b\n", 5, 1},
-                                         PositionCase{"A=a\nB=b\n", -3, 0},
-                                         PositionCase{"A=a\nA=again\nB=b\n", 1, 1}));
+                         testing::Values(PositionCase {"A=a\nB=b\nC=c\n", 1, 1}, PositionCase {"A=a\n", 1, 0},
+                                         PositionCase {"", 1, -1}, PositionCase {"A=a\nB=b\n", 5, 1},
+                                         PositionCase {"A=a\nB=b\n", -3, 0},
+                                         PositionCase {"A=a\nA=again\nB=b\n", 1, 1}));
 
 TEST_F(LocalizerTest, NoLanguageMeansBuiltInTexts)
 {
@@ -363,10 +363,10 @@ TEST_P(LocalizerBadFileTest, UnreadableFileRaisesAndStaysInactive)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LocalizerBadFileTest,
-    testing::Values(BadFileCase{"NotKeyEqualsText", "[Languages]\nA=a\njust words\n", "linha 3"},
-                    BadFileCase{"KeyOutsideSection", "A=a\n", "linha 1"},
-                    BadFileCase{"BrokenSection", "[Languages\n", "linha 1"},
-                    BadFileCase{"NotUtf8", "[Languages]\nPortugu\xEAs=x\n", "UTF-8"}),
+    testing::Values(BadFileCase {"NotKeyEqualsText", "[Languages]\nA=a\njust words\n", "linha 3"},
+                    BadFileCase {"KeyOutsideSection", "A=a\n", "linha 1"},
+                    BadFileCase {"BrokenSection", "[Languages\n", "linha 1"},
+                    BadFileCase {"NotUtf8", "[Languages]\nPortugu\xEAs=x\n", "UTF-8"}),
     [](const testing::TestParamInfo<BadFileCase> &info) { return std::string(info.param.name); });
 
 TEST_F(LocalizerTest, FolderInPlaceOfTheFileRaises)

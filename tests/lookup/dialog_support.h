@@ -75,7 +75,8 @@ protected:
 };
 
 // Frees a form at the end of a test.
-struct LiberaForm {
+struct LiberaForm
+{
     ui::Form *form;
     ~LiberaForm()
     {

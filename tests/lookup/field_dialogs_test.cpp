@@ -20,7 +20,7 @@ QStringList blocoCondicao(const db::TQuery &query)
     const QStringList items = query.sql().lines();
     const int w = items.indexOf(QStringLiteral("/* Clausula WHERE */"));
     const int o = items.indexOf(QStringLiteral("/* Clausula ORDER BY */"));
-    return w >= 0 && o > w ? items.mid(w + 1, o - w - 1) : QStringList{QStringLiteral("<sem marcas>")};
+    return w >= 0 && o > w ? items.mid(w + 1, o - w - 1) : QStringList {QStringLiteral("<sem marcas>")};
 }
 
 class PesquisaGlobal5Test : public DialogTest
@@ -34,7 +34,7 @@ protected:
     }
 
     TF_PesquisaGlobal5 *form = nullptr;
-    LiberaForm libera{nullptr};
+    LiberaForm libera {nullptr};
 };
 
 TEST_F(PesquisaGlobal5Test, InventoryLookupListsNewestFirstAndReturnsThePickedNumber)
@@ -42,9 +42,9 @@ TEST_F(PesquisaGlobal5Test, InventoryLookupListsNewestFirstAndReturnsThePickedNu
     uitest::ModalScript script;
     quando(script, QStringLiteral("F_PesquisaGlobal5"), [&](uitest::FormDriver &d) {
         EXPECT_EQ(coluna(*form->Query, QStringLiteral("Código Inventário")),
-                  (QStringList{"104", "103", "102", "101"}));
+                  (QStringList {"104", "103", "102", "101"}));
         EXPECT_EQ(form->ComboBox1->items(),
-                  (QStringList{"Data", "Código Inventário", "Código Almoxarifado"}));
+                  (QStringList {"Data", "Código Inventário", "Código Almoxarifado"}));
         EXPECT_EQ(form->ComboBox1->text(), QStringLiteral("Data"));
         EXPECT_EQ(form->ComboBox2->text(), QStringLiteral("Iniciado"));
         EXPECT_EQ(d.focused(), form->Word_Search);
@@ -70,7 +70,7 @@ TEST_F(PesquisaGlobal5Test, SearchFindingOneRowAcceptsItAtOnce)
         d.press(Qt::Key_Return);
     });
     EXPECT_EQ(form->Open(clienteSql(), 1, 2, 1, pgWordSearch, QString()).toDouble(), 4.0);
-    EXPECT_EQ(blocoCondicao(*form->Query), QStringList{QStringLiteral("WHERE Upper(\"NOME\") LIKE 'PEDRO%' ")});
+    EXPECT_EQ(blocoCondicao(*form->Query), QStringList {QStringLiteral("WHERE Upper(\"NOME\") LIKE 'PEDRO%' ")});
 }
 
 TEST_F(PesquisaGlobal5Test, SeveralRowsKeepTheDialogOpenWithOneConditionAndTitleOrdering)
@@ -87,14 +87,14 @@ TEST_F(PesquisaGlobal5Test, SeveralRowsKeepTheDialogOpenWithOneConditionAndTitle
         form->Word_Search->selectAll();
         d.type(QStringLiteral("an"));
         d.press(Qt::Key_Return);
-        EXPECT_EQ(blocoCondicao(*form->Query), QStringList{QStringLiteral("WHERE Upper(\"NOME\") LIKE '%AN%' ")});
+        EXPECT_EQ(blocoCondicao(*form->Query), QStringList {QStringLiteral("WHERE Upper(\"NOME\") LIKE '%AN%' ")});
 
         clicaTitulo(form->DBGrid1, 1);
-        EXPECT_EQ(coluna(*form->Query, QStringLiteral("ID")), (QStringList{"1", "3", "4"}));
+        EXPECT_EQ(coluna(*form->Query, QStringLiteral("ID")), (QStringList {"1", "3", "4"}));
         EXPECT_EQ(form->Query->sql().lines().last(), QStringLiteral("ORDER BY \"NOME\""));
         clicaTitulo(form->DBGrid1, 0);
         EXPECT_EQ(form->Query->sql().lines().last(), QStringLiteral("ORDER BY \"ID\""));
-        EXPECT_EQ(blocoCondicao(*form->Query), QStringList{QStringLiteral("WHERE Upper(\"NOME\") LIKE '%AN%' ")});
+        EXPECT_EQ(blocoCondicao(*form->Query), QStringList {QStringLiteral("WHERE Upper(\"NOME\") LIKE '%AN%' ")});
         EXPECT_EQ(form->Query->recordCount(), 3);
 
         // a search after the ordering keeps it
@@ -118,7 +118,7 @@ TEST_F(PesquisaGlobal5Test, ValueBuiltToLeaveItsQuotesIsFoundAsPlainText)
         d.press(Qt::Key_Return);
     });
     EXPECT_EQ(form->Open(clienteSql(), 1, 2, 4, pgWordSearch, QString()).toDouble(), 6.0);
-    EXPECT_EQ(blocoCondicao(*form->Query), QStringList{QStringLiteral("WHERE \"NOME\" = 'x'' OR ''1''=''1' ")});
+    EXPECT_EQ(blocoCondicao(*form->Query), QStringList {QStringLiteral("WHERE \"NOME\" = 'x'' OR ''1''=''1' ")});
     EXPECT_EQ(form->Query->sql().at(1), clienteSql());
 }
 
@@ -127,7 +127,7 @@ TEST_F(PesquisaGlobal5Test, RowidIsHiddenAndUnlistedButCounted)
     const QString sql = QStringLiteral("select ROWID, ID, NOME from KEVRA.CLIENTE order by ID");
     uitest::ModalScript script;
     quando(script, QStringLiteral("F_PesquisaGlobal5"), [&](uitest::FormDriver &d) {
-        EXPECT_EQ(form->ComboBox1->items(), (QStringList{"ID", "NOME"}));
+        EXPECT_EQ(form->ComboBox1->items(), (QStringList {"ID", "NOME"}));
         EXPECT_EQ(form->ComboBox1->text(), QStringLiteral("ID"));
         EXPECT_EQ(form->ComboBox2->text(), QStringLiteral("="));
         ASSERT_EQ(form->DBGrid1->columnCount(), 3);
@@ -192,9 +192,9 @@ TEST_F(PesquisaGlobal5Test, OrderFieldOrdersTheFirstDisplayUntilATitleClick)
     uitest::ModalScript script;
     quando(script, QStringLiteral("F_PesquisaGlobal5"), [&](uitest::FormDriver &d) {
         EXPECT_EQ(form->Query->sql().lines().last(), QStringLiteral("ORDER BY \"NOME\""));
-        EXPECT_EQ(coluna(*form->Query, QStringLiteral("ID")), (QStringList{"1", "2", "3", "4", "6", "5"}));
+        EXPECT_EQ(coluna(*form->Query, QStringLiteral("ID")), (QStringList {"1", "2", "3", "4", "6", "5"}));
         clicaTitulo(form->DBGrid1, 2);
-        EXPECT_EQ(form->Query->sql().lines().mid(4), (QStringList{"/* Clausula ORDER BY */", "ORDER BY \"CIDADE\""}));
+        EXPECT_EQ(form->Query->sql().lines().mid(4), (QStringList {"/* Clausula ORDER BY */", "ORDER BY \"CIDADE\""}));
         EXPECT_EQ(form->Query->sql().lines().count(QStringLiteral("ORDER BY \"NOME\"")), 0);
         d.press(Qt::Key_Escape);
     });
@@ -214,7 +214,7 @@ TEST_F(PesquisaGlobal5Test, SecondOpenShowsThePreviousTextSelectedAndAllRows)
         EXPECT_EQ(form->Word_Search->selectedText(), QStringLiteral("an"));
         EXPECT_TRUE(form->B_Localiza->isEnabled());
         EXPECT_EQ(form->Query->recordCount(), 6);
-        EXPECT_EQ(blocoCondicao(*form->Query), QStringList{});
+        EXPECT_EQ(blocoCondicao(*form->Query), QStringList {});
         d.press(Qt::Key_Escape);
     });
     form->Open(clienteSql(), 1, 2, 3, pgWordSearch, QString());
@@ -232,7 +232,7 @@ protected:
     }
 
     TF_PesquisaGlobal2 *form = nullptr;
-    LiberaForm libera{nullptr};
+    LiberaForm libera {nullptr};
 };
 
 TEST_F(PesquisaGlobal2Test, ListsRowidAndLeavesASingleHitOpen)
@@ -241,7 +241,7 @@ TEST_F(PesquisaGlobal2Test, ListsRowidAndLeavesASingleHitOpen)
     quando(script, QStringLiteral("F_PesquisaGlobal2"), [&](uitest::FormDriver &d) {
         EXPECT_EQ(form->ComboBox2->items().join(QLatin1Char(' ')),
                   QStringLiteral("Contendo Iniciado Finalizado = < <= > >= <>"));
-        EXPECT_EQ(form->ComboBox1->items(), (QStringList{"ROWID", "ID", "NOME"}));
+        EXPECT_EQ(form->ComboBox1->items(), (QStringList {"ROWID", "ID", "NOME"}));
         EXPECT_EQ(form->ComboBox1->text(), QStringLiteral("ID"));
         EXPECT_TRUE(form->DBGrid1->column(0)->visible());
         EXPECT_TRUE(form->B_Pesquisa->isVisible());
@@ -265,14 +265,14 @@ TEST_F(PesquisaGlobal2Test, EnterInTheColumnListSearchesAndSingleStyleHidesThePa
         d.focus(QStringLiteral("ComboBox1"));
         d.press(Qt::Key_Return);
         EXPECT_TRUE(form->isModalShowing());
-        EXPECT_EQ(blocoCondicao(*form->Query), QStringList{QStringLiteral("WHERE Upper(\"NOME\") LIKE '%%' ")});
+        EXPECT_EQ(blocoCondicao(*form->Query), QStringList {QStringLiteral("WHERE Upper(\"NOME\") LIKE '%%' ")});
         d.press(Qt::Key_Escape);
     });
     quando(script, QStringLiteral("F_PesquisaGlobal2"), [&](uitest::FormDriver &d) {
         EXPECT_TRUE(form->Panel1->isHidden());
         EXPECT_FALSE(form->Pesquisar1->isEnabled());
         d.press(Qt::Key_F3);
-        EXPECT_EQ(blocoCondicao(*form->Query), QStringList{});
+        EXPECT_EQ(blocoCondicao(*form->Query), QStringList {});
         d.click(QStringLiteral("B_Cancela"));
     });
     EXPECT_TRUE(form->Open(clienteSql(), 1, 2, 1, pgWordSearch).isNull());

@@ -8,13 +8,16 @@ using namespace lookup;
 
 namespace {
 
-struct PredicadoCase {
+struct PredicadoCase
+{
     const char *operador;
     const char *valor;
     const char *esperado;
 };
 
-class PredicadoTest : public ::testing::TestWithParam<PredicadoCase> {};
+class PredicadoTest : public ::testing::TestWithParam<PredicadoCase>
+{
+};
 
 TEST_P(PredicadoTest, BuildsComparisonAndLiteral)
 {
@@ -25,25 +28,25 @@ TEST_P(PredicadoTest, BuildsComparisonAndLiteral)
 
 INSTANTIATE_TEST_SUITE_P(
     Operadores, PredicadoTest,
-    ::testing::Values(PredicadoCase{"Contendo", "ab", "LIKE '%ab%' "},
-                      PredicadoCase{"Iniciado", "ab", "LIKE 'ab%' "},
-                      PredicadoCase{"Finalizado", "ab", "LIKE '%ab' "},
-                      PredicadoCase{"=", "12", "= '12' "},
-                      PredicadoCase{"<", "12", "< '12' "},
-                      PredicadoCase{"<=", "12", "<= '12' "},
-                      PredicadoCase{">", "12", "> '12' "},
-                      PredicadoCase{">=", "12", ">= '12' "},
-                      PredicadoCase{"<>", "12", "<> '12' "},
+    ::testing::Values(PredicadoCase {"Contendo", "ab", "LIKE '%ab%' "},
+                      PredicadoCase {"Iniciado", "ab", "LIKE 'ab%' "},
+                      PredicadoCase {"Finalizado", "ab", "LIKE '%ab' "},
+                      PredicadoCase {"=", "12", "= '12' "},
+                      PredicadoCase {"<", "12", "< '12' "},
+                      PredicadoCase {"<=", "12", "<= '12' "},
+                      PredicadoCase {">", "12", "> '12' "},
+                      PredicadoCase {">=", "12", ">= '12' "},
+                      PredicadoCase {"<>", "12", "<> '12' "},
                       // trimmed of blanks and control characters
-                      PredicadoCase{"Iniciado", " \t ab c \r\n", "LIKE 'ab c%' "},
+                      PredicadoCase {"Iniciado", " \t ab c \r\n", "LIKE 'ab c%' "},
                       // empty and blank values give only the percent signs
-                      PredicadoCase{"Contendo", "", "LIKE '%%' "},
-                      PredicadoCase{"Iniciado", "   ", "LIKE '%' "},
+                      PredicadoCase {"Contendo", "", "LIKE '%%' "},
+                      PredicadoCase {"Iniciado", "   ", "LIKE '%' "},
                       // quotes doubled; the operator's percent signs outside
-                      PredicadoCase{"Contendo", "D'Ávila", "LIKE '%D''Ávila%' "},
-                      PredicadoCase{"=", "''", "= '''''' "},
+                      PredicadoCase {"Contendo", "D'Ávila", "LIKE '%D''Ávila%' "},
+                      PredicadoCase {"=", "''", "= '''''' "},
                       // the user's wildcards stay wildcards
-                      PredicadoCase{"Iniciado", "a_b%", "LIKE 'a_b%%' "}));
+                      PredicadoCase {"Iniciado", "a_b%", "LIKE 'a_b%%' "}));
 
 TEST(Predicado, RejectsAnOperatorOutsideTheList)
 {
@@ -69,7 +72,8 @@ TEST(ModoCaixa, ConvertsAsciiLettersOnly)
 
 TEST(ModoCaixa, ConditionItemOfEachMode)
 {
-    struct Case {
+    struct Case
+    {
         ModoCaixa modo;
         const char *esperado;
     } cases[] = {
@@ -105,11 +109,11 @@ TEST(ComandoMarcado, ItemsOfEachDialog)
 {
     const QString sql = QStringLiteral("select 1\r\nfrom dual");
     EXPECT_EQ(comandoMarcado(sql),
-              (QStringList{"SELECT * FROM (", sql, ")", "/* Clausula WHERE */", "/* Clausula ORDER BY */"}));
+              (QStringList {"SELECT * FROM (", sql, ")", "/* Clausula WHERE */", "/* Clausula ORDER BY */"}));
     EXPECT_EQ(comandoMarcado(sql, QStringLiteral("  ")).size(), 5);
     EXPECT_EQ(comandoMarcado(sql, QStringLiteral(" Data ")).value(5), QStringLiteral("ORDER BY \"Data\""));
     EXPECT_EQ(comandoMarcadoRelatorio(sql),
-              (QStringList{"SELECT T.*  FROM (", sql, ") T ", "/* Clausula WHERE */", "/* Clausula ORDER BY */"}));
+              (QStringList {"SELECT T.*  FROM (", sql, ") T ", "/* Clausula WHERE */", "/* Clausula ORDER BY */"}));
     EXPECT_EQ(textoComando({QStringLiteral("a"), QStringLiteral("b")}), QStringLiteral("a\r\nb\r\n"));
 }
 
@@ -118,8 +122,8 @@ TEST(ReconstroiCondicao, ReplacesTheConditionAndKeepsTheOrdering)
     QStringList items = comandoMarcado(QStringLiteral("select * from t"), QStringLiteral("B"));
     reconstroiCondicao(items, QStringLiteral("WHERE \"A\" = '1' "));
     reconstroiCondicao(items, QStringLiteral("WHERE \"A\" = '2' "));
-    EXPECT_EQ(items, (QStringList{"SELECT * FROM (", "select * from t", ")", "/* Clausula WHERE */",
-                                  "WHERE \"A\" = '2' ", "/* Clausula ORDER BY */", "ORDER BY \"B\""}));
+    EXPECT_EQ(items, (QStringList {"SELECT * FROM (", "select * from t", ")", "/* Clausula WHERE */",
+                                   "WHERE \"A\" = '2' ", "/* Clausula ORDER BY */", "ORDER BY \"B\""}));
 }
 
 TEST(OrdenaPorMarca, AscendingOnTheClickedColumnKeepingTheCondition)
@@ -130,12 +134,12 @@ TEST(OrdenaPorMarca, AscendingOnTheClickedColumnKeepingTheCondition)
     const QStringList once = items;
     ordenaPorMarca(items, QStringLiteral("C\"x"));
     EXPECT_EQ(items, once);
-    EXPECT_EQ(items.mid(3), (QStringList{"/* Clausula WHERE */", "WHERE \"A\" = '1' ",
-                                         "/* Clausula ORDER BY */", "ORDER BY \"C\"\"x\""}));
+    EXPECT_EQ(items.mid(3), (QStringList {"/* Clausula WHERE */", "WHERE \"A\" = '1' ",
+                                          "/* Clausula ORDER BY */", "ORDER BY \"C\"\"x\""}));
     // a search after the click keeps the ordering
     reconstroiCondicao(items, QStringLiteral("WHERE \"A\" = '3' "));
-    EXPECT_EQ(items.mid(4), (QStringList{"WHERE \"A\" = '3' ", "/* Clausula ORDER BY */",
-                                         "ORDER BY \"C\"\"x\""}));
+    EXPECT_EQ(items.mid(4), (QStringList {"WHERE \"A\" = '3' ", "/* Clausula ORDER BY */",
+                                          "ORDER BY \"C\"\"x\""}));
 }
 
 TEST(OrdenaPorTituloTexto, AlternatesAscendingAndDescending)
@@ -154,7 +158,8 @@ TEST(OrdenaPorTituloTexto, AlternatesAscendingAndDescending)
 
 TEST(OrdenaPorTituloTexto, SplitsConditionAndOrdering)
 {
-    struct Case {
+    struct Case
+    {
         const char *texto;
         const char *esperado;
     } cases[] = {

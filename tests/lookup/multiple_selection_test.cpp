@@ -61,7 +61,7 @@ protected:
     }
 
     TF_PesquisaGlobal5Report *form = nullptr;
-    LiberaForm libera{nullptr};
+    LiberaForm libera {nullptr};
 };
 
 TEST_F(PesquisaGlobal5ReportTest, ReturnsTheTickedRowsInQueryOrder)
@@ -74,15 +74,15 @@ TEST_F(PesquisaGlobal5ReportTest, ReturnsTheTickedRowsInQueryOrder)
         EXPECT_EQ(form->cxGrid1->columnCaption(0), QString());
         EXPECT_EQ(form->cxGrid1->columnCaption(1), QStringLiteral("ID"));
         EXPECT_FALSE(form->cxGrid1->isColumnVisible(3));
-        EXPECT_EQ(form->ComboBox1->items(), (QStringList{"ID", "NOME"}));
+        EXPECT_EQ(form->ComboBox1->items(), (QStringList {"ID", "NOME"}));
         EXPECT_EQ(form->ComboBox1->text(), QStringLiteral("NOME"));
         EXPECT_EQ(form->ComboBox2->text(), QStringLiteral("Contendo"));
         EXPECT_EQ(form->Query->recordCount(), 3);
-        EXPECT_EQ(marcas(), (QStringList{"1", "0", "1"}));
+        EXPECT_EQ(marcas(), (QStringList {"1", "0", "1"}));
         d.click(QStringLiteral("B_OK"));
     });
     ASSERT_TRUE(lista);
-    EXPECT_EQ(*lista, (QStringList{"1", "3"}));
+    EXPECT_EQ(*lista, (QStringList {"1", "3"}));
     EXPECT_FALSE(form->parametrosPesquisa.utilizaMultiplasSelecao);
     EXPECT_EQ(form->parametrosPesquisa.Sql, QString());
 }
@@ -92,22 +92,22 @@ TEST_F(PesquisaGlobal5ReportTest, TicksStayInTheLocalCopy)
     multipla(tresLinhasSql());
     const auto lista = abre([&](uitest::FormDriver &d) {
         d.click(QStringLiteral("b_DesmarcarTodos"));
-        EXPECT_EQ(marcas(), (QStringList{"0", "0", "0"}));
+        EXPECT_EQ(marcas(), (QStringList {"0", "0", "0"}));
         // the grid's check box posts its toggle to the local copy
         form->cxGrid1->setFocusedRow(1);
         d.focus(QStringLiteral("cxGrid1"));
         d.press(Qt::Key_Space);
-        EXPECT_EQ(marcas(), (QStringList{"0", "1", "0"}));
+        EXPECT_EQ(marcas(), (QStringList {"0", "1", "0"}));
         EXPECT_TRUE(form->Query->cachedUpdates());
         d.press(Qt::Key_Return);
     });
     ASSERT_TRUE(lista);
-    EXPECT_EQ(*lista, QStringList{QStringLiteral("2")});
+    EXPECT_EQ(*lista, QStringList {QStringLiteral("2")});
 
     // the statement yields its own ticks again
     multipla(tresLinhasSql());
     const auto nenhum = abre([&](uitest::FormDriver &d) {
-        EXPECT_EQ(marcas(), (QStringList{"1", "0", "1"}));
+        EXPECT_EQ(marcas(), (QStringList {"1", "0", "1"}));
         d.click(QStringLiteral("b_DesmarcarTodos"));
         d.click(QStringLiteral("B_OK"));
     });
@@ -128,14 +128,14 @@ TEST_F(PesquisaGlobal5ReportTest, SelectAllInvertAndTheCurrentRow)
         EXPECT_EQ(atual, 2);
 
         d.click(QStringLiteral("b_InverterSelecao"));
-        EXPECT_EQ(marcas(), (QStringList{"0", "1", "0"}));
+        EXPECT_EQ(marcas(), (QStringList {"0", "1", "0"}));
         EXPECT_EQ(form->Query->recNo(), atual);
         EXPECT_EQ(form->cxGrid1->focusedRow(), 1);
 
         d.click(QStringLiteral("b_SelecionarTodos"));
-        EXPECT_EQ(marcas(), (QStringList{"1", "1", "1"}));
+        EXPECT_EQ(marcas(), (QStringList {"1", "1", "1"}));
         d.click(QStringLiteral("b_InverterSelecao"));
-        EXPECT_EQ(marcas(), (QStringList{"0", "0", "0"}));
+        EXPECT_EQ(marcas(), (QStringList {"0", "0", "0"}));
         EXPECT_EQ(form->Query->recNo(), atual);
         d.click(QStringLiteral("B_OK"));
     });
@@ -151,7 +151,7 @@ TEST_F(PesquisaGlobal5ReportTest, DoubleClickTicksTheRowAndAccepts)
         d.doubleClick(QStringLiteral("cxGrid1"));
     });
     ASSERT_TRUE(lista);
-    EXPECT_EQ(*lista, (QStringList{"1", "3"}));
+    EXPECT_EQ(*lista, (QStringList {"1", "3"}));
 
     multipla(tresLinhasSql());
     form->parametrosPesquisa.ResultField = 2;
@@ -160,7 +160,7 @@ TEST_F(PesquisaGlobal5ReportTest, DoubleClickTicksTheRowAndAccepts)
         form->cxGrid1DBTableView1DblClick(form->cxGrid1);
     });
     ASSERT_TRUE(nomes);
-    EXPECT_EQ(*nomes, (QStringList{"Ana Souza", "João D'Ávila", "Mariana Lopes"}));
+    EXPECT_EQ(*nomes, (QStringList {"Ana Souza", "João D'Ávila", "Mariana Lopes"}));
 }
 
 TEST_F(PesquisaGlobal5ReportTest, SingleRowIsReturnedAtOnceTickedOrNot)
@@ -171,7 +171,7 @@ TEST_F(PesquisaGlobal5ReportTest, SingleRowIsReturnedAtOnceTickedOrNot)
     const auto lista = form->Open();
     uitest::processEvents();
     ASSERT_TRUE(lista);
-    EXPECT_EQ(*lista, QStringList{QStringLiteral("2")});
+    EXPECT_EQ(*lista, QStringList {QStringLiteral("2")});
     EXPECT_FALSE(form->isVisible());
 }
 
@@ -186,7 +186,7 @@ TEST_F(PesquisaGlobal5ReportTest, OkOnAnEmptySingleSelectionGivesNoList)
     };
     const Caso casos[] = {
         {"select ID, NOME from KEVRA.CLIENTE where ID < 0", std::nullopt},
-        {"select ID, NOME from KEVRA.CLIENTE where ID = 2", QStringList{QStringLiteral("2")}},
+        {"select ID, NOME from KEVRA.CLIENTE where ID = 2", QStringList {QStringLiteral("2")}},
     };
     for (const Caso &caso : casos) {
         SCOPED_TRACE(caso.sql);
@@ -211,18 +211,18 @@ TEST_F(PesquisaGlobal5ReportTest, ActiveInactiveFilterAndColours)
         EXPECT_FALSE(form->pnlAtivo->isHidden());
         EXPECT_TRUE(form->chkAtivos->isChecked());
         EXPECT_FALSE(form->chkInativos->isChecked());
-        EXPECT_EQ(form->ComboBox1->items(), (QStringList{"ID", "NOME", "CIDADE"}));
+        EXPECT_EQ(form->ComboBox1->items(), (QStringList {"ID", "NOME", "CIDADE"}));
         EXPECT_TRUE(form->pnlMultiplasSelecao->isHidden());
         EXPECT_FALSE(form->cxGrid1->isColumnVisible(0));
         EXPECT_TRUE(form->cxGrid1->isColumnVisible(3));
         EXPECT_FALSE(form->cxGrid1->isColumnVisible(4));
-        EXPECT_EQ(coluna(*form->Query, QStringLiteral("ID")), (QStringList{"1", "2", "4", "6"}));
+        EXPECT_EQ(coluna(*form->Query, QStringLiteral("ID")), (QStringList {"1", "2", "4", "6"}));
         EXPECT_EQ(form->Query->sql().lines().last(), QStringLiteral(" AND \"ATIVO\" = 1 "));
 
         d.click(QStringLiteral("chkInativos"));
-        EXPECT_EQ(coluna(*form->Query, QStringLiteral("ID")), (QStringList{"1", "2", "3", "4", "5", "6"}));
+        EXPECT_EQ(coluna(*form->Query, QStringLiteral("ID")), (QStringList {"1", "2", "3", "4", "5", "6"}));
         d.click(QStringLiteral("chkAtivos"));
-        EXPECT_EQ(coluna(*form->Query, QStringLiteral("ID")), (QStringList{"3", "5"}));
+        EXPECT_EQ(coluna(*form->Query, QStringLiteral("ID")), (QStringList {"3", "5"}));
 
         // inactive rows in red, the selected row in white on dark blue
         d.click(QStringLiteral("chkAtivos"));
@@ -235,9 +235,9 @@ TEST_F(PesquisaGlobal5ReportTest, ActiveInactiveFilterAndColours)
             cell.selected = linha == form->cxGrid1->focusedRow();
             form->cxGrid1->OnCustomDrawCell(cell);
             const QString ativo = form->Query->valueAt(cell.record, 3).toString();
-            const QColor esperado = cell.selected ? ui::clWhite()
-                : ativo == QLatin1String("1")     ? ui::clBlack()
-                                                  : QColor(Qt::red);
+            const QColor esperado = cell.selected                 ? ui::clWhite()
+                                    : ativo == QLatin1String("1") ? ui::clBlack()
+                                                                  : QColor(Qt::red);
             EXPECT_EQ(cell.textColor, esperado) << linha;
             if (cell.selected) {
                 EXPECT_EQ(cell.background, QColor(10, 36, 106));
@@ -250,7 +250,7 @@ TEST_F(PesquisaGlobal5ReportTest, ActiveInactiveFilterAndColours)
         EXPECT_EQ(antes, 2);
         d.click(QStringLiteral("chkInativos"));
         EXPECT_EQ(uitest::messages().texts(),
-                  QStringList{QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !")});
+                  QStringList {QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !")});
         EXPECT_EQ(uitest::messages().last().request.icon, ui::MessageIcon::Information);
         EXPECT_EQ(form->Query->recordCount(), antes);
         d.click(QStringLiteral("B_Cancela"));
@@ -335,7 +335,7 @@ TEST_F(PesquisaGlobal5ReportTest, ScreenshotOfMultipleSelection)
         d.click(QStringLiteral("B_OK"));
     });
     ASSERT_TRUE(lista);
-    EXPECT_EQ(*lista, (QStringList{"1", "2", "4", "6"}));
+    EXPECT_EQ(*lista, (QStringList {"1", "2", "4", "6"}));
 }
 
 } // namespace

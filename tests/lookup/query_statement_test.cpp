@@ -28,7 +28,8 @@ protected:
     db::TQuery query;
 };
 
-struct BuscaCase {
+struct BuscaCase
+{
     ModoCaixa modo;
     const char *coluna;
     const char *operador;
@@ -36,7 +37,9 @@ struct BuscaCase {
     const char *ids;
 };
 
-class BuscaTest : public QueryStatementTest, public ::testing::WithParamInterface<BuscaCase> {};
+class BuscaTest : public QueryStatementTest, public ::testing::WithParamInterface<BuscaCase>
+{
+};
 
 TEST_P(BuscaTest, FindsTheRowsOfTheCondition)
 {
@@ -50,28 +53,28 @@ TEST_P(BuscaTest, FindsTheRowsOfTheCondition)
 INSTANTIATE_TEST_SUITE_P(
     OperadoresEModos, BuscaTest,
     ::testing::Values(
-        BuscaCase{ModoCaixa::Maiusculas, "NOME", "Iniciado", " ana", "1"},
-        BuscaCase{ModoCaixa::Maiusculas, "NOME", "Contendo", "ana", "1,3,4"},
-        BuscaCase{ModoCaixa::Maiusculas, "NOME", "Finalizado", "luz ", "5"},
-        BuscaCase{ModoCaixa::Minusculas, "NOME", "Iniciado", "PEDRO", "4"},
-        BuscaCase{ModoCaixa::Identico, "NOME", "Contendo", "ana", "3"},
-        BuscaCase{ModoCaixa::Identico, "CIDADE", "=", "Chapecó", "1,3"},
-        BuscaCase{ModoCaixa::Identico, "ID", "<", "3", "1,2"},
-        BuscaCase{ModoCaixa::Identico, "ID", "<=", "3", "1,2,3"},
-        BuscaCase{ModoCaixa::Identico, "ID", ">", "4", "5,6"},
-        BuscaCase{ModoCaixa::Identico, "ID", ">=", "4", "4,5,6"},
-        BuscaCase{ModoCaixa::Identico, "ID", "<>", "4", "1,2,3,5,6"},
+        BuscaCase {ModoCaixa::Maiusculas, "NOME", "Iniciado", " ana", "1"},
+        BuscaCase {ModoCaixa::Maiusculas, "NOME", "Contendo", "ana", "1,3,4"},
+        BuscaCase {ModoCaixa::Maiusculas, "NOME", "Finalizado", "luz ", "5"},
+        BuscaCase {ModoCaixa::Minusculas, "NOME", "Iniciado", "PEDRO", "4"},
+        BuscaCase {ModoCaixa::Identico, "NOME", "Contendo", "ana", "3"},
+        BuscaCase {ModoCaixa::Identico, "CIDADE", "=", "Chapecó", "1,3"},
+        BuscaCase {ModoCaixa::Identico, "ID", "<", "3", "1,2"},
+        BuscaCase {ModoCaixa::Identico, "ID", "<=", "3", "1,2,3"},
+        BuscaCase {ModoCaixa::Identico, "ID", ">", "4", "5,6"},
+        BuscaCase {ModoCaixa::Identico, "ID", ">=", "4", "4,5,6"},
+        BuscaCase {ModoCaixa::Identico, "ID", "<>", "4", "1,2,3,5,6"},
         // an empty value: every row whose column is not null
-        BuscaCase{ModoCaixa::Maiusculas, "CIDADE", "Iniciado", "   ", "1,2,3,5,6"},
+        BuscaCase {ModoCaixa::Maiusculas, "CIDADE", "Iniciado", "   ", "1,2,3,5,6"},
         // the server upper-cases the accents of the column, the typed word keeps its own
-        BuscaCase{ModoCaixa::Maiusculas, "NOME", "Iniciado", "álvaro", ""},
-        BuscaCase{ModoCaixa::Maiusculas, "NOME", "Iniciado", "ÁLVARO", "5"},
+        BuscaCase {ModoCaixa::Maiusculas, "NOME", "Iniciado", "álvaro", ""},
+        BuscaCase {ModoCaixa::Maiusculas, "NOME", "Iniciado", "ÁLVARO", "5"},
         // an apostrophe is found and the statement stays valid
-        BuscaCase{ModoCaixa::Maiusculas, "NOME", "Contendo", "d'ávila", ""},
-        BuscaCase{ModoCaixa::Identico, "NOME", "Contendo", "D'Ávila", "2"},
+        BuscaCase {ModoCaixa::Maiusculas, "NOME", "Contendo", "d'ávila", ""},
+        BuscaCase {ModoCaixa::Identico, "NOME", "Contendo", "D'Ávila", "2"},
         // a value built to leave its quotes is plain text
-        BuscaCase{ModoCaixa::Identico, "NOME", "=", "x' OR '1'='1", "6"},
-        BuscaCase{ModoCaixa::Identico, "NOME", "=", "' OR 1=1 --", ""}));
+        BuscaCase {ModoCaixa::Identico, "NOME", "=", "x' OR '1'='1", "6"},
+        BuscaCase {ModoCaixa::Identico, "NOME", "=", "' OR 1=1 --", ""}));
 
 TEST_F(QueryStatementTest, TwoSearchesLeaveOneConditionAndTheStatementOtherwiseUnchanged)
 {
@@ -95,19 +98,19 @@ TEST_F(QueryStatementTest, ColumnNameBuiltToLeaveItsQuotesIsRejectedAsAnIdentifi
     EXPECT_EQ(itens.value(4), QStringLiteral("WHERE Upper(\"NOME\"\") OR (\"\"ID\") LIKE '%A%' "));
     // a later valid search recovers
     EXPECT_EQ(busca(ModoCaixa::Identico, QStringLiteral("ID"), QStringLiteral("="), QStringLiteral("2")),
-              QStringList{QStringLiteral("2")});
+              QStringList {QStringLiteral("2")});
 }
 
 TEST_F(QueryStatementTest, TitleClickKeepsTheSearchAndOrdersAscending)
 {
     busca(ModoCaixa::Maiusculas, QStringLiteral("NOME"), QStringLiteral("Contendo"), QStringLiteral("a"));
     ordenaQueryPorMarca(query, QStringLiteral("NOME"));
-    EXPECT_EQ(coluna(query, QStringLiteral("ID")), (QStringList{"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(coluna(query, QStringLiteral("ID")), (QStringList {"1", "2", "3", "4", "5"}));
     ordenaQueryPorMarca(query, QStringLiteral("CIDADE"));
     ordenaQueryPorMarca(query, QStringLiteral("CIDADE"));
     QStringList cidades = coluna(query, QStringLiteral("CIDADE"));
     cidades.removeAll(QString());
-    EXPECT_EQ(cidades, (QStringList{"Chapecó", "Chapecó", "Concórdia", "Seara"}));
+    EXPECT_EQ(cidades, (QStringList {"Chapecó", "Chapecó", "Concórdia", "Seara"}));
     // a search after the click keeps the ordering
     busca(ModoCaixa::Identico, QStringLiteral("ATIVO"), QStringLiteral("="), QStringLiteral("1"));
     EXPECT_EQ(query.sql().lines().last(), QStringLiteral("ORDER BY \"CIDADE\""));
@@ -139,13 +142,13 @@ protected:
 
 TEST_F(OrdenaPorTituloQueryTest, ThreeClicksAlternateAndKeepConditionAndParameters)
 {
-    EXPECT_EQ(clica(QStringLiteral("NOME")), (QStringList{"1", "2", "4"}));
-    EXPECT_EQ(clica(QStringLiteral("NOME")), (QStringList{"4", "2", "1"}));
-    EXPECT_EQ(clica(QStringLiteral("NOME")), (QStringList{"1", "2", "4"}));
+    EXPECT_EQ(clica(QStringLiteral("NOME")), (QStringList {"1", "2", "4"}));
+    EXPECT_EQ(clica(QStringLiteral("NOME")), (QStringList {"4", "2", "1"}));
+    EXPECT_EQ(clica(QStringLiteral("NOME")), (QStringList {"1", "2", "4"}));
     EXPECT_EQ(query.sql().count(), 1);
     EXPECT_EQ(query.paramByName(QStringLiteral("LIMITE")).asFloat(), 5.0);
-    EXPECT_EQ(clica(QStringLiteral("ID")), (QStringList{"1", "2", "4"}));
-    EXPECT_EQ(clica(QStringLiteral("ID")), (QStringList{"4", "2", "1"}));
+    EXPECT_EQ(clica(QStringLiteral("ID")), (QStringList {"1", "2", "4"}));
+    EXPECT_EQ(clica(QStringLiteral("ID")), (QStringList {"4", "2", "1"}));
     EXPECT_EQ(avisos, 0);
 }
 
@@ -153,7 +156,7 @@ TEST_F(OrdenaPorTituloQueryTest, FailureWarnsOnceAndPutsThePreviousStatementBack
 {
     clica(QStringLiteral("NOME"));
     const QStringList antes = query.sql().lines();
-    EXPECT_EQ(clica(QStringLiteral("NAO_EXISTE")), (QStringList{"1", "2", "4"}));
+    EXPECT_EQ(clica(QStringLiteral("NAO_EXISTE")), (QStringList {"1", "2", "4"}));
     EXPECT_EQ(avisos, 1);
     EXPECT_TRUE(query.active());
     EXPECT_EQ(query.sql().lines(), antes);

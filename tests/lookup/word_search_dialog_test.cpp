@@ -32,12 +32,13 @@ protected:
     QString parametro() { return form->Query->paramByName(QStringLiteral("WordSearch")).asString(); }
 
     TF_PesquisaGlobal *form = nullptr;
-    LiberaForm libera{nullptr};
+    LiberaForm libera {nullptr};
 };
 
 TEST_F(PesquisaGlobalTest, SearchPatternOfEachMode)
 {
-    struct Case {
+    struct Case
+    {
         ui::RadioButton *TF_PesquisaGlobal::*radio;
         const char *padrao;
     } cases[] = {
@@ -136,7 +137,7 @@ TEST_F(PesquisaGlobalTest, TitleClicksAlternateAndKeepTheSearch)
         form->Word_Search->selectAll();
         d.type(QStringLiteral("o"));
         d.press(Qt::Key_Return);
-        EXPECT_EQ(coluna(*form->Query, QStringLiteral("ID")), (QStringList{"1", "2", "3", "4", "6", "5"}));
+        EXPECT_EQ(coluna(*form->Query, QStringLiteral("ID")), (QStringList {"1", "2", "3", "4", "6", "5"}));
         d.press(Qt::Key_Escape);
     });
     form->Open();

@@ -16,9 +16,9 @@ HostDatabase::HostDatabase()
     db::createDatabaseFile(m_path, kUser, kPassword, db::HashCost::Minimal);
     m_handle = db::Session::defaultSession().openHandle(m_path, loginParams());
     db::executeNative(m_handle, QStringLiteral(
-        "CREATE TABLE KEVRA__KEVRA_SESSION (NAME VARCHAR2(100), C_VALUE VARCHAR2(4000), N_VALUE NUMBER);"
-        "CREATE TABLE KEVRA_FIS__EMPRESA (CODIGO_EMPRESA NUMBER PRIMARY KEY, RAZAO_SOCIAL VARCHAR2(100));"
-        "CREATE TABLE TESTE_CHAMADA (ID INTEGER PRIMARY KEY AUTOINCREMENT, PASSO TEXT, VALOR NUMBER)"));
+                                    "CREATE TABLE KEVRA__KEVRA_SESSION (NAME VARCHAR2(100), C_VALUE VARCHAR2(4000), N_VALUE NUMBER);"
+                                    "CREATE TABLE KEVRA_FIS__EMPRESA (CODIGO_EMPRESA NUMBER PRIMARY KEY, RAZAO_SOCIAL VARCHAR2(100));"
+                                    "CREATE TABLE TESTE_CHAMADA (ID INTEGER PRIMARY KEY AUTOINCREMENT, PASSO TEXT, VALOR NUMBER)"));
     db::createRole(m_handle, QStringLiteral("KEVRA_USER"), kRolePassword, db::HashCost::Minimal);
     db::createRoutine(m_handle, QStringLiteral("KEVRA.SET_NLS_PARAMETERS"), QStringLiteral("PROCEDURE"), {},
                       QStringLiteral("INSERT INTO TESTE_CHAMADA (PASSO, VALOR) "

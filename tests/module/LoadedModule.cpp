@@ -73,7 +73,8 @@ bool ModalWatcher::eventFilter(QObject *watched, QEvent *event)
         if (widget->isWindow() && widget->isModal()) {
             // Answer once the window's own loop runs.
             QPointer<QWidget> window(widget);
-            QMetaObject::invokeMethod(this, [this, window] { answer(window); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, window] { answer(window); }, Qt::QueuedConnection);
         }
     }
     return false;

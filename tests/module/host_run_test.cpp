@@ -58,8 +58,8 @@ protected:
     {
         const host::Command *command = host::CommandRegistry::instance().find(QStringLiteral("run"));
         EXPECT_NE(command, nullptr);
-        QStringList arguments{path, QStringLiteral("--settings"), settings, QStringLiteral("--module"),
-                              LoadedModule::libraryPath()};
+        QStringList arguments {path, QStringLiteral("--settings"), settings, QStringLiteral("--module"),
+                               LoadedModule::libraryPath()};
         return command->run(arguments + extra);
     }
 
@@ -90,7 +90,7 @@ TEST_F(HostRunTest, ModalRunShowsTheFormInTheHostsApplication)
 
     EXPECT_EQ(run({QStringLiteral("--language"), QStringLiteral("2"), QStringLiteral("--company"), QStringLiteral("1")}), 0);
 
-    EXPECT_EQ(watcher.names(), QStringList{QStringLiteral("F_RSumarioInventarioFisico")});
+    EXPECT_EQ(watcher.names(), QStringList {QStringLiteral("F_RSumarioInventarioFisico")});
     EXPECT_EQ(sessionRows(), 0) << "the module consumed the host's rows";
     EXPECT_EQ(QCoreApplication::instance(), application) << "the module used the host's QApplication";
     EXPECT_EQ(windows(QStringLiteral("F_Erro")), 0) << "everything of the module went with it";

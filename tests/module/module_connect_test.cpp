@@ -51,7 +51,7 @@ TEST(ModuleConnectTest, AFailedSetRoleClosesTheConnectionAndEveryCallTriesAgain)
     watcher = std::make_unique<ModalWatcher>();
     EXPECT_EQ(messageOf([&] { module->Ex_F_RSumarioInventarioFisico(false); }), QString());
     EXPECT_EQ(visibleWindows(QStringLiteral("F_RSumarioInventarioFisico")), 1);
-    EXPECT_EQ(host.calls(), (QStringList{QStringLiteral("NLS=0"), QStringLiteral("EMPRESA=1")}));
+    EXPECT_EQ(host.calls(), (QStringList {QStringLiteral("NLS=0"), QStringLiteral("EMPRESA=1")}));
     watcher.reset();
     module.reset();
 }

@@ -8,8 +8,8 @@
 
 #include "core/convert.h"
 #include "core/datetime.h"
-#include "core/formatsettings.h"
 #include "core/errors.h"
+#include "core/formatsettings.h"
 #include "db/catalog.h"
 #include "db/database.h"
 #include "i18n/languagedispatcher.h"
@@ -36,11 +36,11 @@ TEST(ClockCheckTest, BoundsAreStrictAtAnEighthOfADay)
     };
     const Case cases[] = {
         {servidor, false},
-        {servidor - 0.125, false},                                 // exactly 3 h behind
-        {servidor + 0.125, false},                                 // exactly 3 h ahead
-        {core::encodeDateTime(2026, 3, 5, 9, 0, 0), false},        // the same, as a clock reads it
+        {servidor - 0.125, false},                          // exactly 3 h behind
+        {servidor + 0.125, false},                          // exactly 3 h ahead
+        {core::encodeDateTime(2026, 3, 5, 9, 0, 0), false}, // the same, as a clock reads it
         {core::encodeDateTime(2026, 3, 5, 15, 0, 0), false},
-        {core::encodeDateTime(2026, 3, 5, 8, 59, 59), true},       // one second beyond
+        {core::encodeDateTime(2026, 3, 5, 8, 59, 59), true}, // one second beyond
         {core::encodeDateTime(2026, 3, 5, 15, 0, 1), true},
         {servidor - 179 * kMinuto, false},
         {servidor + 179 * kMinuto, false},
@@ -148,7 +148,7 @@ TEST_F(DataModuleTest, CompanyRoutines)
     EXPECT_EQ(NomeEmpresa(EmpresaAtual().toDouble()), QStringLiteral("FRIGORíFICO AçOUGUE SãO JOãO LTDA"));
     EXPECT_EQ(NomeEmpresa(2), QString()) << "null name";
     EXPECT_EQ(NomeEmpresa(99), QString()) << "no such company";
-    EXPECT_EQ(host.calls(), QStringList{QStringLiteral("EMPRESA=1")});
+    EXPECT_EQ(host.calls(), QStringList {QStringLiteral("EMPRESA=1")});
 }
 
 TEST_F(DataModuleTest, ServerTimeIsTheServersClock)
@@ -181,9 +181,14 @@ TEST_F(DataModuleTest, FailedReadLeavesTheAdoptedConnectionAndTheOldParameters)
 TEST_F(DataModuleTest, LanguageFollowsTheSessionParameter)
 {
     const std::pair<QVariant, int> cases[] = {
-        {QStringLiteral("2"), 2}, {QStringLiteral("3"), 3}, {QStringLiteral("1"), 1},
-        {QStringLiteral("2"), 2}, {QStringLiteral("espanhol"), 1}, {QStringLiteral("2"), 2},
-        {QVariant(), 1}, {QStringLiteral("4"), 1},
+        {QStringLiteral("2"), 2},
+        {QStringLiteral("3"), 3},
+        {QStringLiteral("1"), 1},
+        {QStringLiteral("2"), 2},
+        {QStringLiteral("espanhol"), 1},
+        {QStringLiteral("2"), 2},
+        {QVariant(), 1},
+        {QStringLiteral("4"), 1},
     };
     EXPECT_EQ(dataModule->siLangDispatcher_Main->activeLanguage(), 1);
     for (const auto &[valor, idioma] : cases) {

@@ -83,8 +83,8 @@ TEST(ModuleLibraryTest, ExportsOnlyTheThreeEntryPoints)
     for (const QString &line : QString::fromLocal8Bit(nm.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         names.append(line.section(QLatin1Char(' '), 2));
     names.sort();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("DBSync"), QStringLiteral("Ex_F_RSumarioInventarioFisico"),
-                                  QStringLiteral("LibExit")}));
+    EXPECT_EQ(names, (QStringList {QStringLiteral("DBSync"), QStringLiteral("Ex_F_RSumarioInventarioFisico"),
+                                   QStringLiteral("LibExit")}));
 }
 
 TEST(ModuleFormatTest, LoadSetsTheShortDateFormat)
@@ -117,7 +117,7 @@ TEST_F(ModuleHostTest, LoadsAndUnloadsTwiceLeavingTheHostConnectionUsable)
         EXPECT_EQ(database1()->handle(), host.hostHandle());
 
         module->Ex_F_RSumarioInventarioFisico(true);
-        EXPECT_EQ(watcher->names(), QStringList{QStringLiteral("F_RSumarioInventarioFisico")});
+        EXPECT_EQ(watcher->names(), QStringList {QStringLiteral("F_RSumarioInventarioFisico")});
         EXPECT_EQ(windows(QStringLiteral("F_RSumarioInventarioFisico")), 0) << "a modal form is freed";
 
         module->LibExit();
@@ -145,9 +145,9 @@ TEST_F(ModuleHostTest, AdoptionReadsMarkedRowsInOrderAndDeletesThem)
     module->DBSync(host.hostHandle());
 
     EXPECT_EQ(database1()->params(),
-              (QStringList{QStringLiteral("LANGUAGE=2"), QStringLiteral("DEFAULT COMPANY=5"),
-                           QStringLiteral("USER NAME=OPERADOR"), QStringLiteral("XY=v"), QStringLiteral("VAZIO=")}));
-    EXPECT_EQ(host.sessionRowNames(), (QStringList{QStringLiteral("*bde*minusculo"), QStringLiteral("OUTRO*BDE*")}));
+              (QStringList {QStringLiteral("LANGUAGE=2"), QStringLiteral("DEFAULT COMPANY=5"),
+                            QStringLiteral("USER NAME=OPERADOR"), QStringLiteral("XY=v"), QStringLiteral("VAZIO=")}));
+    EXPECT_EQ(host.sessionRowNames(), (QStringList {QStringLiteral("*bde*minusculo"), QStringLiteral("OUTRO*BDE*")}));
     EXPECT_TRUE(database1()->connected());
     EXPECT_EQ(database1()->handle(), host.hostHandle());
     EXPECT_FALSE(database1()->ownsHandle());
@@ -158,7 +158,7 @@ TEST_F(ModuleHostTest, SecondDBSyncLoadsOnlyWhatTheHostWroteSince)
 {
     host.addSessionRow(QStringLiteral("*BDE*LANGUAGE"), QStringLiteral("3"), 1);
     module->DBSync(host.hostHandle());
-    EXPECT_EQ(database1()->params(), QStringList{QStringLiteral("LANGUAGE=3")});
+    EXPECT_EQ(database1()->params(), QStringList {QStringLiteral("LANGUAGE=3")});
 
     module->DBSync(host.hostHandle());
     EXPECT_TRUE(database1()->params().isEmpty());
@@ -166,7 +166,7 @@ TEST_F(ModuleHostTest, SecondDBSyncLoadsOnlyWhatTheHostWroteSince)
 
     host.addSessionRow(QStringLiteral("*BDE*DEFAULT COMPANY"), QStringLiteral("9"), 1);
     module->DBSync(host.hostHandle());
-    EXPECT_EQ(database1()->params(), QStringList{QStringLiteral("DEFAULT COMPANY=9")});
+    EXPECT_EQ(database1()->params(), QStringList {QStringLiteral("DEFAULT COMPANY=9")});
     EXPECT_TRUE(host.sessionRowNames().isEmpty());
 }
 
@@ -178,12 +178,12 @@ TEST_F(ModuleHostTest, HandleOfAnotherSessionIsRejected)
 
     EXPECT_THROW(module->DBSync(foreign), db::DatabaseError);
     EXPECT_FALSE(database1()->connected());
-    EXPECT_EQ(host.sessionRowNames(), QStringList{QStringLiteral("*BDE*LANGUAGE")});
+    EXPECT_EQ(host.sessionRowNames(), QStringList {QStringLiteral("*BDE*LANGUAGE")});
     other.closeHandle(foreign);
 
     // The module goes on working with a proper handle.
     module->DBSync(host.hostHandle());
-    EXPECT_EQ(database1()->params(), QStringList{QStringLiteral("LANGUAGE=2")});
+    EXPECT_EQ(database1()->params(), QStringList {QStringLiteral("LANGUAGE=2")});
 }
 
 TEST_F(ModuleHostTest, EmptyHandleLogsInWithTheDefaultsThenWithTheSessionParameters)
@@ -193,7 +193,7 @@ TEST_F(ModuleHostTest, EmptyHandleLogsInWithTheDefaultsThenWithTheSessionParamet
 
     module->DBSync(nullptr);
     // Read on a connection of its own (defaults: company 1), then closed.
-    EXPECT_EQ(host.calls(), (QStringList{QStringLiteral("NLS=0"), QStringLiteral("EMPRESA=1")}));
+    EXPECT_EQ(host.calls(), (QStringList {QStringLiteral("NLS=0"), QStringLiteral("EMPRESA=1")}));
     EXPECT_FALSE(database1()->connected());
     EXPECT_TRUE(host.sessionRowNames().isEmpty());
     EXPECT_EQ(database1()->paramValue(QStringLiteral("DEFAULT COMPANY")), QStringLiteral("3"));
@@ -201,7 +201,7 @@ TEST_F(ModuleHostTest, EmptyHandleLogsInWithTheDefaultsThenWithTheSessionParamet
     // The next query logs in again, with the session parameters.
     host.clearCalls();
     module->Ex_F_RSumarioInventarioFisico(false);
-    EXPECT_EQ(host.calls(), (QStringList{QStringLiteral("NLS=0"), QStringLiteral("EMPRESA=3")}));
+    EXPECT_EQ(host.calls(), (QStringList {QStringLiteral("NLS=0"), QStringLiteral("EMPRESA=3")}));
     EXPECT_TRUE(database1()->ownsHandle());
 }
 
@@ -228,7 +228,7 @@ TEST_F(ModuleHostTest, ConnectTimeStepsRunInOrderWithTheCompanyFallback)
         host.clearCalls();
 
         module->Ex_F_RSumarioInventarioFisico(false);
-        EXPECT_EQ(host.calls(), (QStringList{QStringLiteral("NLS=0"), c.expected}));
+        EXPECT_EQ(host.calls(), (QStringList {QStringLiteral("NLS=0"), c.expected}));
         EXPECT_TRUE(db::enabledRoles(database1()->handle()).contains(QStringLiteral("KEVRA_USER")));
     }
 }
@@ -343,8 +343,8 @@ TEST_F(ModuleHostTest, ModelessPathStillReadsTheServerTime)
 TEST_F(ModuleHostTest, BeforeAnyDBSyncTheConnectionOpensByItself)
 {
     module->Ex_F_RSumarioInventarioFisico(true);
-    EXPECT_EQ(watcher->names(), QStringList{QStringLiteral("F_RSumarioInventarioFisico")});
-    EXPECT_EQ(host.calls(), (QStringList{QStringLiteral("NLS=0"), QStringLiteral("EMPRESA=1")}));
+    EXPECT_EQ(watcher->names(), QStringList {QStringLiteral("F_RSumarioInventarioFisico")});
+    EXPECT_EQ(host.calls(), (QStringList {QStringLiteral("NLS=0"), QStringLiteral("EMPRESA=1")}));
     EXPECT_TRUE(database1()->ownsHandle());
 }
 

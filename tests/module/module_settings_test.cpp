@@ -52,8 +52,8 @@ protected:
 TEST_F(ModuleSettingsTest, DefaultsKeepTheirOrderAndTheFileOverridesThem)
 {
     const QString path = write("# comentario\n[Conexao]\nSERVER NAME = /srv/host.db\nuser name=operador\n"
-                               "PASSWORD=segredo\nDEFAULT COMPANY=7\nEXTRA=sim\n[Papel]\nKEVRA_USER="
-                               + kSenha.toLatin1() + "\n");
+                               "PASSWORD=segredo\nDEFAULT COMPANY=7\nEXTRA=sim\n[Papel]\nKEVRA_USER=" +
+                               kSenha.toLatin1() + "\n");
     const ModuleSettings settings = ModuleSettings::load(path, true);
     ASSERT_TRUE(settings.error().isEmpty()) << settings.error().toStdString();
     const QStringList params = settings.connectionParams();
@@ -111,11 +111,11 @@ TEST_F(ModuleSettingsTest, SymbolicLinkIsRefused)
 TEST_F(ModuleSettingsTest, RolePasswordFormatIsCheckedWithoutShowingIt)
 {
     const QList<QByteArray> invalid = {
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZ01",    // 28
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123",  // 30
-        "abcdefghijklmnopqrstuvwxyz012",   // lower case
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZ01'",   // quote
-        "ABCDEFGHIJKLMN PQRSTUVWXYZ012",   // blank
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ01",         // 28
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123",       // 30
+        "abcdefghijklmnopqrstuvwxyz012",        // lower case
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZ01'",        // quote
+        "ABCDEFGHIJKLMN PQRSTUVWXYZ012",        // blank
         "ABCDEFGHIJKLMNOPQRSTUVWXYZ01\xc3\x87", // Ç
     };
     for (const QByteArray &password : invalid) {
@@ -218,8 +218,7 @@ TEST_P(IniReadersTest, ReadOneLayoutAlike)
 
 INSTANTIATE_TEST_SUITE_P(Readers, IniReadersTest, testing::Combine(testing::Range(0, 3), testing::Range(0, 4)),
                          [](const testing::TestParamInfo<std::tuple<int, int>> &info) {
-                             return std::string(kReaders[std::get<0>(info.param)].name)
-                                    + kLayouts[std::get<1>(info.param)].name;
+                             return std::string(kReaders[std::get<0>(info.param)].name) + kLayouts[std::get<1>(info.param)].name;
                          });
 
 // A FIFO in place of the file is refused at once: the reader never waits for
@@ -257,8 +256,6 @@ TEST_P(IniReaderFifoTest, AFifoIsRefusedWithoutWaiting)
     EXPECT_TRUE(message.contains(QStringLiteral("não é um arquivo comum"))) << message.toStdString();
     EXPECT_TRUE(message.contains(path)) << message.toStdString();
 }
-
-
 
 INSTANTIATE_TEST_SUITE_P(Readers, IniReaderFifoTest, testing::Range(0, 3),
                          [](const testing::TestParamInfo<int> &info) { return std::string(kReaders[info.param].name); });

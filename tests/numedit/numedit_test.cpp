@@ -119,11 +119,11 @@ TEST_P(ParseValueTest, ReadsDigitsFirstSeparatorAndLeadingMinus)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ParseValueTest,
-                         testing::Values(ParseCase{"1.234,5x", 1234.5}, ParseCase{"-1.234", -1234},
-                                         ParseCase{"1-2", 12}, ParseCase{"", 0}, ParseCase{",,.", 0},
-                                         ParseCase{"-", 0}, ParseCase{"abc", 0},
-                                         ParseCase{"12,34,56", 12.3456}, ParseCase{" 1 2 ", 12},
-                                         ParseCase{"-0,5", -0.5}, ParseCase{"x-3", 3}));
+                         testing::Values(ParseCase {"1.234,5x", 1234.5}, ParseCase {"-1.234", -1234},
+                                         ParseCase {"1-2", 12}, ParseCase {"", 0}, ParseCase {",,.", 0},
+                                         ParseCase {"-", 0}, ParseCase {"abc", 0},
+                                         ParseCase {"12,34,56", 12.3456}, ParseCase {" 1 2 ", 12},
+                                         ParseCase {"-0,5", -0.5}, ParseCase {"x-3", 3}));
 
 TEST(NumEditText, NumberWithTooManyDigitsIsAConversionError)
 {
@@ -150,12 +150,12 @@ TEST_P(FormatTest, FixedAndNumberForms)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, FormatTest,
-                         testing::Values(FormatCase{1234.5, 2, "1234,50", "1.234,50"},
-                                         FormatCase{-1234.5, 2, "-1234,50", "-1.234,50"},
-                                         FormatCase{0, 0, "0", "0"},
-                                         FormatCase{1234567.891, 0, "1234568", "1.234.568"},
-                                         FormatCase{0.5, 3, "0,500", "0,500"},
-                                         FormatCase{1.5e20, 2, "1,5E20", "1,5E20"}));
+                         testing::Values(FormatCase {1234.5, 2, "1234,50", "1.234,50"},
+                                         FormatCase {-1234.5, 2, "-1234,50", "-1.234,50"},
+                                         FormatCase {0, 0, "0", "0"},
+                                         FormatCase {1234567.891, 0, "1234568", "1.234.568"},
+                                         FormatCase {0.5, 3, "0,500", "0,500"},
+                                         FormatCase {1.5e20, 2, "1,5E20", "1,5E20"}));
 
 // Values the fixed form cannot hold are written in scientific form and read
 // back as the same number, never as its digits run together ("1E18" is not
@@ -291,9 +291,9 @@ TEST_P(NumEditRangeTest, TabLeavesOnlyWithAValueInRange)
 }
 
 INSTANTIATE_TEST_SUITE_P(Bounds, NumEditRangeTest,
-                         testing::Values(RangeCase{1, 10, 11, false}, RangeCase{1, 10, 10, true},
-                                         RangeCase{1, 10, 0.5, false}, RangeCase{0, 0, -99999, true},
-                                         RangeCase{5, 0, 5, false}, RangeCase{5, 0, 0, false}));
+                         testing::Values(RangeCase {1, 10, 11, false}, RangeCase {1, 10, 10, true},
+                                         RangeCase {1, 10, 0.5, false}, RangeCase {0, 0, -99999, true},
+                                         RangeCase {5, 0, 5, false}, RangeCase {5, 0, 0, false}));
 
 TEST_F(NumEditTest, OutOfRangeEventReplacesTheBeep)
 {
@@ -406,11 +406,15 @@ TEST_P(NumEditPaintTest, UnfocusedValueIsPaintedAtTheAlignedPosition)
     const QPoint margins = edit->textMarginsForPaint();
     int expectedLeft = 0;
     switch (GetParam()) {
-    case TNumEdit::TAlignment::LeftJustify: expectedLeft = area.left() + margins.x(); break;
+    case TNumEdit::TAlignment::LeftJustify:
+        expectedLeft = area.left() + margins.x();
+        break;
     case TNumEdit::TAlignment::RightJustify:
         expectedLeft = area.left() + area.width() - textWidth - margins.x() - 1;
         break;
-    case TNumEdit::TAlignment::Center: expectedLeft = area.left() + (area.width() - textWidth) / 2; break;
+    case TNumEdit::TAlignment::Center:
+        expectedLeft = area.left() + (area.width() - textWidth) / 2;
+        break;
     }
     // Glyphs sit a pixel or two inside their advance.
     EXPECT_NEAR(ink.left, expectedLeft, 3);
@@ -461,20 +465,20 @@ TEST_P(NumEditKeyTest, TypedKeys)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NumEditKeyTest,
-    testing::Values(KeyCase{"PointBecomesComma", "1234", 4, 2, ".", "1234,", 5, 0},
-                    KeyCase{"NoSeparatorWithoutDecimals", "12", 2, 0, ",", "12", 2, 1},
-                    KeyCase{"FullDecimalsReplaceLastDigit", "12,34", 4, 2, "5", "12,35", 5, 0},
-                    KeyCase{"FullDecimalsAtEndBeep", "12,34", 5, 2, "5", "12,34", 5, 1},
-                    KeyCase{"SeparatorJumpsToDecimals", "12,34", 0, 2, ",", "12,34", 3, 0},
-                    KeyCase{"SeparatorCutsExtraDigits", "123456", 2, 2, ",", "12,34", 3, 0},
-                    KeyCase{"NothingBeforeTheMinus", "-5", 0, 2, "7", "-5", 0, 1},
-                    KeyCase{"MinusAtEndMakesPositive", "-5", 2, 2, "-", "5", 1, 0},
-                    KeyCase{"MinusMakesNegativeCaretStays", "12,5", 2, 2, "-", "-12,5", 3, 0},
-                    KeyCase{"MinusOnZeroIsDiscarded", "0,00", 2, 2, "-", "0,00", 2, 0},
-                    KeyCase{"MinusReplacesWholeSelection", "0,00", -1, 2, "-", "-", 1, 0},
-                    KeyCase{"LettersAreRefused", "12", 2, 2, "a", "12", 2, 1},
-                    KeyCase{"DigitsAppend", "", 0, 2, "12,345", "12,34", 5, 1},
-                    KeyCase{"SeparatorReplacesWholeSelection", "7", -1, 2, ",5", ",5", 2, 0}),
+    testing::Values(KeyCase {"PointBecomesComma", "1234", 4, 2, ".", "1234,", 5, 0},
+                    KeyCase {"NoSeparatorWithoutDecimals", "12", 2, 0, ",", "12", 2, 1},
+                    KeyCase {"FullDecimalsReplaceLastDigit", "12,34", 4, 2, "5", "12,35", 5, 0},
+                    KeyCase {"FullDecimalsAtEndBeep", "12,34", 5, 2, "5", "12,34", 5, 1},
+                    KeyCase {"SeparatorJumpsToDecimals", "12,34", 0, 2, ",", "12,34", 3, 0},
+                    KeyCase {"SeparatorCutsExtraDigits", "123456", 2, 2, ",", "12,34", 3, 0},
+                    KeyCase {"NothingBeforeTheMinus", "-5", 0, 2, "7", "-5", 0, 1},
+                    KeyCase {"MinusAtEndMakesPositive", "-5", 2, 2, "-", "5", 1, 0},
+                    KeyCase {"MinusMakesNegativeCaretStays", "12,5", 2, 2, "-", "-12,5", 3, 0},
+                    KeyCase {"MinusOnZeroIsDiscarded", "0,00", 2, 2, "-", "0,00", 2, 0},
+                    KeyCase {"MinusReplacesWholeSelection", "0,00", -1, 2, "-", "-", 1, 0},
+                    KeyCase {"LettersAreRefused", "12", 2, 2, "a", "12", 2, 1},
+                    KeyCase {"DigitsAppend", "", 0, 2, "12,345", "12,34", 5, 1},
+                    KeyCase {"SeparatorReplacesWholeSelection", "7", -1, 2, ",5", ",5", 2, 0}),
     [](const testing::TestParamInfo<KeyCase> &info) { return std::string(info.param.name); });
 
 // A key that types a character the box refuses types nothing with Alt or
@@ -544,8 +548,8 @@ TEST_P(NumEditPasteTest, PastedTextReadsAsNumber)
 }
 
 INSTANTIATE_TEST_SUITE_P(Clipboard, NumEditPasteTest,
-                         testing::Values(PasteCase{"1.234,5x", 1234.5}, PasteCase{"-1.234", -1234},
-                                         PasteCase{"1-2", 12}));
+                         testing::Values(PasteCase {"1.234,5x", 1234.5}, PasteCase {"-1.234", -1234},
+                                         PasteCase {"1-2", 12}));
 
 TEST_F(NumEditTest, TypingStopsWhenTheTextFillsTheWidth)
 {

@@ -58,7 +58,7 @@ public:
     static PGconn *open(const std::string &database, const std::string &user = {},
                         const std::string &password = {})
     {
-        std::vector<const char *> keys{"dbname"}, values{serverUri()};
+        std::vector<const char *> keys {"dbname"}, values {serverUri()};
         if (!database.empty()) {
             keys.push_back("dbname");
             values.push_back(database.c_str());
@@ -204,7 +204,10 @@ std::string upper(std::string text)
     return text;
 }
 
-Cell n(const char *text) { return text ? Cell(text) : Cell(); }
+Cell n(const char *text)
+{
+    return text ? Cell(text) : Cell();
+}
 
 TEST_F(PgHostObjects, SaldoAnterior)
 {
@@ -217,10 +220,10 @@ TEST_F(PgHostObjects, SaldoAnterior)
     // Inventory 1: cut-off 2024-03-10 23:59:58, exits after 14:30:00.
     // Inventory 2: cut-off and exits at 2024-03-10 23:59:59 (day before the
     // count's end). Inventory 3: the clock; box 10 is labelled in 2100.
-    const Rows all1{{n("101"), n("P10"), n("Picanha"), n("21"), n("4")},
-                    {n("102"), n("P20"), n("Alcatra"), n("0"), n("0")},
-                    {n("103"), n("P30"), n("Maminha"), n(nullptr), n("1")},
-                    {n("104"), n(nullptr), n(nullptr), n("3"), n("1")}};
+    const Rows all1 {{n("101"), n("P10"), n("Picanha"), n("21"), n("4")},
+                     {n("102"), n("P20"), n("Alcatra"), n("0"), n("0")},
+                     {n("103"), n("P30"), n("Maminha"), n(nullptr), n("1")},
+                     {n("104"), n(nullptr), n(nullptr), n("3"), n("1")}};
     const Case cases[] = {
         {"1", "0", all1},
         {"1", nullptr, all1},
@@ -246,7 +249,7 @@ TEST_F(PgHostObjects, SaldoAnterior)
     db.run("INSERT INTO kevra.gw_setting (name, value) VALUES ('CLOCK_OFFSET', -36500)");
     EXPECT_EQ(db.query("SELECT peso_estoque, quantidade_estoque"
                        " FROM kevra_pcp.pkg_inventario__ppl_saldo_anterior(3, 0)"),
-              (Rows{{n("0"), n("0")}}));
+              (Rows {{n("0"), n("0")}}));
     db.run("DELETE FROM kevra.gw_setting");
 }
 
@@ -320,9 +323,9 @@ TEST_F(PgHostObjects, KevraSessionRowsArePrivateToTheSession)
     b.run("INSERT INTO pg_temp.kevra_session (name, n_value) VALUES ('*BDE*EMPRESA', 1)");
     a.run("SELECT kevra.open_session()");
     EXPECT_EQ(a.query("SELECT name, c_value, n_value FROM pg_temp.kevra_session"),
-              (Rows{{n("*BDE*USUARIO"), n("ANA"), n(nullptr)}}));
+              (Rows {{n("*BDE*USUARIO"), n("ANA"), n(nullptr)}}));
     EXPECT_EQ(b.query("SELECT name, c_value, n_value FROM pg_temp.kevra_session"),
-              (Rows{{n("*BDE*EMPRESA"), n(nullptr), n("1")}}));
+              (Rows {{n("*BDE*EMPRESA"), n(nullptr), n("1")}}));
 
     Connection c(s_database); // a new session starts empty
     c.run("SELECT kevra.open_session()");
@@ -346,9 +349,9 @@ TEST_F(PgHostObjects, InconsistenciasContabeis)
     db.run("CALL kevra_fis.pkg_inconsistencia_contabil__grava_inconsistencia()");
     EXPECT_EQ(db.query("SELECT chave, especie, documento, descricao_erro"
                        " FROM kevra_fis.inconsistencia_contabilizacao"),
-              (Rows{{n("77"), n("NF"), n("123"), n("Conta inexistente")},
-                    {n("78"), n("NF"), n("124"), n("Centro de custo")},
-                    {n("79"), n(nullptr), n("125"), n("Histórico")}}));
+              (Rows {{n("77"), n("NF"), n("123"), n("Conta inexistente")},
+                     {n("78"), n("NF"), n("124"), n("Centro de custo")},
+                     {n("79"), n(nullptr), n("125"), n("Histórico")}}));
 
     db.run("CALL kevra_fis.pkg_inconsistencia_contabil__zera_inconsistencia()");
     EXPECT_EQ(db.tryRun("CALL kevra_fis.pkg_inconsistencia_contabil__verifica_inconsistencia()"), "");

@@ -75,9 +75,9 @@ protected:
 
         // The products of inventory 1, as the database has them.
         const Outcome products = run({QStringLiteral("sql"), s_database,
-                                  QStringLiteral("select p.codigo_produto, p.descricao from kevra_pcp.inventario_produto ip "
-                                                 "join kevra_ven.produto p on p.sequencial_produto = ip.sequencial_produto "
-                                                 "where ip.id_inventario = 1")});
+                                      QStringLiteral("select p.codigo_produto, p.descricao from kevra_pcp.inventario_produto ip "
+                                                     "join kevra_ven.produto p on p.sequencial_produto = ip.sequencial_produto "
+                                                     "where ip.id_inventario = 1")});
         ASSERT_EQ(products.status, 0) << products.err.toStdString();
         s_products = new QStringList(products.out.split(u'\n', Qt::SkipEmptyParts).mid(1));
     }
@@ -90,7 +90,7 @@ protected:
 
     Outcome print(const QString &pdf, const QStringList &extra)
     {
-        return run(QStringList{QStringLiteral("print"), s_database, QStringLiteral("--pdf"), pdf} + extra);
+        return run(QStringList {QStringLiteral("print"), s_database, QStringLiteral("--pdf"), pdf} + extra);
     }
 
     static QTemporaryDir *s_dir;
@@ -119,8 +119,7 @@ TEST_F(PrintCommandTest, PrintsTheDemoInventoryWithItsLinesAndTheLabelsRead)
     for (const QString &product : *s_products) {
         const QStringList columns = product.split(u'\t');
         ASSERT_EQ(columns.size(), 2);
-        EXPECT_TRUE(text.contains(QRegularExpression(QRegularExpression::escape(columns[0]) + QStringLiteral("\\s+")
-                                                     + QRegularExpression::escape(columns[1]))))
+        EXPECT_TRUE(text.contains(QRegularExpression(QRegularExpression::escape(columns[0]) + QStringLiteral("\\s+") + QRegularExpression::escape(columns[1]))))
             << columns.join(u' ').toStdString();
     }
     // Acém: 4 boxes of 110,76 kg before and read; its three boxes read by hand
@@ -161,7 +160,9 @@ TEST_F(PrintCommandTest, BadRequestsFailClearlyAndLeaveAnExistingFileAlone)
         {{QStringLiteral("--inventario"), one, QStringLiteral("--pdf"), out, QStringLiteral("--language"), QStringLiteral("7")}, 2, "--language"},
         {{QStringLiteral("--inventario"), one, QStringLiteral("--pdf"), missingFolder}, 1, "não existe"},
         {{QStringLiteral("--inventario"), one, QStringLiteral("--pdf"), out, QStringLiteral("--user"), QStringLiteral("ESTOQUE"),
-          QStringLiteral("--password"), QStringLiteral("errada")}, 1, ""},
+          QStringLiteral("--password"), QStringLiteral("errada")},
+         1,
+         ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments.join(u' ').toStdString());
@@ -170,7 +171,7 @@ TEST_F(PrintCommandTest, BadRequestsFailClearlyAndLeaveAnExistingFileAlone)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write("relatório anterior");
         }
-        const Outcome printed = run(QStringList{QStringLiteral("print"), s_database} + c.arguments);
+        const Outcome printed = run(QStringList {QStringLiteral("print"), s_database} + c.arguments);
         EXPECT_EQ(printed.status, c.status) << printed.err.toStdString();
         EXPECT_TRUE(printed.err.contains(QString::fromUtf8(c.message))) << printed.err.toStdString();
         EXPECT_FALSE(printed.err.trimmed().isEmpty());

@@ -30,17 +30,17 @@ constexpr double kHeader = 20.0;
 constexpr double kGroupHeader = 5.0;
 constexpr double kDetail = 5.0;
 
-const Font kArial8{QStringLiteral("Arial"), 8};
+const Font kArial8 {QStringLiteral("Arial"), 8};
 
 // Lines of three product groups; group A has seven boxes. Group B is too
 // tall for what is left of page 1 and has no date.
 struct Data
 {
-    TablePipeline lines{QStringLiteral("Linhas"),
-                        {QStringLiteral("GRUPO"), QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"),
-                         QStringLiteral("QTDE"), QStringLiteral("PESO"), QStringLiteral("DATA"),
-                         QStringLiteral("OBS")}};
-    TablePipeline boxes{QStringLiteral("Caixas"), {QStringLiteral("NUMERO"), QStringLiteral("PESO")}};
+    TablePipeline lines {QStringLiteral("Linhas"),
+                         {QStringLiteral("GRUPO"), QStringLiteral("CODIGO"), QStringLiteral("DESCRICAO"),
+                          QStringLiteral("QTDE"), QStringLiteral("PESO"), QStringLiteral("DATA"),
+                          QStringLiteral("OBS")}};
+    TablePipeline boxes {QStringLiteral("Caixas"), {QStringLiteral("NUMERO"), QStringLiteral("PESO")}};
     std::map<QString, std::vector<std::pair<QString, double>>> boxesOf;
 
     Data()
@@ -517,8 +517,7 @@ TEST(ReportTextMetrics, WidthsAreTheShapedWidthsOfTheWholeText)
         const QFontMetricsF reference(measured);
         const double scale = font.size * kMicronsPerPoint / 1000.0;
         for (const QString &text : texts) {
-            SCOPED_TRACE(font.family.toStdString() + " " + std::to_string(font.size) + " " + std::to_string(font.style)
-                         + ": " + text.toStdString());
+            SCOPED_TRACE(font.family.toStdString() + " " + std::to_string(font.size) + " " + std::to_string(font.style) + ": " + text.toStdString());
             EXPECT_EQ(metrics.width(font, text), Microns(std::lround(reference.horizontalAdvance(text) * scale)));
         }
         EXPECT_EQ(metrics.ascent(font), Microns(std::lround(reference.ascent() * scale)));

@@ -90,7 +90,7 @@ protected:
     TNumEdit &pageBox() { return *preview->NumEdit1; }
 
     QTemporaryDir dir;
-    TablePipeline lines{QStringLiteral("Linhas")};
+    TablePipeline lines {QStringLiteral("Linhas")};
     Report rep;
     int detailEvents = 0;
     bool failNext = false;
@@ -128,8 +128,8 @@ TEST_F(PreviewTest, PopupMenuSeparatorsAreLinesWithoutText)
     QStringList shown;
     for (QAction *action : preview->PopupMenu1->actions())
         shown << (action->isSeparator() ? QStringLiteral("|") + action->text() + QStringLiteral("|") : action->text());
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("Imprime"), QStringLiteral("||"), QStringLiteral("Ir para página ..."),
-                                  QStringLiteral("Zoom"), QStringLiteral("||"), QStringLiteral("Sair")}));
+    EXPECT_EQ(shown, (QStringList {QStringLiteral("Imprime"), QStringLiteral("||"), QStringLiteral("Ir para página ..."),
+                                   QStringLiteral("Zoom"), QStringLiteral("||"), QStringLiteral("Sair")}));
     for (ui::MenuItem *separator : {preview->N1, preview->N3}) {
         EXPECT_TRUE(separator->isSeparator());
         EXPECT_EQ(separator->caption(), QStringLiteral("-"));

@@ -59,7 +59,7 @@ TEST_F(QueryPipelineTest, WalksTheQueryAndReopensTheBoxesPerGroup)
 
     Report r;
     r.setDataPipeline(&linePipe);
-    const Font font{QStringLiteral("Arial"), 8};
+    const Font font {QStringLiteral("Arial"), 8};
     Band *detail = r.detail();
     detail->setHeight(5);
     detail->addField(QStringLiteral("d"), QStringLiteral("DESCRICAO"), 0, 0, 40, font);

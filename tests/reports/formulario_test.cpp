@@ -302,7 +302,7 @@ TEST_F(FormularioTest, PrintLeavesTheSummaryOpenAndALaterPreviewSeesADatabaseCha
     const QStringList paginas = pdfPages(pdf);
     ASSERT_EQ(paginas.size(), 1);
     EXPECT_EQ(wordsAfter(paginas[0], QStringLiteral("TOUCINHO SUINO")),
-              (QStringList{"1", "4,00", "1", "4,00", "0", "0,00"}));
+              (QStringList {"1", "4,00", "1", "4,00", "0", "0,00"}));
 
     // A second read of the same box, saved by someone else.
     banco->exec(QStringLiteral("INSERT INTO KEVRA_PCP__INVENTARIO_CONTAGEM (ID_INVENTARIO_CONTAGEM, ID_INVENTARIO_PRODUTO, "

@@ -51,8 +51,7 @@ std::vector<Linha> linhasInventarioCompleto()
     }
     for (int k = 1; k <= kEnchimentos; ++k) {
         const QString kg = QStringLiteral("%1,00").arg(k);
-        linhas.push_back({nomes[k - 1].constData(), codigos[k - 1].constData(),
-                          {"1", kg, "0", "0,00", "-1", QLatin1Char('-') + kg}});
+        linhas.push_back({nomes[k - 1].constData(), codigos[k - 1].constData(), {"1", kg, "0", "0,00", "-1", QLatin1Char('-') + kg}});
     }
     return linhas;
 }
@@ -149,12 +148,12 @@ protected:
             for (const char *titulo : {"Saldo Anterior", "Etiquetas Lidas", "Variação"})
                 EXPECT_TRUE(pagina.contains(QString::fromUtf8(titulo))) << titulo;
             EXPECT_EQ(wordsAfter(pagina, QStringLiteral("Descrição")),
-                      (QStringList{"Qtde", "Peso", "Qtde", "Peso", "Qtde", "Peso"}));
+                      (QStringList {"Qtde", "Peso", "Qtde", "Peso", "Qtde", "Peso"}));
             // Footer: maker, user, date of issue, page number (no page count).
             const QString rodape = lineWith(pagina, QStringLiteral("Usuário:"));
             EXPECT_TRUE(rodape.contains(TF_RSumarioInventarioFisico::nomeFabricantePadrao())) << rodape.toStdString();
             EXPECT_EQ(wordsAfter(pagina, QStringLiteral("Usuário:")),
-                      (QStringList{usuario(), "Emissão:", hoje(), "Página:", QString::number(i + 1)}));
+                      (QStringList {usuario(), "Emissão:", hoje(), "Página:", QString::number(i + 1)}));
         }
     }
 
@@ -173,11 +172,11 @@ TEST_F(RelatorioImpressoTest, LinesTotalsHeaderAndFooterPageByPage)
     for (const QString &pagina : paginas) {
         EXPECT_EQ(wordsAfter(pagina, QStringLiteral("Data:")).value(0), QStringLiteral("10/03/2026"));
         EXPECT_EQ(wordsAfter(pagina, QStringLiteral("Data Início Contagem:")),
-                  (QStringList{"11/03/2026", "07:00"}));
-        EXPECT_EQ(wordsAfter(pagina, QStringLiteral("Data Fim Contagem:")), (QStringList{"11/03/2026", "16:00"}));
+                  (QStringList {"11/03/2026", "07:00"}));
+        EXPECT_EQ(wordsAfter(pagina, QStringLiteral("Data Fim Contagem:")), (QStringList {"11/03/2026", "16:00"}));
         EXPECT_EQ(situacao(pagina), QStringLiteral("Finalizado"));
         EXPECT_EQ(wordsAfter(pagina, QStringLiteral("Almoxarifado:")).mid(0, 3),
-                  (QStringList{"1", "-", "CÂMARA"}));
+                  (QStringList {"1", "-", "CÂMARA"}));
         EXPECT_EQ(wordsAfter(pagina, QStringLiteral("Data Base:")).value(0), QStringLiteral("10/03/2026"));
     }
 
@@ -251,9 +250,9 @@ TEST_F(RelatorioImpressoTest, BoxListsInSixColumnsUnderEachProductWhenTicked)
     }
     ASSERT_EQ(caixas.size(), 2);
     EXPECT_EQ(caixas[0].split(QLatin1Char(' '), Qt::SkipEmptyParts),
-              (QStringList{"10801", "10,01", "10802", "10,02", "10803", "10,03", "10804", "10,04", "10805", "10,05",
-                           "10806", "10,06"}));
-    EXPECT_EQ(caixas[1].split(QLatin1Char(' '), Qt::SkipEmptyParts), (QStringList{"10807", "10,07"}));
+              (QStringList {"10801", "10,01", "10802", "10,02", "10803", "10,03", "10804", "10,04", "10805", "10,05",
+                            "10806", "10,06"}));
+    EXPECT_EQ(caixas[1].split(QLatin1Char(' '), Qt::SkipEmptyParts), (QStringList {"10807", "10,07"}));
     // The columns line up: the seventh box starts under the first.
     EXPECT_EQ(caixas[1].indexOf(QStringLiteral("10807")), caixas[0].indexOf(QStringLiteral("10801")));
 
@@ -275,7 +274,7 @@ TEST_F(RelatorioImpressoTest, BoxListsInSixColumnsUnderEachProductWhenTicked)
     EXPECT_LT(duro, mole);
     EXPECT_LT(mole, lista);
     EXPECT_EQ(paginaCoxao.count(QStringLiteral("10401")), 1);
-    EXPECT_EQ(wordsAfter(paginaCoxao, QStringLiteral("10401")), (QStringList{"30,00", "10501", "28,00"}));
+    EXPECT_EQ(wordsAfter(paginaCoxao, QStringLiteral("10401")), (QStringList {"30,00", "10501", "28,00"}));
 
     // Figures and totals as without the lists.
     for (const Linha &linha : linhasInventarioCompleto()) {
@@ -296,10 +295,10 @@ TEST_F(RelatorioImpressoTest, WithoutBaseDateAndSituationThreeTheHeaderLeavesThe
     EXPECT_FALSE(pagina.contains(QStringLiteral("Data Base"))) << pagina.toStdString();
     EXPECT_TRUE(pagina.contains(QStringLiteral("Situação:")));
     EXPECT_EQ(situacao(pagina), QString());
-    EXPECT_EQ(wordsAfter(pagina, QStringLiteral("Almoxarifado:")), (QStringList{"3", "-", "EXPEDIÇÃO"}));
+    EXPECT_EQ(wordsAfter(pagina, QStringLiteral("Almoxarifado:")), (QStringList {"3", "-", "EXPEDIÇÃO"}));
     EXPECT_EQ(wordsAfter(pagina, QStringLiteral("Data:")).value(0), QStringLiteral("20/04/2026"));
     EXPECT_EQ(wordsAfter(pagina, QStringLiteral("BACON SUINO")),
-              (QStringList{"2", "16,00", "1", "7,00", "-1", "-9,00"}));
+              (QStringList {"2", "16,00", "1", "7,00", "-1", "-9,00"}));
     // One line: the totals repeat it.
     EXPECT_TRUE(temLinha(pagina, {"2", "16,00", "1", "7,00", "-1", "-9,00"})) << pagina.toStdString();
 }

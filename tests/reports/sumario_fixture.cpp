@@ -58,19 +58,19 @@ void loadRows(host::SqliteFile &file)
 {
     file.begin();
     host::HostDataWriter w(file);
-    w.add(host::Empresa{1, QStringLiteral("Frigorífico Teste Ltda."), QString(), QString(), QString(), QString()});
+    w.add(host::Empresa {1, QStringLiteral("Frigorífico Teste Ltda."), QString(), QString(), QString(), QString()});
     w.addAlmoxarifado(1, QStringLiteral("CÂMARA 01"));
     w.addAlmoxarifado(2, QStringLiteral("CÂMARA 02"));
     w.addAlmoxarifado(3, QStringLiteral("EXPEDIÇÃO"));
 
-    const char *const produtos[] = {"ACEM BOVINO",       "BACON SUINO",      "CONTRAFILE BOVINO",
+    const char *const produtos[] = {"ACEM BOVINO", "BACON SUINO", "CONTRAFILE BOVINO",
                                     "COXAO DURO BOVINO", "COXAO MOLE BOVINO", "FRALDINHA BOVINA",
-                                    "PICANHA BOVINA",    "TOUCINHO SUINO"};
+                                    "PICANHA BOVINA", "TOUCINHO SUINO"};
     for (int i = 0; i < 8; ++i)
-        w.add(host::Produto{i + 1, QString::number(201 + i), QString::fromLatin1(produtos[i]), std::nullopt});
+        w.add(host::Produto {i + 1, QString::number(201 + i), QString::fromLatin1(produtos[i]), std::nullopt});
     for (int k = 1; k <= kEnchimentos; ++k)
-        w.add(host::Produto{100 + k, QString::number(300 + k), QStringLiteral("XARQUE %1").arg(k, 2, 10, QLatin1Char('0')),
-                            std::nullopt});
+        w.add(host::Produto {100 + k, QString::number(300 + k), QStringLiteral("XARQUE %1").arg(k, 2, 10, QLatin1Char('0')),
+                             std::nullopt});
 
     auto inventario = [&](int id, core::DateTime data, host::OptionalDate base, host::OptionalDate inicio,
                           host::OptionalDate fim, int situacao, int almoxarifado) {
@@ -102,12 +102,12 @@ void loadRows(host::SqliteFile &file)
 
     auto caixa = [&](qint64 numero, int produto, int almoxarifado, double peso, core::DateTime etiqueta,
                      host::OptionalDate saida = std::nullopt) {
-        w.add(host::Caixa{numero, produto, almoxarifado, numero, peso, etiqueta, saida});
+        w.add(host::Caixa {numero, produto, almoxarifado, numero, peso, etiqueta, saida});
     };
     qint64 leituras = 0;
     auto leitura = [&](qint64 inventarioProduto, qint64 numero, const char *codigo) {
-        w.add(host::Leitura{++leituras, inventarioProduto, numero, QString::fromLatin1(codigo),
-                            encodeDateTime(2026, 3, 11, 9, 0, 0), QStringLiteral("COLETOR01")});
+        w.add(host::Leitura {++leituras, inventarioProduto, numero, QString::fromLatin1(codigo),
+                             encodeDateTime(2026, 3, 11, 9, 0, 0), QStringLiteral("COLETOR01")});
     };
 
     caixa(10101, 1, 1, 10.50, encodeDateTime(2026, 3, 1, 8, 0, 0));
@@ -184,9 +184,9 @@ QString usuario()
 SumarioDatabase::SumarioDatabase()
 {
     const QString path = m_dir.filePath(QStringLiteral("host.db"));
-    const host::Login login{usuario(), senhaAleatoria(16)};
+    const host::Login login {usuario(), senhaAleatoria(16)};
     const QString rolePassword = senhaAleatoria(29);
-    host::createHostDatabase(path, host::HostDatabaseSetup{login, rolePassword, db::HashCost::Minimal});
+    host::createHostDatabase(path, host::HostDatabaseSetup {login, rolePassword, db::HashCost::Minimal});
     {
         host::SqliteFile file(path);
         loadRows(file);

@@ -1,9 +1,9 @@
 #include "uitest.h"
 
+#include "db/catalog.h"
 #include "ui/buttons.h"
 #include "ui/containers.h"
 #include "ui/menu.h"
-#include "db/catalog.h"
 
 #include <gtest/gtest.h>
 
@@ -408,8 +408,8 @@ ScratchDatabase::ScratchDatabase()
     m_path = m_dir->filePath(QStringLiteral("scratch.db"));
     db::createDatabaseFile(m_path, QStringLiteral("TESTE"), QStringLiteral("senha"),
                            db::HashCost::Minimal);
-    const QStringList params{QStringLiteral("SERVER NAME=") + m_path,
-                             QStringLiteral("USER NAME=TESTE"), QStringLiteral("PASSWORD=senha")};
+    const QStringList params {QStringLiteral("SERVER NAME=") + m_path,
+                              QStringLiteral("USER NAME=TESTE"), QStringLiteral("PASSWORD=senha")};
     m_handle = db::Session::defaultSession().openHandle(m_path, params);
     db::executeNative(m_handle, QStringLiteral("PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY"));
     m_database = std::make_unique<db::TDatabase>();

@@ -23,7 +23,7 @@ TEST_F(ApplicationTest, FailureOfAGuardedActionGoesToTheExceptionEvent)
     };
     EXPECT_FALSE(ui::guard(&sender, [] { throw core::Exception(QStringLiteral("Falhou ação")); }));
     EXPECT_EQ(seen, &sender);
-    EXPECT_EQ(uitest::exceptions(), QStringList{QStringLiteral("Falhou ação")});
+    EXPECT_EQ(uitest::exceptions(), QStringList {QStringLiteral("Falhou ação")});
     EXPECT_EQ(uitest::messages().count(), 0);
 }
 
@@ -39,7 +39,7 @@ TEST_F(ApplicationTest, CoreHandOffReachesTheApplication)
 {
     // Controls below the forms layer hand failures to core::handleException.
     core::handleException(std::make_exception_ptr(std::runtime_error("de baixo")));
-    EXPECT_EQ(uitest::exceptions(), QStringList{QStringLiteral("de baixo")});
+    EXPECT_EQ(uitest::exceptions(), QStringList {QStringLiteral("de baixo")});
 }
 
 TEST_F(ApplicationTest, DefaultDisplayIsAMessageBoxWithTheText)
@@ -87,7 +87,7 @@ TEST_F(ApplicationTest, ExceptionEventFromAMember)
     } tradutor;
     uitest::application().setOnException(&tradutor, &Tradutor::Translate);
     ui::guard(nullptr, [] { throw core::Exception(QStringLiteral("x")); });
-    EXPECT_EQ(tradutor.vistos, QStringList{QStringLiteral("x")});
+    EXPECT_EQ(tradutor.vistos, QStringList {QStringLiteral("x")});
 }
 
 struct Criado;

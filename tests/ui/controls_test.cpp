@@ -49,7 +49,7 @@ TEST_F(ControlsTest, ButtonClickFailureIsReportedAndTheNextClickWorks)
     driver.click(QStringLiteral("B_Ok"));
     driver.click(QStringLiteral("B_Ok"));
     EXPECT_EQ(clicks, 2);
-    EXPECT_EQ(uitest::exceptions(), QStringList{QStringLiteral("primeira falha")});
+    EXPECT_EQ(uitest::exceptions(), QStringList {QStringLiteral("primeira falha")});
     // Programmatic clicks let the failure go on to the caller.
     clicks = 0;
     EXPECT_THROW(form->B_Ok->click(), core::Exception);
@@ -79,12 +79,12 @@ TEST_F(ControlsTest, ControlMenuShortcutComesBeforeTheFormMenuAndTheKeyEvents)
     uitest::FormDriver driver(form);
     driver.showModeless();
     driver.press(Qt::Key_Return);
-    driver.press(Qt::Key_Escape);  // the form's menu, from inside the edit
-    EXPECT_EQ(log, (QStringList{QStringLiteral("localizar"), QStringLiteral("fechar")}));
+    driver.press(Qt::Key_Escape); // the form's menu, from inside the edit
+    EXPECT_EQ(log, (QStringList {QStringLiteral("localizar"), QStringLiteral("fechar")}));
     log.clear();
     localizar->setEnabled(false);
     driver.press(Qt::Key_Return);
-    EXPECT_EQ(log, QStringList{QStringLiteral("keydown")});
+    EXPECT_EQ(log, QStringList {QStringLiteral("keydown")});
     form->free();
 }
 
@@ -141,7 +141,7 @@ TEST_F(ControlsTest, CheckAndRadioSetThroughTheBaseClassClickGuarded)
     radioBase->setChecked(false);
     EXPECT_EQ(checkClicks, 1);
     EXPECT_EQ(radioClicks, 1);
-    EXPECT_EQ(uitest::exceptions(), QStringList{QStringLiteral("Falhou marcação")});
+    EXPECT_EQ(uitest::exceptions(), QStringList {QStringLiteral("Falhou marcação")});
     form->free();
 }
 
@@ -176,7 +176,7 @@ TEST_F(ControlsTest, MemoLinesAndText)
 {
     ui::Memo memo;
     memo.setText(QStringLiteral("linha 1\r\nlinha 2\r\n"));
-    EXPECT_EQ(memo.lines(), (QStringList{QStringLiteral("linha 1"), QStringLiteral("linha 2")}));
+    EXPECT_EQ(memo.lines(), (QStringList {QStringLiteral("linha 1"), QStringLiteral("linha 2")}));
     EXPECT_EQ(memo.text(), QStringLiteral("linha 1\r\nlinha 2\r\n"));
     memo.setText(QString());
     EXPECT_EQ(memo.text(), QString());

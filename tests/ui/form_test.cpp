@@ -96,12 +96,12 @@ TEST_F(FormTest, EnterAndExitOnlyBetweenControlsOfTheForm)
     log.watch(form->edit2, QStringLiteral("edit2"));
     uitest::FormDriver driver(form);
     driver.showModeless();
-    EXPECT_EQ(log.events, QStringList{QStringLiteral("enter edit1")});
+    EXPECT_EQ(log.events, QStringList {QStringLiteral("enter edit1")});
     EXPECT_EQ(form->activeControl(), form->edit1);
 
     driver.press(Qt::Key_Tab);
-    EXPECT_EQ(log.events, (QStringList{QStringLiteral("enter edit1"), QStringLiteral("exit edit1"),
-                                       QStringLiteral("enter edit2")}));
+    EXPECT_EQ(log.events, (QStringList {QStringLiteral("enter edit1"), QStringLiteral("exit edit1"),
+                                        QStringLiteral("enter edit2")}));
 
     // Another window takes the focus and gives it back: no events.
     auto *other = ui::create<TestForm>();
@@ -130,7 +130,7 @@ TEST_F(FormTest, ClearingTheActiveControlRunsItsExitAndAFailureGoesOn)
     driver.showModeless();
     form->setActiveControl(nullptr);
     EXPECT_EQ(form->activeControl(), nullptr);
-    EXPECT_EQ(log.events, (QStringList{QStringLiteral("enter edit1"), QStringLiteral("exit edit1")}));
+    EXPECT_EQ(log.events, (QStringList {QStringLiteral("enter edit1"), QStringLiteral("exit edit1")}));
 
     form->setActiveControl(form->edit1);
     form->edit1->OnExit = [](QObject *) { throw core::ConversionError(QStringLiteral("'x' is not a valid floating point value")); };
@@ -148,10 +148,14 @@ TEST_F(FormTest, KeyDownGivesVirtualKeyAndShiftState)
         quint16 vk;
     };
     const Case cases[] = {
-        {Qt::Key_F3, Qt::NoModifier, 114},       {Qt::Key_F3, Qt::ShiftModifier, 114},
-        {Qt::Key_F3, Qt::ControlModifier, 114},  {Qt::Key_Return, Qt::NoModifier, 13},
-        {Qt::Key_PageDown, Qt::NoModifier, 34},  {Qt::Key_End, Qt::ControlModifier, 35},
-        {Qt::Key_A, Qt::NoModifier, 'A'},        {Qt::Key_5, Qt::NoModifier, '5'},
+        {Qt::Key_F3, Qt::NoModifier, 114},
+        {Qt::Key_F3, Qt::ShiftModifier, 114},
+        {Qt::Key_F3, Qt::ControlModifier, 114},
+        {Qt::Key_Return, Qt::NoModifier, 13},
+        {Qt::Key_PageDown, Qt::NoModifier, 34},
+        {Qt::Key_End, Qt::ControlModifier, 35},
+        {Qt::Key_A, Qt::NoModifier, 'A'},
+        {Qt::Key_5, Qt::NoModifier, '5'},
     };
     auto *form = ui::create<TestForm>();
     uitest::FormDriver driver(form);
@@ -207,11 +211,11 @@ TEST_F(FormTest, KeyPreviewSeesKeysFirstAndCanConsumeThem)
     uitest::FormDriver driver(form);
     driver.showModeless();
     driver.type(QStringLiteral("x"));
-    EXPECT_EQ(order, (QStringList{QStringLiteral("form down"), QStringLiteral("edit down"),
-                                  QStringLiteral("form press"), QStringLiteral("edit press")}));
+    EXPECT_EQ(order, (QStringList {QStringLiteral("form down"), QStringLiteral("edit down"),
+                                   QStringLiteral("form press"), QStringLiteral("edit press")}));
     order.clear();
     driver.press(Qt::Key_F5);
-    EXPECT_EQ(order, QStringList{QStringLiteral("form down")});
+    EXPECT_EQ(order, QStringList {QStringLiteral("form down")});
     form->free();
 }
 
@@ -223,7 +227,7 @@ TEST_F(FormTest, FailingKeyHandlerIsReportedAndTheKeyDropped)
     driver.showModeless();
     driver.type(QStringLiteral("7"));
     EXPECT_EQ(form->edit1->text(), QString());
-    EXPECT_EQ(uitest::exceptions(), QStringList{QStringLiteral("tecla")});
+    EXPECT_EQ(uitest::exceptions(), QStringList {QStringLiteral("tecla")});
     form->free();
 }
 

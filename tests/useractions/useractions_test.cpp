@@ -249,8 +249,8 @@ TEST_F(UserScriptTest, StepsOfAModalDialogRunInsideItsLoopWhileTheWindowStepsWai
     while (form->isVisible())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
-    EXPECT_EQ(order, (QStringList{QStringLiteral("form"), QStringLiteral("dialog"), QStringLiteral("form after dialog")}));
-    EXPECT_EQ(results, QList<int>{QDialog::Accepted});
+    EXPECT_EQ(order, (QStringList {QStringLiteral("form"), QStringLiteral("dialog"), QStringLiteral("form after dialog")}));
+    EXPECT_EQ(results, QList<int> {QDialog::Accepted});
     EXPECT_EQ(typed, QStringLiteral("42"));
     EXPECT_EQ(script->shownCount(QStringLiteral("dlgValor")), 1);
     EXPECT_EQ(script->pending(), 0);
@@ -286,7 +286,7 @@ TEST_F(UserScriptTest, UnscriptedOrUnfinishedOrFailingWindowsAreReportedAndClose
         results.clear();
         c.prepare(*script);
         actions.click(QStringLiteral("B_Ok")); // returns: the dialog did not hang
-        EXPECT_EQ(results, QList<int>{QDialog::Rejected});
+        EXPECT_EQ(results, QList<int> {QDialog::Rejected});
         ASSERT_EQ(reported.size(), 1);
         EXPECT_TRUE(reported.first().contains(QString::fromUtf8(c.problem))) << reported.first().toStdString();
         EXPECT_TRUE(reported.first().contains(QStringLiteral("dlgValor")));
@@ -344,7 +344,8 @@ TEST_F(UserScriptTest, AnUnscriptedWindowReportsEveryTextItShows)
     int n = 0;
     for (const Case &c : cases) {
         const QString text = QStringLiteral("Texto %1 de %2").arg(++n).arg(QString::fromUtf8(c.kind));
-        EXPECT_EQ(reported.first().contains(text), c.reported) << c.kind << "\n" << reported.first().toStdString();
+        EXPECT_EQ(reported.first().contains(text), c.reported) << c.kind << "\n"
+                                                               << reported.first().toStdString();
     }
 }
 
@@ -371,7 +372,11 @@ TEST_F(UserScriptTest, AWindowThatHidesOnlyWhenItsOwnLoopReturnsIsNotReported)
     class CloseWatch : public QObject
     {
     public:
-        explicit CloseWatch(bool &closed, QEventLoop &loop) : m_closed(closed), m_loop(loop) {}
+        explicit CloseWatch(bool &closed, QEventLoop &loop)
+            : m_closed(closed)
+            , m_loop(loop)
+        {
+        }
         bool eventFilter(QObject *, QEvent *event) override
         {
             if (event->type() == QEvent::Close) {
@@ -422,8 +427,8 @@ TEST_F(UserScriptTest, ScriptsNamingTheWindowComeBeforeScriptsNamingItsClassAndA
     ui::UserActions actions(form.get());
     actions.click(QStringLiteral("B_Ok"));
     actions.click(QStringLiteral("B_Ok"));
-    EXPECT_EQ(used, (QStringList{QStringLiteral("nome"), QStringLiteral("classe")}));
-    EXPECT_EQ(results, (QList<int>{QDialog::Accepted, QDialog::Rejected}));
+    EXPECT_EQ(used, (QStringList {QStringLiteral("nome"), QStringLiteral("classe")}));
+    EXPECT_EQ(results, (QList<int> {QDialog::Accepted, QDialog::Rejected}));
     EXPECT_EQ(script->shownCount(QStringLiteral("QDialog")), 2);
 
     script->allow(QStringLiteral("F_Livre"));
@@ -455,7 +460,7 @@ TEST_F(UserScriptTest, ThePrintDialogIsAnsweredByPrintingToAPdfFile)
     });
     script->when(QStringLiteral("QPrintDialog"), [&](ui::UserActions &dialog) { dialog.printToPdf(file); });
     ui::UserActions(form.get()).click(QStringLiteral("B_Ok"));
-    EXPECT_EQ(results, QList<int>{QDialog::Accepted});
+    EXPECT_EQ(results, QList<int> {QDialog::Accepted});
     EXPECT_TRUE(reported.isEmpty()) << reported.join(u'\n').toStdString();
     ASSERT_TRUE(QFile::exists(file));
 

@@ -62,7 +62,7 @@ TEST(AutomationTest, CellValuesKeepTheirTypesInTheSavedWorkbook)
     sheet.cells(2, 5).setValue(QStringLiteral("x"));
     sheet.cells(2, 5).setValue(QVariant()); // cleared
     sheet.columns(1).setColumnWidth(41);
-    EXPECT_THROW(sheet.cells(3, 1).setValue(QVariant::fromValue(QStringList{})), xlsx::Error);
+    EXPECT_THROW(sheet.cells(3, 1).setValue(QVariant::fromValue(QStringList {})), xlsx::Error);
 
     EXPECT_EQ(sheet.cells(1, 1).value(), QVariant(QStringLiteral("Nome")));
     EXPECT_EQ(sheet.cells(2, 2).value(), QVariant(7.0));
@@ -74,7 +74,7 @@ TEST(AutomationTest, CellValuesKeepTheirTypesInTheSavedWorkbook)
     EXPECT_EQ(book.fullName(), file);
 
     const auto read = testxlsx::readWorkbook(file);
-    ASSERT_EQ(read.sheetNames(), QStringList{QStringLiteral("Sheet1")});
+    ASSERT_EQ(read.sheetNames(), QStringList {QStringLiteral("Sheet1")});
     const auto &s = read.sheets[0];
     EXPECT_EQ(s.at(QStringLiteral("A1"))->text, QStringLiteral("Nome"));
     EXPECT_EQ(s.at(QStringLiteral("A2"))->type, ReadCell::Type::Number);

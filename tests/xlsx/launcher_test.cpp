@@ -44,7 +44,7 @@ TEST_F(LauncherTest, SpreadsheetProgramIsCalcWithThePathAsOneArgument)
         launcher.starts.clear();
         xlsx::openInSpreadsheetProgram(file, launcher);
         ASSERT_EQ(launcher.starts.size(), 1);
-        EXPECT_EQ(launcher.starts[0], c.expected + QStringList{file});
+        EXPECT_EQ(launcher.starts[0], c.expected + QStringList {file});
     }
 }
 
@@ -56,7 +56,7 @@ TEST_F(LauncherTest, RelativeNamesBecomeAbsoluteSoTheyNeverReadAsOptions)
     xlsx::openWithDesktop(QStringLiteral("-planilha com espaço.xlsx"), launcher);
     QDir::setCurrent(previous);
     ASSERT_EQ(launcher.starts.size(), 1);
-    EXPECT_EQ(launcher.starts[0], (QStringList{QStringLiteral("/usr/bin/xdg-open"), file}));
+    EXPECT_EQ(launcher.starts[0], (QStringList {QStringLiteral("/usr/bin/xdg-open"), file}));
 }
 
 TEST_F(LauncherTest, EachAttemptFailsOnItsOwn)

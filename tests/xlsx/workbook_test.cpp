@@ -96,7 +96,7 @@ TEST_F(WorkbookTest, WrittenCellsReadBackWithTheirTypes)
     book.writeTo(path(QStringLiteral("out.xlsx")));
     const auto read = testxlsx::readWorkbook(path(QStringLiteral("out.xlsx")));
 
-    ASSERT_EQ(read.sheetNames(), (QStringList{QStringLiteral("Relatório"), QStringLiteral("Sheet2")}));
+    ASSERT_EQ(read.sheetNames(), (QStringList {QStringLiteral("Relatório"), QStringLiteral("Sheet2")}));
     const auto &sheet = read.sheet(QStringLiteral("Relatório"));
     ASSERT_TRUE(sheet.has(QStringLiteral("A1")));
     EXPECT_EQ(sheet.at(QStringLiteral("A1"))->text, QStringLiteral("Código"));
@@ -137,9 +137,9 @@ TEST_F(WorkbookTest, EverySaveWritesAllSheetsOfTheInstance)
 
     const auto first = testxlsx::readWorkbook(path(QStringLiteral("a.xlsx")));
     const auto second = testxlsx::readWorkbook(path(QStringLiteral("b.xlsx")));
-    EXPECT_EQ(first.sheetNames(), (QStringList{QStringLiteral("Sheet1"), QStringLiteral("Sheet2")}));
+    EXPECT_EQ(first.sheetNames(), (QStringList {QStringLiteral("Sheet1"), QStringLiteral("Sheet2")}));
     EXPECT_EQ(second.sheetNames(),
-              (QStringList{QStringLiteral("Sheet1"), QStringLiteral("Sheet2"), QStringLiteral("Sheet3")}));
+              (QStringList {QStringLiteral("Sheet1"), QStringLiteral("Sheet2"), QStringLiteral("Sheet3")}));
     const auto &s1 = second.sheet(QStringLiteral("Sheet1"));
     EXPECT_FALSE(s1.has(QStringLiteral("A1")));
     EXPECT_EQ(s1.at(QStringLiteral("B2"))->text, QStringLiteral("segunda"));
@@ -233,7 +233,9 @@ TEST_F(WorkbookTest, FullDiskAndSpecialTargetsKeepWhatWasThere)
     } catch (const xlsx::Error &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("não um arquivo comum"))) << e.message().toStdString();
     }
-    struct stat status {};
+    struct stat status
+    {
+    };
     ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &status), 0);
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
 

@@ -30,8 +30,7 @@ public:
             return;
         const QByteArray options = "size=" + QByteArray::number(Kilobytes) + "k,mode=0755";
         m_mounted = ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                            options.constData())
-            == 0;
+                            options.constData()) == 0;
     }
     ~SmallDisk()
     {

@@ -19,7 +19,7 @@ public:
     }
     bool startDetached(const QString &program, const QStringList &arguments) override
     {
-        starts.append(QStringList{program} + arguments);
+        starts.append(QStringList {program} + arguments);
         return startSucceeds;
     }
 

@@ -13,11 +13,15 @@ namespace testxlsx {
 
 struct ReadCell
 {
-    enum class Type { Text, Number, Date, Boolean, Error };
+    enum class Type { Text,
+                      Number,
+                      Date,
+                      Boolean,
+                      Error };
     Type type = Type::Text;
-    QString text;       // Text
-    double number = 0;  // Number, Date, Boolean
-    QString format;     // number format code of Date and Number cells
+    QString text;      // Text
+    double number = 0; // Number, Date, Boolean
+    QString format;    // number format code of Date and Number cells
 };
 
 struct ReadSheet
