@@ -35,8 +35,6 @@ constexpr int MaxSignificantDigits = 18;
 
 const QChar Backspace(8);
 const QChar CopyKey(3);
-const QChar PasteKey(22);
-const QChar CutKey(24);
 const QChar EnterKey(13);
 
 QChar decimalSeparator()

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "testenv.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -168,11 +170,7 @@ TEST_F(IniFileOnDiskTest, SpecialFilesAreRefusedWithoutWaiting)
             });
             if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
                 ADD_FAILURE() << "the reader waits on the file";
-                // Give the blocked open a writer that leaves at once (end of file),
-                // so that the test ends.
-                const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
-                if (writer >= 0)
-                    ::close(writer);
+                testenv::releaseFifoReader(path); // so that the test ends
                 reading.wait();
             }
             EXPECT_EQ(reading.get(), IniFileError::Kind::NotRegularFile);

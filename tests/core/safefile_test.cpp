@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "testenv.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -314,10 +316,9 @@ TEST(ContentChecks, OnlyWholePdfAndZipFilesPass)
 TEST(DocumentsFolder, IsCreatedWhenMissingOrTheHomeFolderServes)
 {
     QTemporaryDir home;
-    const QByteArray savedHome = qgetenv("HOME");
-    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qunsetenv("XDG_CONFIG_HOME");
+    testenv::ScopedEnvironment environment;
+    environment.set("HOME", QFile::encodeName(home.path()));
+    environment.unset("XDG_CONFIG_HOME");
 
     // No user folders configured: ~/Documents, made now.
     EXPECT_EQ(core::documentsFolder(), home.filePath(QStringLiteral("Documents")));
@@ -333,12 +334,6 @@ TEST(DocumentsFolder, IsCreatedWhenMissingOrTheHomeFolderServes)
     put(home.filePath(QStringLiteral(".config/user-dirs.dirs")), "XDG_DOCUMENTS_DIR=\"$HOME/arquivo/Docs\"\n");
     put(home.filePath(QStringLiteral("arquivo")), "não é pasta");
     EXPECT_EQ(core::documentsFolder(), home.path());
-
-    qputenv("HOME", savedHome);
-    if (savedConfig.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "export_fixture.h"
 #include "smalldisk.h"
+#include "testenv.h"
 
 #include "core/errors.h"
 #include "core/safefile.h"
@@ -218,10 +219,9 @@ TEST_F(ExportarPdfTest, PipesAreRefusedAndLinksWrittenThrough)
 TEST_F(ExportarPdfTest, DefaultFileIsInTheDocumentsFolderWhichIsMadeWhenMissing)
 {
     QTemporaryDir home;
-    const QByteArray savedHome = qgetenv("HOME");
-    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qunsetenv("XDG_CONFIG_HOME");
+    testenv::ScopedEnvironment environment;
+    environment.set("HOME", QFile::encodeName(home.path()));
+    environment.unset("XDG_CONFIG_HOME");
 
     const QString documents = home.filePath(QStringLiteral("Documents"));
     EXPECT_EQ(report::expandFileName(QStringLiteral("($MyDocuments)\\Inconsistencias.pdf")),
@@ -244,12 +244,6 @@ TEST_F(ExportarPdfTest, DefaultFileIsInTheDocumentsFolderWhichIsMadeWhenMissing)
     EXPECT_FALSE(report::printWithDialog(options, pages, 1, nullptr));
     EXPECT_EQ(offered, documents + QStringLiteral("/Report.pdf"));
     EXPECT_TRUE(QFileInfo(documents).isDir());
-
-    qputenv("HOME", savedHome);
-    if (savedConfig.isNull())
-        qunsetenv("XDG_CONFIG_HOME");
-    else
-        qputenv("XDG_CONFIG_HOME", savedConfig);
 }
 
 } // namespace

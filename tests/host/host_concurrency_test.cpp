@@ -4,6 +4,7 @@
 // leaves for the module never outlive its connection.
 
 #include "host_fixture.h"
+#include "hostprogram.h"
 
 #include "host/hostdatabase.h"
 #include "host/modulehost.h"
@@ -30,51 +31,17 @@ using namespace hosttest;
 
 namespace {
 
-struct HostRun
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
+using testenv::HostRun;
 
-QString binaryDir()
-{
-    const QString fromTest = qEnvironmentVariable("KEVRA_BINARY_DIR");
-    if (!fromTest.isEmpty())
-        return fromTest + QStringLiteral("/bin");
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
-}
-
+// Windows of the module (kevra-host run) on the offscreen platform.
 HostRun runHost(const QStringList &arguments)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "KEVRA_SETTINGS", "KEVRA_MODULE_SETTINGS"})
-        environment.remove(QString::fromLatin1(name));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    const QString program = binaryDir() + QStringLiteral("/kevra-host");
-    process.start(program, arguments);
-    HostRun run;
-    if (!process.waitForFinished(180000)) {
-        process.kill();
-        process.waitForFinished();
-        ADD_FAILURE() << "kevra-host " << arguments.join(u' ').toStdString() << " did not finish";
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+    return testenv::runHost(arguments, {QStringLiteral("QT_QPA_PLATFORM=offscreen")});
 }
 
 QString pdfText(const QString &file)
 {
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!process.waitForFinished(60000))
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return testenv::pdfLayoutText(file);
 }
 
 // The box whose read the writer repeats, and the product it belongs to.

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "testenv.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -245,11 +247,7 @@ TEST_P(IniReaderFifoTest, AFifoIsRefusedWithoutWaiting)
     });
     if (reading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
         ADD_FAILURE() << "the reader waits on the FIFO";
-        // Give the blocked open a writer that leaves at once (end of file),
-        // so that the test ends.
-        const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
-        if (writer >= 0)
-            ::close(writer);
+        testenv::releaseFifoReader(path); // so that the test ends
         reading.wait();
     }
     const QString message = reading.get();

@@ -1,6 +1,7 @@
 // kevra-host print on the demo plant: the module's screen driven as a user
 // would, the report read back from the PDF.
 
+#include "hostprogram.h"
 #include "smalldisk.h"
 #include "testenv.h"
 
@@ -18,49 +19,16 @@
 
 namespace {
 
-struct Outcome
-{
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Outcome = testenv::HostRun;
 
-QString program()
-{
-    return testenv::binaryDir() + QStringLiteral("/bin/kevra-host");
-}
-
-// No display and no platform chosen: the command picks offscreen itself.
 Outcome run(const QStringList &arguments)
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    environment.remove(QStringLiteral("KEVRA_MODULE_SETTINGS"));
-    process.setProcessEnvironment(environment);
-    process.start(program(), arguments);
-    Outcome result;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        ADD_FAILURE() << "kevra-host " << arguments.join(u' ').toStdString() << " did not finish";
-        return result;
-    }
-    result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    return testenv::runHost(arguments);
 }
 
 QString pdfText(const QString &file)
 {
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
-    if (!process.waitForFinished(60000))
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return testenv::pdfLayoutText(file);
 }
 
 class PrintCommandTest : public ::testing::Test

@@ -1,6 +1,10 @@
 #include "testenv.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -61,6 +65,41 @@ QString screenshotDir()
         folder = binaryDir() + QStringLiteral("/screens");
     QDir().mkpath(folder);
     return folder;
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
+        if (it->second)
+            qputenv(it->first.constData(), *it->second);
+        else
+            qunsetenv(it->first.constData());
+    }
+}
+
+void ScopedEnvironment::save(const char *name)
+{
+    const QByteArray value = qgetenv(name);
+    m_saved.emplace_back(QByteArray(name), qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(value) : std::nullopt);
+}
+
+void ScopedEnvironment::set(const char *name, const QByteArray &value)
+{
+    save(name);
+    qputenv(name, value);
+}
+
+void ScopedEnvironment::unset(const char *name)
+{
+    save(name);
+    qunsetenv(name);
+}
+
+void releaseFifoReader(const QString &path)
+{
+    const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0)
+        ::close(writer);
 }
 
 } // namespace testenv

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
 
 // What every test program needs from its surroundings, set up by the program
 // itself (the object library kevra_test_env, linked into every test), so
@@ -23,5 +28,27 @@ QString binaryDir();
 // Where tests leave their screenshots: $KEVRA_SCREENSHOT_DIR, else the
 // folder "screens" of the build folder. Created when missing.
 QString screenshotDir();
+
+// Environment variables changed for one test and given back their values
+// (or unset again) when it ends, also when an assertion ends it early.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment() = default;
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+    ~ScopedEnvironment();
+
+    void set(const char *name, const QByteArray &value);
+    void unset(const char *name);
+
+private:
+    void save(const char *name);
+    std::vector<std::pair<QByteArray, std::optional<QByteArray>>> m_saved;
+};
+
+// Lets a reader blocked on opening the FIFO at path go on: a writer opens it
+// and leaves at once (end of file).
+void releaseFifoReader(const QString &path);
 
 } // namespace testenv
