@@ -17,12 +17,14 @@ function(kevra_add_test name)
       ${PROJECT_SOURCE_DIR}/tests/support/testenv.h
       ${PROJECT_SOURCE_DIR}/tests/support/testenv.cpp
       ${PROJECT_SOURCE_DIR}/tests/support/hostprogram.h
-      ${PROJECT_SOURCE_DIR}/tests/support/hostprogram.cpp)
+      ${PROJECT_SOURCE_DIR}/tests/support/hostprogram.cpp
+      ${PROJECT_SOURCE_DIR}/tests/support/pgscratch.h
+      ${PROJECT_SOURCE_DIR}/tests/support/pgscratch.cpp)
     target_compile_definitions(kevra_test_env PRIVATE
       KEVRA_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
       KEVRA_TEST_BINARY_DIR="${PROJECT_BINARY_DIR}")
     target_include_directories(kevra_test_env PUBLIC ${PROJECT_SOURCE_DIR}/tests/support)
-    target_link_libraries(kevra_test_env PUBLIC Qt6::Core GTest::gtest)
+    target_link_libraries(kevra_test_env PUBLIC Qt6::Core GTest::gtest PkgConfig::LIBPQ)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE kevra_test_env ${ARG_LIBS} GTest::gtest GTest::gtest_main)

@@ -12,10 +12,16 @@
 
 #include <sqlite3.h>
 
+typedef struct pg_conn PGconn;
+
 #include <memory>
 #include <vector>
 
 namespace db::sql {
+
+// The server a connection talks to; the translator writes that server's text.
+enum class Target { SQLite,
+                    PostgreSQL };
 
 // Type of a value as the translator infers it.
 enum class VType { Unknown,
@@ -90,7 +96,9 @@ struct Translation
 
 struct kevra_db_handle
 {
-    sqlite3 *db = nullptr;
+    db::sql::Target target = db::sql::Target::SQLite;
+    sqlite3 *db = nullptr; // SQLite connections
+    PGconn *pg = nullptr;  // PostgreSQL connections
     db::Session *session = nullptr;
     QString path;
     QString user;
