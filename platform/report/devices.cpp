@@ -4,13 +4,13 @@
 #include "core/safefile.h"
 #include "report/archive.h"
 #include "report/pagesource.h"
+#include "report/pdfwriter.h"
 #include "report/render.h"
 #include "report/report.h"
 
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
@@ -18,8 +18,6 @@
 namespace report {
 
 namespace {
-
-constexpr int kPdfResolution = 1200;
 
 QPageLayout layoutFor(const PageSource &source, QPageSize::SizeMatchPolicy match)
 {
@@ -30,40 +28,64 @@ QPageLayout layoutFor(const PageSource &source, QPageSize::SizeMatchPolicy match
     return QPageLayout(size, format.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
 }
 
+// The cancel dialog of a print: "Imprimindo página N".
+std::unique_ptr<QProgressDialog> progressDialog(const PageSource &source, QWidget *parent)
+{
+    auto progress = std::make_unique<QProgressDialog>(QStringLiteral("Imprimindo..."), QStringLiteral("Cancelar"), 0, 0,
+                                                      parent);
+    progress->setWindowTitle(source.documentName());
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(500);
+    return progress;
+}
+
+// Shows the page being printed; false when the user cancelled.
+bool showProgress(QProgressDialog &progress, int number)
+{
+    progress.setLabelText(QStringLiteral("Imprimindo página %1").arg(number));
+    progress.setValue(0);
+    return !progress.wasCanceled();
+}
+
+// Writes pages from..to (from 1; 0: to the end) to a PDF file at exactly this
+// path, through a file beside it that takes its place once it holds the
+// whole PDF. Returns false when the user cancelled in the progress dialog.
+bool writePdfFile(PageSource &source, const QString &fileName, int from, int to, QProgressDialog *progress)
+{
+    struct Cancelled
+    {
+    };
+    try {
+        core::writeDeviceThenReplace(
+            fileName,
+            [&](QIODevice &file) {
+                PdfWriter writer(file);
+                writer.setTitle(source.documentName());
+                writer.setCreator(QStringLiteral("Kevra"));
+                bool written = false;
+                try {
+                    written = writer.write(source, from, to,
+                                           [&](int number) { return !progress || showProgress(*progress, number); });
+                } catch (const core::FileWriteError &) {
+                    // The file did not take what was written: the replacing
+                    // file reports why and leaves the old file in place.
+                    return;
+                }
+                if (!written)
+                    throw Cancelled();
+            },
+            core::isCompletePdf);
+    } catch (const Cancelled &) {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void writePdf(PageSource &source, const QString &fileName)
 {
-    core::writeDeviceThenReplace(
-        fileName,
-        [&](QIODevice &file) {
-            QPdfWriter writer(&file);
-            writer.setResolution(kPdfResolution);
-            writer.setTitle(source.documentName());
-            writer.setCreator(QStringLiteral("Kevra"));
-            writer.setPageLayout(layoutFor(source, QPageSize::ExactMatch));
-            QPainter painter;
-            if (!painter.begin(&writer))
-                throw core::FileWriteError(
-                    QStringLiteral("Não foi possível gravar o arquivo \"%1\": o PDF não pôde ser iniciado.").arg(fileName));
-            const double pixelsPerMm = kPdfResolution / 25.4;
-            try {
-                for (int i = 0;; ++i) {
-                    const Page *page = source.page(i);
-                    if (!page)
-                        break;
-                    if (i > 0)
-                        writer.newPage();
-                    renderPage(painter, *page, source.fonts(), QPointF(0, 0), pixelsPerMm);
-                    source.releasePagesBefore(i + 1);
-                }
-            } catch (...) {
-                painter.end();
-                throw;
-            }
-            painter.end();
-        },
-        core::isCompletePdf);
+    writePdfFile(source, fileName, 1, 0, nullptr);
 }
 
 void setUpPrinter(QPrinter &printer, const PageSource &source)
@@ -78,13 +100,8 @@ bool printPages(PageSource &source, QPrinter &printer, int fromPage, int toPage,
 {
     fromPage = qMax(1, fromPage);
     std::unique_ptr<QProgressDialog> progress;
-    if (cancelDialog) {
-        progress = std::make_unique<QProgressDialog>(QStringLiteral("Imprimindo..."), QStringLiteral("Cancelar"),
-                                                     0, 0, parent);
-        progress->setWindowTitle(source.documentName());
-        progress->setWindowModality(Qt::WindowModal);
-        progress->setMinimumDuration(500);
-    }
+    if (cancelDialog)
+        progress = progressDialog(source, parent);
     QPainter painter;
     if (!painter.begin(&printer))
         throw core::Exception(QStringLiteral("Não foi possível iniciar a impressão de '%1'").arg(source.documentName()));
@@ -100,14 +117,10 @@ bool printPages(PageSource &source, QPrinter &printer, int fromPage, int toPage,
             first = false;
             renderPage(painter, *page, source.fonts(), QPointF(0, 0), pixelsPerMm);
             source.releasePagesBefore(number);
-            if (progress) {
-                progress->setLabelText(QStringLiteral("Imprimindo página %1").arg(number));
-                progress->setValue(0);
-                if (progress->wasCanceled()) {
-                    printer.abort();
-                    painter.end();
-                    return false;
-                }
+            if (progress && !showProgress(*progress, number)) {
+                printer.abort();
+                painter.end();
+                return false;
             }
         }
     } catch (...) {
@@ -165,26 +178,12 @@ bool printWithDialog(const PrintOptions &options, PageSource &source, int curren
     if (!options.allowPrintToFile)
         throw core::Exception(QStringLiteral("Este relatório não permite imprimir em arquivo."));
 
-    // The printer writes a file beside the chosen one, which takes its place
+    // The PDF goes to a file beside the chosen one, which takes its place
     // once it holds the whole PDF.
-    struct Cancelled
-    {
-    };
-    try {
-        core::writeThenReplace(
-            outputFile,
-            [&](const QString &temporary) {
-                printer.setOutputFileName(temporary);
-                const bool printed = printPages(source, printer, from, to, options.showCancelDialog, parent);
-                printer.setOutputFileName(outputFile);
-                if (!printed)
-                    throw Cancelled();
-            },
-            core::isCompletePdf);
-    } catch (const Cancelled &) {
-        return false;
-    }
-    return true;
+    std::unique_ptr<QProgressDialog> progress;
+    if (options.showCancelDialog)
+        progress = progressDialog(source, parent);
+    return writePdfFile(source, outputFile, from, to, progress.get());
 }
 
 } // namespace report
