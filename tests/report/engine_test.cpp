@@ -382,8 +382,10 @@ TEST_F(ReportEngineTest, FontsAreEmbeddedSubsetsOfLiberationSans)
     const auto fonts = readPdfFonts(pdf);
     ASSERT_EQ(fonts.size(), 3u); // regular, bold, italic
     for (const PdfFont &font : fonts) {
-        EXPECT_TRUE(font.name.startsWith(QStringLiteral("LiberationSans"))) << font.name.toStdString();
+        // A subset's name starts with its tag ("ABCDEF+LiberationSans").
+        EXPECT_TRUE(font.name.section(QLatin1Char('+'), -1).startsWith(QStringLiteral("LiberationSans"))) << font.name.toStdString();
         EXPECT_TRUE(font.embedded) << font.name.toStdString();
+        EXPECT_TRUE(font.subset) << font.name.toStdString();
     }
     // Only the glyphs used are embedded: the whole file is smaller than one
     // complete font.

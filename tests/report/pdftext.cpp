@@ -103,7 +103,45 @@ std::vector<PdfFont> readPdfFonts(const QString &pdfFile)
         font.name = parts.first();
         font.embedded = parts[parts.size() - 5] == QLatin1String("yes");
         font.subset = parts[parts.size() - 4] == QLatin1String("yes");
+        font.toUnicode = parts[parts.size() - 3] == QLatin1String("yes");
         fonts.push_back(font);
     }
     return fonts;
+}
+
+QImage renderPdfPage(const QString &pdfFile, int page, int dpi)
+{
+    QProcess process;
+    const QString number = QString::number(page);
+    process.start(QStringLiteral("pdftoppm"), {QStringLiteral("-gray"), QStringLiteral("-r"), QString::number(dpi),
+                                               QStringLiteral("-f"), number, QStringLiteral("-l"), number, pdfFile});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "pdftoppm failed: " << process.readAllStandardError().toStdString();
+        return {};
+    }
+    QImage image;
+    image.loadFromData(process.readAllStandardOutput(), "PGM");
+    return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+PixelDifference comparePages(const QImage &a, const QImage &b)
+{
+    PixelDifference result;
+    result.sameSize = !a.isNull() && a.size() == b.size();
+    if (!result.sameSize)
+        return result;
+    qint64 sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const uchar *la = a.constScanLine(y);
+        const uchar *lb = b.constScanLine(y);
+        for (int x = 0; x < a.width(); ++x) {
+            const int difference = qAbs(int(la[x]) - int(lb[x]));
+            sum += difference;
+            if (difference > 64)
+                ++result.differing;
+        }
+    }
+    result.pixels = qint64(a.width()) * a.height();
+    result.mean = double(sum) / double(result.pixels);
+    return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -36,5 +37,20 @@ struct PdfFont
     QString name;
     bool embedded = false;
     bool subset = false;
+    bool toUnicode = false;
 };
 std::vector<PdfFont> readPdfFonts(const QString &pdfFile);
+
+// A page of a PDF rendered by `pdftoppm` in grey at dpi (page from 1).
+QImage renderPdfPage(const QString &pdfFile, int page, int dpi);
+
+// How far two renderings of a page are apart: pixels whose grey differs by
+// more than a quarter of the scale, and the mean difference (0..255).
+struct PixelDifference
+{
+    qint64 pixels = 0;
+    qint64 differing = 0;
+    double mean = 0;
+    bool sameSize = false;
+};
+PixelDifference comparePages(const QImage &a, const QImage &b);
