@@ -9,7 +9,10 @@
 //     box statement per product group, as the report asks for them);
 //   - the first page of the preview ("&Visualiza") against the summary
 //     statement alone;
-//   - the printed job (wall and CPU time) against the lower bound;
+//   - the printed job (wall and CPU time) against the lower bound; pages
+//     are generated on the calling thread while the PDF writer's worker
+//     builds, compresses and writes the pages before them, so on an idle
+//     machine with two cores the wall time falls below the CPU time;
 //   - peak memory of printing at a small and at the full size, each in a
 //     process of its own (the program runs itself with --memoria).
 //
