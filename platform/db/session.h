@@ -51,6 +51,9 @@ public:
 
 private:
     friend class TDatabase;
+    // Registers a new, logged-in connection (joining a session-wide read
+    // snapshot held now).
+    Handle adopt(std::unique_ptr<kevra_db_handle> handle);
     friend class ReadSnapshot;
     void registerDatabase(TDatabase *database);
     void unregisterDatabase(TDatabase *database);
