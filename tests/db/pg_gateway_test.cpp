@@ -173,6 +173,23 @@ TEST_F(PgGatewayTest, ValuesKeepTheirTypes)
     EXPECT_EQ(r.columns[2].type, db::FieldType::Float);
     EXPECT_EQ(r.rows[0][2], QVariant(2.0));
 
+    // Server types: timestamp and date as days, boolean as a number.
+    ASSERT_TRUE(m_db->run(QStringLiteral(
+        "CREATE FUNCTION public.fixed_moment() RETURNS timestamp LANGUAGE sql AS $$ SELECT timestamp '2026-03-15 13:45:30.4' $$;"
+        "CREATE FUNCTION public.fixed_day() RETURNS date LANGUAGE sql AS $$ SELECT date '1899-12-29' $$;"
+        "CREATE FUNCTION public.yes() RETURNS boolean LANGUAGE sql AS $$ SELECT true $$;"
+        "CREATE FUNCTION public.Quoted() RETURNS text LANGUAGE sql AS $$ SELECT NULL::text $$")));
+    r = db::execute(m_admin, QStringLiteral("select fixed_moment() m, fixed_day() d, yes() b, quoted() from dual"));
+    ASSERT_EQ(r.columns.size(), 4u);
+    EXPECT_EQ(r.columns[0].type, db::FieldType::DateTime);
+    EXPECT_DOUBLE_EQ(r.rows[0][0].toDouble(), core::encodeDateTime(2026, 3, 15, 13, 45, 30));
+    EXPECT_EQ(r.columns[1].type, db::FieldType::DateTime);
+    EXPECT_DOUBLE_EQ(r.rows[0][1].toDouble(), -1.0);
+    EXPECT_EQ(r.columns[2].type, db::FieldType::Float);
+    EXPECT_EQ(r.rows[0][2], QVariant(1.0));
+    EXPECT_EQ(r.columns[3].type, db::FieldType::String);
+    EXPECT_FALSE(r.rows[0][3].isValid());
+
     if (!generatorWritesPostgreSql(m_admin))
         GTEST_SKIP() << "binds wait for the PostgreSQL generator";
     const QDateTime when(QDate(2026, 3, 15), QTime(13, 45, 30));
