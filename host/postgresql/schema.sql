@@ -142,8 +142,12 @@ GRANT USAGE ON SCHEMA kevra, kevra_pcp, kevra_mat, kevra_ven, kevra_fis TO kevra
 GRANT SELECT, INSERT, UPDATE, DELETE
   ON ALL TABLES IN SCHEMA kevra, kevra_pcp, kevra_mat, kevra_ven, kevra_fis TO kevra_user;
 REVOKE INSERT, UPDATE, DELETE ON kevra.erro_mensagem FROM kevra_user;
--- Nobody writes into the declaration of the session table (reading it,
--- always empty, lets a session copy its columns).
+-- Nobody writes into the declaration of the session table. Every login
+-- reads it, always empty, when the gateway makes the session's own copy
+-- right after logging in, before KEVRA_USER is enabled: so the schema kevra
+-- is visible to all, and only this table in it is readable by all.
 REVOKE INSERT, UPDATE, DELETE ON kevra.kevra_session FROM kevra_user;
+GRANT USAGE ON SCHEMA kevra TO PUBLIC;
+GRANT SELECT ON kevra.kevra_session TO PUBLIC;
 
 COMMIT;
