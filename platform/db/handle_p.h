@@ -100,7 +100,7 @@ struct kevra_db_handle
     sqlite3 *db = nullptr; // SQLite connections
     PGconn *pg = nullptr;  // PostgreSQL connections
     db::Session *session = nullptr;
-    QString path;
+    QString path; // the file, or the server's URI (never with a password)
     QString user;
     QStringList roles;
     QHash<QString, QVariant> variables;
@@ -119,6 +119,15 @@ struct kevra_db_handle
     // "KEVRA.KEVRA_SESSION") that have a temporary copy on this connection
     // (pg_temp.kevra__kevra_session).
     QStringList sessionTables;
+    // PostgreSQL: statements prepared on the server, by text and parameter
+    // types, and how often each text ran before it was prepared.
+    QHash<QByteArray, QByteArray> pgPrepared;
+    QHash<QByteArray, int> pgRuns;
+    int pgPreparedSerial = 0;
+    // PostgreSQL: an anonymous block's transaction or savepoint is open, and
+    // whether the block began the transaction.
+    bool pgAtomic = false;
+    bool pgAtomicTransaction = false;
 
     // Server clock for the statement running now.
     double statementClock = 0;
@@ -128,6 +137,9 @@ struct kevra_db_handle
 };
 
 namespace db::sql {
+
+// Bound values by upper-case name.
+using Binds = QHash<QString, QVariant>;
 
 // Raises the DatabaseError for the connection's last SQLite error, worded
 // like Oracle's; never with statement text or values.
