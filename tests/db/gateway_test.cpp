@@ -155,7 +155,7 @@ TEST_P(GatewayCases, ErrorsReadLikeOracleAndHideTheStatement)
 
 TEST_P(GatewayCases, SysdateFollowsTheServerClockInWholeSeconds)
 {
-    db::setServerClockOffset(m_handle, 3.25);
+    setClockOffset(3.25);
     const db::ResultSet result = db::execute(m_handle, QStringLiteral("SELECT SYSDATE \"Data\", SYSDATE - 1 ontem FROM DUAL"));
     const double server = result.rows.at(0).at(0).toDouble();
     EXPECT_NEAR(server, core::now() + 3.25, 5.0 / 86400);
