@@ -6,6 +6,10 @@
 
 #include <libpq-fe.h>
 
+#include <QList>
+
+#include <vector>
+
 namespace host {
 
 namespace {
@@ -71,10 +75,16 @@ void PgConnection::exec(const QString &sql)
     check(m_conn, r.result);
 }
 
-QString PgConnection::value(const QString &sql)
+QString PgConnection::value(const QString &sql, const QStringList &params)
 {
     const QByteArray text = sql.toUtf8();
-    const ResultGuard r {PQexec(m_conn, text.constData())};
+    QList<QByteArray> values;
+    std::vector<const char *> pointers;
+    for (const QString &param : params)
+        values << param.toUtf8();
+    for (const QByteArray &value : values)
+        pointers.push_back(value.constData());
+    const ResultGuard r {PQexecParams(m_conn, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0)};
     check(m_conn, r.result);
     if (PQntuples(r.result) < 1 || PQnfields(r.result) < 1 || PQgetisnull(r.result, 0, 0))
         return QString();

@@ -27,8 +27,9 @@ public:
     // Runs one or more statements without parameters; the server's message
     // in the exception when one fails (nothing of the statement's text).
     void exec(const QString &sql);
-    // The first column of the first row of a query, null when there is none.
-    QString value(const QString &sql);
+    // The first column of the first row of a query, null when there is none;
+    // params are bound to $1, $2, ... as text.
+    QString value(const QString &sql, const QStringList &params = {});
 
     void begin();
     void commit();
