@@ -8,6 +8,7 @@
 
 #include <QList>
 
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -75,7 +76,24 @@ void PgConnection::exec(const QString &sql)
     check(m_conn, r.result);
 }
 
-QString PgConnection::value(const QString &sql, const QStringList &params)
+struct PgConnection::Result
+{
+    PGresult *result = nullptr;
+    explicit Result(PGresult *r)
+        : result(r)
+    {
+    }
+    ~Result() { PQclear(result); }
+    Result(Result &&other) noexcept
+        : result(std::exchange(other.result, nullptr))
+    {
+    }
+    Result(const Result &) = delete;
+    Result &operator=(const Result &) = delete;
+    Result &operator=(Result &&) = delete;
+};
+
+PgConnection::Result PgConnection::run(const QString &sql, const QStringList &params)
 {
     const QByteArray text = sql.toUtf8();
     QList<QByteArray> values;
@@ -84,11 +102,31 @@ QString PgConnection::value(const QString &sql, const QStringList &params)
         values << param.toUtf8();
     for (const QByteArray &value : values)
         pointers.push_back(value.constData());
-    const ResultGuard r {PQexecParams(m_conn, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0)};
+    Result r(PQexecParams(m_conn, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0));
     check(m_conn, r.result);
+    return r;
+}
+
+QString PgConnection::value(const QString &sql, const QStringList &params)
+{
+    const Result r = run(sql, params);
     if (PQntuples(r.result) < 1 || PQnfields(r.result) < 1 || PQgetisnull(r.result, 0, 0))
         return QString();
     return QString::fromUtf8(PQgetvalue(r.result, 0, 0));
+}
+
+int PgConnection::fetchAll(const QString &sql, const QStringList &params)
+{
+    const Result r = run(sql, params);
+    const int rows = PQntuples(r.result);
+    const int columns = PQnfields(r.result);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            if (!PQgetisnull(r.result, row, column))
+                (void)QString::fromUtf8(PQgetvalue(r.result, row, column), PQgetlength(r.result, row, column));
+        }
+    }
+    return rows;
 }
 
 void PgConnection::begin()

@@ -30,6 +30,9 @@ public:
     // The first column of the first row of a query, null when there is none;
     // params are bound to $1, $2, ... as text.
     QString value(const QString &sql, const QStringList &params = {});
+    // Runs a query with text parameters and reads every value of every row,
+    // as a client that shows them does; the number of rows.
+    int fetchAll(const QString &sql, const QStringList &params = {});
 
     void begin();
     void commit();
@@ -41,6 +44,8 @@ public:
     void copy(const QString &table, const QStringList &columns, const QByteArray &rows);
 
 private:
+    struct Result;
+    Result run(const QString &sql, const QStringList &params);
     PGconn *m_conn = nullptr;
 };
 
