@@ -93,7 +93,7 @@ struct PgConnection::Result
     Result &operator=(Result &&) = delete;
 };
 
-PgConnection::Result PgConnection::run(const QString &sql, const QStringList &params)
+PgConnection::Result PgConnection::run(const QString &sql, const QStringList &params, const QString &prepared)
 {
     const QByteArray text = sql.toUtf8();
     QList<QByteArray> values;
@@ -102,9 +102,33 @@ PgConnection::Result PgConnection::run(const QString &sql, const QStringList &pa
         values << param.toUtf8();
     for (const QByteArray &value : values)
         pointers.push_back(value.constData());
-    Result r(PQexecParams(m_conn, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0));
+    if (prepared.isEmpty()) {
+        Result r(PQexecParams(m_conn, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0));
+        check(m_conn, r.result);
+        return r;
+    }
+    const QByteArray name = prepared.toUtf8();
+    if (!m_prepared.contains(prepared)) {
+        const Result made(PQprepare(m_conn, name.constData(), text.constData(), int(pointers.size()), nullptr));
+        check(m_conn, made.result);
+        m_prepared << prepared;
+    }
+    Result r(PQexecPrepared(m_conn, name.constData(), int(pointers.size()), pointers.data(), nullptr, nullptr, 0));
     check(m_conn, r.result);
     return r;
+}
+
+int PgConnection::readAll(const Result &r)
+{
+    const int rows = PQntuples(r.result);
+    const int columns = PQnfields(r.result);
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            if (!PQgetisnull(r.result, row, column))
+                (void)QString::fromUtf8(PQgetvalue(r.result, row, column), PQgetlength(r.result, row, column));
+        }
+    }
+    return rows;
 }
 
 QString PgConnection::value(const QString &sql, const QStringList &params)
@@ -117,16 +141,12 @@ QString PgConnection::value(const QString &sql, const QStringList &params)
 
 int PgConnection::fetchAll(const QString &sql, const QStringList &params)
 {
-    const Result r = run(sql, params);
-    const int rows = PQntuples(r.result);
-    const int columns = PQnfields(r.result);
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            if (!PQgetisnull(r.result, row, column))
-                (void)QString::fromUtf8(PQgetvalue(r.result, row, column), PQgetlength(r.result, row, column));
-        }
-    }
-    return rows;
+    return readAll(run(sql, params));
+}
+
+int PgConnection::fetchAllPrepared(const QString &name, const QString &sql, const QStringList &params)
+{
+    return readAll(run(sql, params, name));
 }
 
 void PgConnection::begin()

@@ -33,6 +33,9 @@ public:
     // Runs a query with text parameters and reads every value of every row,
     // as a client that shows them does; the number of rows.
     int fetchAll(const QString &sql, const QStringList &params = {});
+    // The same with a statement prepared once on this connection under the
+    // name (on its first use), as a program that runs it many times does.
+    int fetchAllPrepared(const QString &name, const QString &sql, const QStringList &params);
 
     void begin();
     void commit();
@@ -45,8 +48,10 @@ public:
 
 private:
     struct Result;
-    Result run(const QString &sql, const QStringList &params);
+    Result run(const QString &sql, const QStringList &params, const QString &prepared = QString());
+    static int readAll(const Result &result);
     PGconn *m_conn = nullptr;
+    QStringList m_prepared;
 };
 
 // One value in COPY's text format: backslash, tab, line feed and carriage

@@ -23,8 +23,9 @@
 // URI (its user creates a database kevra_bench_<pid> there, and drops it at
 // the end; the password comes from PGPASSFILE), and the run compares the
 // form's summary and box statements through the gateway with the same
-// statements written by hand in PostgreSQL's SQL, on a libpq connection of
-// their own [goal: within 10%], then prints the report with label details.
+// statements written by hand in PostgreSQL's SQL, prepared once on a libpq
+// connection of their own [goal: within 10%], then prints the report with
+// label details.
 //
 // Instruction counts of both statements through the gateway and by hand
 // (each runs in a function of its own; compare the inclusive counts):
@@ -356,7 +357,7 @@ QString pgCaixasSql()
 
 __attribute__((noinline)) int pgResumo(host::PgConnection &server, int inventario)
 {
-    return server.fetchAll(pgResumoSql(), {QString::number(inventario)});
+    return server.fetchAllPrepared(QStringLiteral("resumo"), pgResumoSql(), {QString::number(inventario)});
 }
 
 __attribute__((noinline)) int pgCaixas(host::PgConnection &server, const std::vector<double> &groups)
@@ -364,7 +365,7 @@ __attribute__((noinline)) int pgCaixas(host::PgConnection &server, const std::ve
     const QString sql = pgCaixasSql();
     int boxes = 0;
     for (double produto : groups)
-        boxes += server.fetchAll(sql, {QString::number(produto, 'g', 17)});
+        boxes += server.fetchAllPrepared(QStringLiteral("caixas"), sql, {QString::number(produto, 'g', 17)});
     return boxes;
 }
 

@@ -2,6 +2,7 @@
 // output helpers and the settings file underneath them.
 
 #include "host_fixture.h"
+#include "hostprogram.h"
 #include "testenv.h"
 
 #include "host/demodata.h"
@@ -15,6 +16,10 @@
 #include "core/rolepassword.h"
 
 #include <gtest/gtest.h>
+
+#include <libpq-fe.h>
+
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QFile>
@@ -313,6 +318,44 @@ TEST(SqlToolSettings, InitDbRefusesAnOpenSettingsFile)
     EXPECT_NE(refused.status, 0);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("chmod 600"))) << refused.err.toStdString();
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// init-db on the server needs a user that may create roles and schemas: one
+// that may not is refused before anything is made, with the rights to give.
+TEST(SqlToolServer, InitDbNamesTheRightsTheServerUserLacks)
+{
+    if (!testenv::PgScratchDatabase::available())
+        GTEST_SKIP() << "no PostgreSQL server (scripts/with-pg-cluster sets KEVRA_TEST_PG_URI)";
+    QTemporaryDir dir;
+    const testenv::PgScratchDatabase server;
+    const QString user = QStringLiteral("kevra_sem_direitos_%1").arg(::getpid());
+    const QString password = randomPassword(20);
+    ASSERT_TRUE(server.run(QStringLiteral("DROP ROLE IF EXISTS %1; CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(user, password)));
+    // The user's password where libpq looks for it, and nowhere else.
+    const QString passFile = dir.filePath(QStringLiteral("pgpass"));
+    writeFile(passFile, QStringLiteral("*:*:*:%1:%2\n").arg(user, password), kOwnerOnly);
+    const QString uri = server.uriWithoutUser() + QStringLiteral("&user=") + user;
+    const QString settings = dir.filePath(QStringLiteral("kevra.ini"));
+    writeFile(settings,
+              QStringLiteral("[Conexao]\nUSER NAME=%1\nPASSWORD=%2\n[Papel]\nKEVRA_USER=%3\n")
+                  .arg(fixtureLoginName(Target::PostgreSql), randomPassword(14), randomPassword()),
+              kOwnerOnly);
+
+    const testenv::HostRun refused = testenv::runHost({QStringLiteral("init-db"), uri, QStringLiteral("--demo"), QStringLiteral("--settings"), settings},
+                                                      {QStringLiteral("PGPASSFILE=") + passFile});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("CREATEROLE"))) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("GRANT CREATE ON DATABASE"))) << refused.err.toStdString();
+    EXPECT_FALSE(refused.err.contains(password));
+
+    // Nothing was made.
+    PGconn *admin = server.connectAsAdmin();
+    ASSERT_NE(admin, nullptr);
+    PGresult *schemas = PQexec(admin, "SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'kevra%'");
+    EXPECT_STREQ(PQgetvalue(schemas, 0, 0), "0");
+    PQclear(schemas);
+    PQfinish(admin);
+    server.run(QStringLiteral("DROP ROLE IF EXISTS %1").arg(user));
 }
 
 // A server address is refused, before any connection, when it carries a
