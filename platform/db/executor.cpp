@@ -327,9 +327,9 @@ struct StatementUse
 void useStatement(kevra_db_handle &h, Translation &tr, StatementUse &use)
 {
     if (!tr.prepared)
-        tr.prepared = std::make_unique<Prepared>(prepare(h, tr.sqlite));
+        tr.prepared = std::make_unique<Prepared>(prepare(h, tr.text));
     if (sqlite3_stmt_busy(tr.prepared->stmt)) {
-        use.own = std::make_unique<Prepared>(prepare(h, tr.sqlite));
+        use.own = std::make_unique<Prepared>(prepare(h, tr.text));
         use.stmt = use.own->stmt;
     } else {
         use.stmt = tr.prepared->stmt;
@@ -713,7 +713,7 @@ ResultSet execute(Handle handle, const QString &text, const std::vector<BindValu
         setRoles(h, *tr);
         break;
     case Translation::Ddl:
-        runDdl(h, tr->sqlite);
+        runDdl(h, tr->text);
         clearCaches(h);
         break;
     case Translation::Commit:
@@ -751,10 +751,10 @@ QString translate(Handle handle, const QString &text)
     if (tr->kind == Translation::Block) {
         QStringList parts;
         for (const BlockStep &s : tr->steps)
-            parts << (s.procedure ? s.procedure->name : s.statement->sqlite);
+            parts << (s.procedure ? s.procedure->name : s.statement->text);
         return parts.join(QStringLiteral("; "));
     }
-    return tr->kind == Translation::SetRole ? QStringLiteral("SET ROLE") : tr->sqlite;
+    return tr->kind == Translation::SetRole ? QStringLiteral("SET ROLE") : tr->text;
 }
 
 // ---------------------------------------------------------------- catalog

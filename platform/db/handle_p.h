@@ -29,7 +29,7 @@ enum class VType { Unknown,
                    Text,
                    Date };
 
-// What a numbered SQLite parameter of a translated statement is bound to.
+// What a numbered parameter of a translated statement is bound to.
 struct Slot
 {
     enum Kind { UserBind,
@@ -67,7 +67,7 @@ struct Translation;
 struct BlockStep
 {
     std::shared_ptr<const Routine> procedure; // a procedure call, or
-    std::vector<QString> arguments;           // its arguments as SQLite expressions
+    std::vector<QString> arguments;           // its arguments as expressions of the target
     std::shared_ptr<Translation> statement;   // a statement
 };
 
@@ -81,7 +81,7 @@ struct Translation
                 Commit,
                 Rollback,
                 Nothing } kind = Query;
-    QString sqlite;
+    QString text; // the statement in the target's dialect
     std::vector<Slot> bindSlots_;
     std::vector<QString> columnNames; // queries: Oracle names of the output columns
     std::vector<VType> columnTypes;

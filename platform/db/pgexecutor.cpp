@@ -322,7 +322,7 @@ void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &
     std::vector<const char *> values(params.size());
     std::vector<int> lengths(params.size());
     std::vector<int> formats(params.size());
-    QByteArray key = tr.sqlite.toUtf8();
+    QByteArray key = tr.text.toUtf8();
     const QByteArray text = key;
     key += '\0';
     for (size_t i = 0; i < params.size(); ++i) {
@@ -362,7 +362,7 @@ void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &
             h.pgRuns.remove(key);
             continue;
         }
-        throwError(h, r.get(), verbOf(tr.sqlite));
+        throwError(h, r.get(), verbOf(tr.text));
     }
     if (!result)
         return;
