@@ -395,9 +395,8 @@ void runDdl(kevra_db_handle &h, const QString &text)
 {
     // The extended protocol takes one statement only.
     const QByteArray t = text.toUtf8();
-    Result r(PQexecParams(h.pg, t.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
-    if (!r.ok())
-        throwError(h, r.get(), verbOf(text));
+    runGuarded(
+        h, [&] { return PQexecParams(h.pg, t.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0); }, verbOf(text));
     forgetPrepared(h);
 }
 

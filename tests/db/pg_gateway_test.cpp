@@ -252,6 +252,7 @@ TEST_F(PgGatewayTest, ErrorsAreMappedToOracleNumbers)
         {"invalid number", "SELECT 'segredo'::numeric", 1722, "invalid number"},
         {"invalid date", "SELECT 'segredo'::timestamp", 1861, nullptr},
         {"division by zero", "SELECT 1 / 0", 1476, "divisor is equal to zero"},
+        {"cancelled", "SET LOCAL statement_timeout = '50ms'; SELECT pg_sleep(5)", 1013, "user requested cancel of current operation"},
         {"raised by a routine", "SELECT kevra_gw.raise_application_error(-20001, 'Estoque insuficiente')", 20001, "Estoque insuficiente"},
     };
     for (const Case &c : cases) {
@@ -321,6 +322,15 @@ TEST_F(PgGatewayTest, ReadSnapshotHoldsOnePicture)
     EXPECT_FALSE(db::inReadSnapshot(reader));
     EXPECT_EQ(rowsOf(reader, QStringLiteral("public.item")), 3);
 
+    // Writing a row that changed after the picture was taken.
+    {
+        db::ReadSnapshot snapshot(reader);
+        db::executeNative(writer, QStringLiteral("UPDATE public.item SET weight = 7 WHERE id = 1"));
+        const db::DatabaseError e = errorOf([&] { db::executeNative(reader, QStringLiteral("UPDATE public.item SET weight = 8 WHERE id = 1")); });
+        EXPECT_EQ(e.oraCode(), 8177) << e.what();
+        EXPECT_EQ(rowsOf(reader, QStringLiteral("public.item")), 3); // the run goes on
+    }
+
     // Session-wide: every connection of the session shares the first one's picture.
     {
         db::ReadSnapshot snapshot(session);
@@ -334,6 +344,21 @@ TEST_F(PgGatewayTest, ReadSnapshotHoldsOnePicture)
     }
     EXPECT_EQ(rowsOf(other, QStringLiteral("public.item")), 4);
     EXPECT_FALSE(db::inReadSnapshot(other));
+}
+
+// A connection the server ended: ORA-03113, also for every later statement.
+TEST_F(PgGatewayTest, LostConnectionIsEndOfFile)
+{
+    createLogin();
+    db::Handle h = openUser();
+    EXPECT_EQ(rowsOf(h, QStringLiteral("public.item")), 2);
+    db::executeNative(m_admin, QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'teste'"));
+    for (int i = 0; i < 2; ++i) {
+        const db::DatabaseError e = errorOf([&] { db::execute(h, QStringLiteral("select rows_of('public.item') n from dual")); });
+        EXPECT_EQ(e.oraCode(), 3113) << e.what();
+    }
+    EXPECT_EQ(errorOf([&] { db::ReadSnapshot snapshot(h); }).oraCode(), 3113);
+    session.closeHandle(h);
 }
 
 // SET ROLE checks the gateway's password, then the server enables the role.
