@@ -12,7 +12,7 @@
 
 #include <poll.h>
 
-#include <charconv>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <functional>

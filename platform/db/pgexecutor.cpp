@@ -341,6 +341,8 @@ void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &
     for (int attempt = 0;; ++attempt) {
         QByteArray name = h.pgPrepared.value(key);
         bool prepare = false;
+        if (name.isEmpty() && h.pgRuns.size() > 4 * kMaxPrepared)
+            h.pgRuns.clear(); // texts that ran once, with their values written in
         if (name.isEmpty() && ++h.pgRuns[key] >= 2) {
             // Running again: worth preparing on the server.
             if (h.pgPrepared.size() >= kMaxPrepared)
