@@ -347,8 +347,13 @@ void createSessionTable(kevra_db_handle &h, const QString &oracleName)
     Result exists = execParams(h, QStringLiteral("SELECT to_regclass($1) IS NOT NULL"), {source});
     if (QByteArray(PQgetvalue(exists.get(), 0, 0)) != "t")
         return;
-    runNative(h, QStringLiteral("CREATE TEMP TABLE %1 (LIKE %2 INCLUDING DEFAULTS INCLUDING CONSTRAINTS INCLUDING INDEXES)")
-                     .arg(identifier(h, schema + QStringLiteral("__") + table), source));
+    // The copy belongs to the login; a role it enables with SET ROLE uses it
+    // as well. No other session can reach a temporary table, whatever its
+    // grants.
+    const QString copy = QStringLiteral("pg_temp.") + identifier(h, schema + QStringLiteral("__") + table);
+    runNative(h, QStringLiteral("CREATE TEMP TABLE %1 (LIKE %2 INCLUDING DEFAULTS INCLUDING CONSTRAINTS INCLUDING INDEXES);"
+                                " GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO PUBLIC")
+                     .arg(copy, source));
     h.sessionTables << oracleName;
 }
 

@@ -286,6 +286,8 @@ TEST_F(PgGatewayTest, SessionTablesArePrivateToEachConnection)
     createLogin();
     db::Handle first = openUser();
     db::Handle second = openUser();
+    // Also under the role enabled after logging in.
+    db::execute(first, QStringLiteral("SET ROLE KEVRA_USER IDENTIFIED BY ") + kRolePassword);
     db::executeNative(first, QStringLiteral("INSERT INTO pg_temp.kevra__kevra_session (name, c_value) VALUES ('*BDE*LANGUAGE', '2')"));
     EXPECT_EQ(rowsOf(first, QStringLiteral("pg_temp.kevra__kevra_session")), 1);
     EXPECT_EQ(rowsOf(second, QStringLiteral("pg_temp.kevra__kevra_session")), 0);
