@@ -126,6 +126,18 @@ void TestDatabase::openPostgres()
                                          "UNION ALL SELECT '*bde*OUTRO', 'x', 4 FROM DUAL UNION ALL SELECT '*BDE*DEFAULT COMPANY', '1', 2 FROM DUAL"));
 }
 
+void TestDatabase::setClockOffset(double days)
+{
+    if (m_server == Server::SQLite) {
+        db::setServerClockOffset(m_handle, days);
+        return;
+    }
+    db::Session &session = db::Session::defaultSession();
+    db::Handle admin = session.openHandle(m_pg->uri(), {});
+    db::setServerClockOffset(admin, days);
+    session.closeHandle(admin);
+}
+
 void DbFixture::SetUp()
 {
     open(Server::SQLite);

@@ -45,6 +45,10 @@ protected:
     bool open(Server server);
     void close();
 
+    // Sets the server clock's offset (on PostgreSQL a setting of the database
+    // that only its administrator writes).
+    void setClockOffset(double days);
+
     static QStringList loginParams(const QString &path, const QString &password = QStringLiteral("senha"));
     // First row of a statement, each column as text (NULL as "<null>", dates as yyyy-MM-dd hh:mm:ss).
     QStringList firstRow(const QString &sql, const std::vector<db::BindValue> &binds = {});
