@@ -20,6 +20,7 @@
 #include <cmath>
 #include <functional>
 #include <ostream>
+#include <stdexcept>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &text, std::ostream *os)
@@ -332,6 +333,23 @@ TEST_F(PgGatewayTest, ReadSnapshotHoldsOnePicture)
         EXPECT_EQ(e.oraCode(), 8177) << e.what();
         EXPECT_EQ(rowsOf(reader, QStringLiteral("public.item")), 3); // the run goes on
     }
+
+    // Every way out ends the read transaction: an exception, or a COMMIT of the run.
+    try {
+        db::ReadSnapshot snapshot(reader);
+        throw std::runtime_error("leaving");
+    } catch (const std::runtime_error &) {
+    }
+    EXPECT_FALSE(db::inReadSnapshot(reader));
+    {
+        db::ReadSnapshot snapshot(reader);
+        db::executeNative(writer, QStringLiteral("INSERT INTO public.item VALUES (6, 'sixth', 6)"));
+        EXPECT_EQ(rowsOf(reader, QStringLiteral("public.item")), 3);
+        db::execute(reader, QStringLiteral("commit"));
+        EXPECT_EQ(rowsOf(reader, QStringLiteral("public.item")), 4);
+    }
+    db::executeNative(writer, QStringLiteral("DELETE FROM public.item WHERE id = 6"));
+    EXPECT_EQ(rowsOf(reader, QStringLiteral("public.item")), 3);
 
     // Session-wide: every connection of the session shares the first one's picture.
     {
