@@ -207,7 +207,7 @@ Ex Parser::additive(Scope &s)
             }
             e.type = VType::Text;
             e.label.clear();
-            e.plainColumn = e.stringLiteral = e.nullLiteral = false;
+            e.plainColumn = e.stringLiteral = e.nullLiteral = e.numberLiteral = false;
             continue;
         }
         const bool plus = cur().isOp("+");
@@ -226,7 +226,7 @@ Ex Parser::additive(Scope &s)
         e.sql = m_gen->add(e, r, plus, type);
         e.type = type;
         e.label.clear();
-        e.plainColumn = e.stringLiteral = e.nullLiteral = false;
+        e.plainColumn = e.stringLiteral = e.nullLiteral = e.numberLiteral = false;
     }
     return e;
 }
@@ -244,7 +244,7 @@ Ex Parser::multiplicative(Scope &s)
         e.sql = times ? m_gen->multiply(e, r) : m_gen->divide(e, r);
         e.type = VType::Number;
         e.label.clear();
-        e.plainColumn = e.stringLiteral = e.nullLiteral = false;
+        e.plainColumn = e.stringLiteral = e.nullLiteral = e.numberLiteral = false;
     }
     return e;
 }
@@ -263,7 +263,7 @@ Ex Parser::unary(Scope &s)
         if (e.type != VType::Date)
             e.type = VType::Number;
         e.label.clear();
-        e.plainColumn = e.stringLiteral = false;
+        e.plainColumn = e.stringLiteral = e.numberLiteral = false;
         return e;
     }
     return primary(s);

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <utility>
 
 typedef struct pg_result PGresult;
@@ -70,6 +71,9 @@ Result execParams(kevra_db_handle &h, const QString &sql, const QStringList &par
 // Runs a script of statements (the simple protocol, one implicit
 // transaction); throws on failure.
 void runNative(kevra_db_handle &h, const QString &script);
+// Runs a command; inside a transaction between a savepoint and its release,
+// so that a failure takes back only the command. Throws on failure.
+void runGuarded(kevra_db_handle &h, const std::function<PGresult *()> &run, const QString &verb = QString());
 
 // Runs a query or DML translation with the statement's bind slotList.
 void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &slotList, const Binds &binds, ResultSet *result);

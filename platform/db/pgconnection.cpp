@@ -12,9 +12,10 @@
 
 #include <poll.h>
 
-#include <charconv>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 namespace db::sql::pg {
 
@@ -219,10 +220,28 @@ Result execParams(kevra_db_handle &h, const QString &sql, const QStringList &par
     return r;
 }
 
+void runGuarded(kevra_db_handle &h, const std::function<PGresult *()> &run, const QString &verb)
+{
+    // Inside a transaction a failure would end it for all that follows; a
+    // savepoint takes back only this, as on Oracle.
+    const bool savepoint = !h.pgAtomic && PQtransactionStatus(h.pg) == PQTRANS_INTRANS;
+    if (savepoint)
+        exec(h, "SAVEPOINT gw_statement");
+    Result r(run());
+    if (r.ok()) {
+        if (savepoint && PQtransactionStatus(h.pg) == PQTRANS_INTRANS)
+            exec(h, "RELEASE SAVEPOINT gw_statement");
+        return;
+    }
+    if (savepoint && PQtransactionStatus(h.pg) == PQTRANS_INERROR)
+        PQclear(PQexec(h.pg, "ROLLBACK TO SAVEPOINT gw_statement; RELEASE SAVEPOINT gw_statement"));
+    throwError(h, r.get(), verb);
+}
+
 void runNative(kevra_db_handle &h, const QString &script)
 {
     const QByteArray text = script.toUtf8();
-    exec(h, text.constData());
+    runGuarded(h, [&] { return PQexec(h.pg, text.constData()); });
 }
 
 // ---------------------------------------------------------------- opening
@@ -328,8 +347,13 @@ void createSessionTable(kevra_db_handle &h, const QString &oracleName)
     Result exists = execParams(h, QStringLiteral("SELECT to_regclass($1) IS NOT NULL"), {source});
     if (QByteArray(PQgetvalue(exists.get(), 0, 0)) != "t")
         return;
-    runNative(h, QStringLiteral("CREATE TEMP TABLE %1 (LIKE %2 INCLUDING DEFAULTS INCLUDING CONSTRAINTS INCLUDING INDEXES)")
-                     .arg(identifier(h, schema + QStringLiteral("__") + table), source));
+    // The copy belongs to the login; a role it enables with SET ROLE uses it
+    // as well. No other session can reach a temporary table, whatever its
+    // grants.
+    const QString copy = QStringLiteral("pg_temp.") + identifier(h, schema + QStringLiteral("__") + table);
+    runNative(h, QStringLiteral("CREATE TEMP TABLE %1 (LIKE %2 INCLUDING DEFAULTS INCLUDING CONSTRAINTS INCLUDING INDEXES);"
+                                " GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO PUBLIC")
+                     .arg(copy, source));
     h.sessionTables << oracleName;
 }
 
@@ -478,6 +502,8 @@ QByteArray roleHash(kevra_db_handle &h, const QString &role)
 
 bool beginReadSnapshot(kevra_db_handle &h, QByteArray *shared)
 {
+    if (PQstatus(h.pg) != CONNECTION_OK)
+        throwError(h, nullptr);
     if (inTransaction(h))
         return false; // the transaction open already gives the picture
     try {

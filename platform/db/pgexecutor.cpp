@@ -227,6 +227,91 @@ QString verbOf(const QString &text)
     return t.left(n).toUpper();
 }
 
+// A statement's text and parameters as libpq takes them.
+struct Statement
+{
+    const QByteArray &text;
+    int count;
+    const Oid *types;
+    const char *const *values;
+    const int *lengths;
+    const int *formats;
+};
+
+// Runs a statement, prepared under name when that is given (and prepared
+// first when prepare); the result, or the failure of the preparation.
+Result runDirectly(kevra_db_handle &h, const Statement &s, const QByteArray &name, bool prepare, bool *prepared)
+{
+    if (prepare) {
+        Result p(PQprepare(h.pg, name.constData(), s.text.constData(), s.count, s.types));
+        if (!p.ok())
+            return p;
+        *prepared = true;
+    }
+    if (name.isEmpty())
+        return Result(PQexecParams(h.pg, s.text.constData(), s.count, s.types, s.values, s.lengths, s.formats, 0));
+    return Result(PQexecPrepared(h.pg, name.constData(), s.count, s.values, s.lengths, s.formats, 0));
+}
+
+// The same between SAVEPOINT and RELEASE, sent in one pipeline (one round
+// trip); after a failure the transaction is back at the savepoint.
+Result runInSavepoint(kevra_db_handle &h, const Statement &s, const QByteArray &name, bool prepare, bool *prepared)
+{
+    PGconn *pg = h.pg;
+    if (!PQenterPipelineMode(pg))
+        throwError(h, nullptr);
+    bool sent = PQsendQueryParams(pg, "SAVEPOINT gw_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    if (prepare)
+        sent = sent && PQsendPrepare(pg, name.constData(), s.text.constData(), s.count, s.types);
+    if (name.isEmpty())
+        sent = sent && PQsendQueryParams(pg, s.text.constData(), s.count, s.types, s.values, s.lengths, s.formats, 0);
+    else
+        sent = sent && PQsendQueryPrepared(pg, name.constData(), s.count, s.values, s.lengths, s.formats, 0);
+    sent = sent && PQsendQueryParams(pg, "RELEASE SAVEPOINT gw_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    sent = sent && PQpipelineSync(pg);
+    // Each command's result, then the end of the pipeline.
+    std::vector<Result> results;
+    const int commands = prepare ? 4 : 3;
+    for (int i = 0; sent && i < commands; ++i) {
+        Result r(PQgetResult(pg));
+        if (!r.get()) {
+            sent = false;
+            break;
+        }
+        while (PGresult *extra = PQgetResult(pg))
+            PQclear(extra);
+        results.push_back(std::move(r));
+    }
+    while (sent) {
+        PGresult *r = PQgetResult(pg);
+        if (!r)
+            break;
+        const bool end = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (end)
+            break;
+    }
+    if (!sent || !PQexitPipelineMode(pg)) {
+        PQexitPipelineMode(pg);
+        throwError(h, nullptr);
+    }
+    const size_t first = 1; // after SAVEPOINT
+    if (prepare)
+        *prepared = results[first].ok();
+    Result &failedPrepare = results[first];
+    Result &run = results[prepare ? first + 1 : first];
+    if (run.ok() && results.back().ok())
+        return std::move(run);
+    PQclear(PQexec(pg, "ROLLBACK TO SAVEPOINT gw_statement; RELEASE SAVEPOINT gw_statement"));
+    if (!results[0].ok())
+        return std::move(results[0]);
+    if (prepare && !failedPrepare.ok())
+        return std::move(failedPrepare);
+    if (!run.ok())
+        return std::move(run);
+    return std::move(results.back());
+}
+
 } // namespace
 
 void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &slotList, const Binds &binds, ResultSet *result)
@@ -251,40 +336,29 @@ void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &
     // Inside a transaction a failed statement would end it for all that
     // follow; a savepoint takes back only the statement, as on Oracle.
     const bool savepoint = !h.pgAtomic && PQtransactionStatus(h.pg) == PQTRANS_INTRANS;
+    const Statement statement {text, count, types.data(), values.data(), lengths.data(), formats.data()};
     Result r;
     for (int attempt = 0;; ++attempt) {
-        if (savepoint)
-            exec(h, "SAVEPOINT gw_statement");
         QByteArray name = h.pgPrepared.value(key);
+        bool prepare = false;
+        if (name.isEmpty() && h.pgRuns.size() > 4 * kMaxPrepared)
+            h.pgRuns.clear(); // texts that ran once, with their values written in
         if (name.isEmpty() && ++h.pgRuns[key] >= 2) {
             // Running again: worth preparing on the server.
             if (h.pgPrepared.size() >= kMaxPrepared)
                 forgetPrepared(h);
             name = "gw_" + QByteArray::number(++h.pgPreparedSerial);
-            Result prepared(PQprepare(h.pg, name.constData(), text.constData(), count, types.data()));
-            if (prepared.ok()) {
-                h.pgPrepared.insert(key, name);
-            } else {
-                name.clear(); // the run below reports the failure
-                if (savepoint) {
-                    PQclear(PQexec(h.pg, "ROLLBACK TO SAVEPOINT gw_statement"));
-                }
-            }
+            prepare = true;
         }
-        if (name.isEmpty())
-            r = Result(PQexecParams(h.pg, text.constData(), count, types.data(), values.data(), lengths.data(), formats.data(), 0));
-        else
-            r = Result(PQexecPrepared(h.pg, name.constData(), count, values.data(), lengths.data(), formats.data(), 0));
-        if (r.ok()) {
-            if (savepoint)
-                exec(h, "RELEASE SAVEPOINT gw_statement");
+        bool prepared = false;
+        r = savepoint ? runInSavepoint(h, statement, name, prepare, &prepared) : runDirectly(h, statement, name, prepare, &prepared);
+        if (prepare && prepared)
+            h.pgPrepared.insert(key, name);
+        if (r.ok())
             break;
-        }
-        if (savepoint)
-            PQclear(PQexec(h.pg, "ROLLBACK TO SAVEPOINT gw_statement; RELEASE SAVEPOINT gw_statement"));
         // A prepared statement whose tables changed their columns: once
         // more, prepared anew.
-        if (!name.isEmpty() && attempt == 0 && r.sqlState() == "0A000") {
+        if (!name.isEmpty() && !prepare && attempt == 0 && r.sqlState() == "0A000") {
             PQclear(PQexec(h.pg, ("DEALLOCATE " + name).constData()));
             h.pgPrepared.remove(key);
             h.pgRuns.remove(key);
@@ -323,9 +397,8 @@ void runDdl(kevra_db_handle &h, const QString &text)
 {
     // The extended protocol takes one statement only.
     const QByteArray t = text.toUtf8();
-    Result r(PQexecParams(h.pg, t.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
-    if (!r.ok())
-        throwError(h, r.get(), verbOf(text));
+    runGuarded(
+        h, [&] { return PQexecParams(h.pg, t.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0); }, verbOf(text));
     forgetPrepared(h);
 }
 

@@ -64,6 +64,10 @@ TEST_P(GatewayCases, OracleConstructsGiveOracleResults)
         {"GROUP BY with HAVING and JOIN", "select a.nome, count(*) n from kevra_pcp.inventario i join kevra_mat.almoxarifado a on a.codigo_almoxarifado = i.codigo_almoxarifado group by a.nome having count(*) > 1", {}, "Câmara Fria|2"},
         {"TO_CHAR and TO_DATE", "select to_char(data, 'DD/MM/YYYY HH24:MI') a, to_date('01/02/2024', 'DD/MM/YYYY') b from kevra_pcp.inventario where id_inventario = 11", {}, "25/03/2023 06:00|2024-02-01 00:00:00"},
         {"empty text is NULL", "select nvl('', 'vazio') from dual", {}, "vazio"},
+        {"SUBSTR from the end and with computed positions", "select substr('Inventário', -3) a, substr('abc', 2 - 1, 1 + 1) b from dual", {}, "rio|ab"},
+        {"GREATEST and LEAST are NULL with a NULL", "select greatest(1, null) a, least(2, 1) b, greatest('b', 'a') c from dual", {}, "<null>|1|b"},
+        {"INITCAP, TRIM, LTRIM, NVL2, CONCAT", "select initcap('câmara fria') a, trim('  x  ') b, ltrim('xxy', 'x') c, nvl2(null, 1, 2) d, concat('a', null) e from dual", {}, "Câmara Fria|x|y|2|a"},
+        {"date arithmetic in days and fractions", "select trunc(data) + 1.25 a, trunc(data_fim_contagem) - trunc(data) b, data - 0.5 c from kevra_pcp.inventario where id_inventario = 10", {}, "2023-03-16 06:00:00|1|2023-03-14 12:00:00"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

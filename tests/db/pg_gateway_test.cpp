@@ -20,6 +20,7 @@
 #include <cmath>
 #include <functional>
 #include <ostream>
+#include <stdexcept>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString &text, std::ostream *os)
@@ -252,6 +253,7 @@ TEST_F(PgGatewayTest, ErrorsAreMappedToOracleNumbers)
         {"invalid number", "SELECT 'segredo'::numeric", 1722, "invalid number"},
         {"invalid date", "SELECT 'segredo'::timestamp", 1861, nullptr},
         {"division by zero", "SELECT 1 / 0", 1476, "divisor is equal to zero"},
+        {"cancelled", "SET LOCAL statement_timeout = '50ms'; SELECT pg_sleep(5)", 1013, "user requested cancel of current operation"},
         {"raised by a routine", "SELECT kevra_gw.raise_application_error(-20001, 'Estoque insuficiente')", 20001, "Estoque insuficiente"},
     };
     for (const Case &c : cases) {
@@ -285,6 +287,8 @@ TEST_F(PgGatewayTest, SessionTablesArePrivateToEachConnection)
     createLogin();
     db::Handle first = openUser();
     db::Handle second = openUser();
+    // Also under the role enabled after logging in.
+    db::execute(first, QStringLiteral("SET ROLE KEVRA_USER IDENTIFIED BY ") + kRolePassword);
     db::executeNative(first, QStringLiteral("INSERT INTO pg_temp.kevra__kevra_session (name, c_value) VALUES ('*BDE*LANGUAGE', '2')"));
     EXPECT_EQ(rowsOf(first, QStringLiteral("pg_temp.kevra__kevra_session")), 1);
     EXPECT_EQ(rowsOf(second, QStringLiteral("pg_temp.kevra__kevra_session")), 0);
@@ -321,6 +325,32 @@ TEST_F(PgGatewayTest, ReadSnapshotHoldsOnePicture)
     EXPECT_FALSE(db::inReadSnapshot(reader));
     EXPECT_EQ(rowsOf(reader, QStringLiteral("public.item")), 3);
 
+    // Writing a row that changed after the picture was taken.
+    {
+        db::ReadSnapshot snapshot(reader);
+        db::executeNative(writer, QStringLiteral("UPDATE public.item SET weight = 7 WHERE id = 1"));
+        const db::DatabaseError e = errorOf([&] { db::executeNative(reader, QStringLiteral("UPDATE public.item SET weight = 8 WHERE id = 1")); });
+        EXPECT_EQ(e.oraCode(), 8177) << e.what();
+        EXPECT_EQ(rowsOf(reader, QStringLiteral("public.item")), 3); // the run goes on
+    }
+
+    // Every way out ends the read transaction: an exception, or a COMMIT of the run.
+    try {
+        db::ReadSnapshot snapshot(reader);
+        throw std::runtime_error("leaving");
+    } catch (const std::runtime_error &) {
+    }
+    EXPECT_FALSE(db::inReadSnapshot(reader));
+    {
+        db::ReadSnapshot snapshot(reader);
+        db::executeNative(writer, QStringLiteral("INSERT INTO public.item VALUES (6, 'sixth', 6)"));
+        EXPECT_EQ(rowsOf(reader, QStringLiteral("public.item")), 3);
+        db::execute(reader, QStringLiteral("commit"));
+        EXPECT_EQ(rowsOf(reader, QStringLiteral("public.item")), 4);
+    }
+    db::executeNative(writer, QStringLiteral("DELETE FROM public.item WHERE id = 6"));
+    EXPECT_EQ(rowsOf(reader, QStringLiteral("public.item")), 3);
+
     // Session-wide: every connection of the session shares the first one's picture.
     {
         db::ReadSnapshot snapshot(session);
@@ -334,6 +364,21 @@ TEST_F(PgGatewayTest, ReadSnapshotHoldsOnePicture)
     }
     EXPECT_EQ(rowsOf(other, QStringLiteral("public.item")), 4);
     EXPECT_FALSE(db::inReadSnapshot(other));
+}
+
+// A connection the server ended: ORA-03113, also for every later statement.
+TEST_F(PgGatewayTest, LostConnectionIsEndOfFile)
+{
+    createLogin();
+    db::Handle h = openUser();
+    EXPECT_EQ(rowsOf(h, QStringLiteral("public.item")), 2);
+    db::executeNative(m_admin, QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'teste'"));
+    for (int i = 0; i < 2; ++i) {
+        const db::DatabaseError e = errorOf([&] { db::execute(h, QStringLiteral("select rows_of('public.item') n from dual")); });
+        EXPECT_EQ(e.oraCode(), 3113) << e.what();
+    }
+    EXPECT_EQ(errorOf([&] { db::ReadSnapshot snapshot(h); }).oraCode(), 3113);
+    session.closeHandle(h);
 }
 
 // SET ROLE checks the gateway's password, then the server enables the role.
