@@ -59,23 +59,6 @@ void checkServerDatabase(PgConnection &server)
                                   .arg(server.value(QStringLiteral("SELECT current_user")), rights));
 }
 
-// The gateway makes the session's copy of KEVRA.KEVRA_SESSION when the login
-// logs in, owned by the login; the module and the host use it after SET ROLE
-// KEVRA_USER, which must then have the rights on it: tables the login makes
-// in this database (its session copies) are granted to kevra_user. Changing
-// a role's default privileges asks for membership in it, held only while
-// this runs.
-void letTheRoleUseTheLoginsSessionTables(PgConnection &server, const QString &login)
-{
-    const QString role = server.value(QStringLiteral("SELECT quote_ident(lower($1))"), {login});
-    const bool member = server.value(QStringLiteral("SELECT pg_has_role(current_user, lower($1), 'USAGE')::text"), {login}) == QLatin1String("true");
-    if (!member)
-        server.exec(QStringLiteral("GRANT %1 TO CURRENT_USER").arg(role));
-    server.exec(QStringLiteral("ALTER DEFAULT PRIVILEGES FOR ROLE %1 GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO kevra_user").arg(role));
-    if (!member)
-        server.exec(QStringLiteral("REVOKE %1 FROM CURRENT_USER").arg(role));
-}
-
 void createServerHostDatabase(const QString &uri, const HostDatabaseSetup &setup)
 {
     PgConnection server(uri);
@@ -94,7 +77,6 @@ void createServerHostDatabase(const QString &uri, const HostDatabaseSetup &setup
             // Every session sees only the session rows it wrote.
             db::declareSessionTable(handle, QStringLiteral("KEVRA.KEVRA_SESSION"));
             db::createUser(handle, setup.login.userName, setup.login.password, setup.cost);
-            letTheRoleUseTheLoginsSessionTables(server, setup.login.userName);
         } catch (...) {
             session.closeHandle(handle);
             throw;
