@@ -1,6 +1,7 @@
 #include "command.h"
 
 #include "password.h"
+#include "serverlocation.h"
 #include "settingslocation.h"
 
 #include <QCommandLineParser>
@@ -119,8 +120,10 @@ HostSettings commandSettings(const Arguments &arguments)
     return HostSettings::load(path);
 }
 
-void checkDatabaseFile(const QString &path)
+void checkDatabaseLocation(const QString &path)
 {
+    if (isServerUri(path))
+        return checkServerUri(path);
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())
         throw core::Exception(QStringLiteral("A pasta do banco não existe: %1").arg(info.absolutePath()));

@@ -97,8 +97,9 @@ CommandLogin resolveLogin(const Arguments &arguments);
 HostSettings commandSettings(const Arguments &arguments);
 
 // Refuses, before any work, a database path that is missing, a folder, or a
-// file that is not an SQLite database (empty, text, ...), with its own words.
-void checkDatabaseFile(const QString &path);
+// file that is not an SQLite database (empty, text, ...), and a server URI
+// that libpq cannot read or that carries a password, with its own words.
+void checkDatabaseLocation(const QString &location);
 
 // --language N: 1 Portuguese, 2 Spanish, 3 English (1 when absent);
 // UsageError for anything else.

@@ -1,6 +1,7 @@
 #include "demodata.h"
 
 #include "hostdata.h"
+#include "pgconnection.h"
 #include "sqlitefile.h"
 
 #include "core/errors.h"
@@ -263,210 +264,242 @@ std::vector<int> range(int first, int count)
     return values;
 }
 
-template<typename Load>
-void inTransaction(SqliteFile &file, Load load)
+// Runs a load in one transaction of the file or server, with a writer of
+// its own that has sent every row before the commit.
+template<typename Target, typename Load>
+auto inTransaction(Target &target, Load load)
 {
-    file.begin();
+    target.begin();
     try {
-        load();
-        file.commit();
+        HostDataWriter writer(target);
+        auto result = load(writer);
+        writer.finish();
+        target.commit();
+        return result;
     } catch (...) {
-        file.rollback();
+        target.rollback();
         throw;
     }
+}
+
+void checkSyntheticCounts(int products, int reads)
+{
+    if (products < 1 || products > 1000000 || reads < 0 || reads > 50000000)
+        throw core::Exception(QStringLiteral("Inventário sintético: de 1 a 1.000.000 produtos e de 0 a 50.000.000 leituras."));
 }
 
 } // namespace
 
 void loadDemoData(SqliteFile &file)
 {
-    inTransaction(file, [&] {
-        HostDataWriter writer(file);
-        writer.add(Empresa {1, QStringLiteral("Frigorífico Serra Azul Indústria e Comércio de Carnes Ltda."),
-                            QStringLiteral("Serra Azul Carnes"), QStringLiteral("12.345.678/0001-90"),
-                            QStringLiteral("Presidente Prudente"), QStringLiteral("SP")});
-        writer.add(Empresa {2, QStringLiteral("Serra Azul Distribuição de Alimentos S.A."),
-                            QStringLiteral("Serra Azul Distribuição"), QStringLiteral("12.345.678/0002-71"),
-                            QStringLiteral("Campo Grande"), QStringLiteral("MS")});
-        writer.addAlmoxarifado(1, QStringLiteral("CÂMARA 01 - RESFRIADOS BOVINOS"));
-        writer.addAlmoxarifado(2, QStringLiteral("CÂMARA 02 - CONGELADOS"));
-        writer.addAlmoxarifado(3, QStringLiteral("CÂMARA 03 - SUÍNOS"));
-        writer.addAlmoxarifado(4, QStringLiteral("EXPEDIÇÃO"));
-        writer.addAlmoxarifado(5, QStringLiteral("CÂMARA 05 - MIÚDOS"));
-        writer.addAlmoxarifado(6, QStringLiteral("DEPÓSITO FILIAL CAMPO GRANDE"), 2);
-
-        DemoBuilder demo(writer);
-        const int bovinos = demo.addCuts(kBovinosResfriados, int(std::size(kBovinosResfriados)));
-        const int congelados = demo.addCuts(kCongelados, int(std::size(kCongelados)));
-        const int suinos = demo.addCuts(kSuinos, int(std::size(kSuinos)));
-        const int miudos = demo.addCuts(kMiudos, int(std::size(kMiudos)));
-        const int picanha = bovinos, alcatra = bovinos + 2, cupim = bovinos + 10;
-
-        // 1: chilled beef, finished; base date at 18:00 of the month's last day.
-        Inventario i1;
-        i1.id = 1;
-        i1.data = core::encodeDate(2026, 1, 31);
-        i1.baseEstoque = core::encodeDateTime(2026, 1, 31, 18, 0, 0);
-        i1.inicioContagem = core::encodeDateTime(2026, 2, 1, 6, 30, 0);
-        i1.fimContagem = core::encodeDateTime(2026, 2, 1, 15, 45, 0);
-        i1.situacao = 2;
-        i1.almoxarifado = 1;
-        i1.observacao = QStringLiteral("Inventário mensal de janeiro");
-        writer.add(i1);
-        demo.fillInventory(i1, range(bovinos, int(std::size(kBovinosResfriados))), 100);
-        // A box of alcatra read under picanha, a box of a product missing
-        // from the product master read under cupim, a box read twice.
-        demo.addStrayBox(alcatra, 1, core::encodeDateTime(2026, 1, 29, 10, 12, 40),
-                         core::encodeDateTime(2026, 2, 4, 10, 0, 0), demo.inventarioProdutoOf(picanha), "M", i1);
-        demo.addStrayBox(999, 1, core::encodeDateTime(2026, 1, 30, 14, 2, 5),
-                         core::encodeDateTime(2026, 2, 4, 10, 0, 0), demo.inventarioProdutoOf(cupim), "M", i1);
-        demo.readAgain(demo.inventarioProdutoOf(picanha), demo.firstReadBox(picanha), i1);
-
-        // 2: frozen, finished; base date at midnight.
-        Inventario i2;
-        i2.id = 2;
-        i2.data = core::encodeDate(2026, 2, 28);
-        i2.baseEstoque = core::encodeDate(2026, 2, 28);
-        i2.inicioContagem = core::encodeDateTime(2026, 3, 1, 7, 0, 0);
-        i2.fimContagem = core::encodeDateTime(2026, 3, 1, 17, 20, 0);
-        i2.situacao = 2;
-        i2.almoxarifado = 2;
-        i2.observacao = QStringLiteral("Inventário mensal de fevereiro");
-        writer.add(i2);
-        demo.fillInventory(i2, range(congelados, int(std::size(kCongelados))), 100);
-
-        // 3: pork, count under way.
-        Inventario i3;
-        i3.id = 3;
-        i3.data = core::encodeDate(2026, 3, 31);
-        i3.baseEstoque = core::encodeDateTime(2026, 3, 31, 20, 0, 0);
-        i3.inicioContagem = core::encodeDateTime(2026, 4, 1, 6, 0, 0);
-        i3.situacao = 1;
-        i3.almoxarifado = 3;
-        i3.observacao = QStringLiteral("Contagem em andamento");
-        writer.add(i3);
-        demo.fillInventory(i3, range(suinos, int(std::size(kSuinos))), 60);
-
-        // 4: offal, pending (no count yet); mocotó boxes carry no weight.
-        Inventario i4;
-        i4.id = 4;
-        i4.data = core::encodeDate(2026, 4, 30);
-        i4.baseEstoque = core::encodeDateTime(2026, 4, 30, 23, 0, 0);
-        i4.situacao = 0;
-        i4.almoxarifado = 5;
-        i4.observacao = QStringLiteral("Aguardando contagem");
-        writer.add(i4);
-        demo.fillInventory(i4, range(miudos, int(std::size(kMiudos))), 0);
-
-        // 5: chilled beef again, without stock base date: the balance and
-        // the 'M' reads go up to the day before the count's end.
-        Inventario i5;
-        i5.id = 5;
-        i5.data = core::encodeDate(2026, 3, 14);
-        i5.inicioContagem = core::encodeDateTime(2026, 3, 15, 6, 0, 0);
-        i5.fimContagem = core::encodeDateTime(2026, 3, 15, 14, 0, 0);
-        i5.situacao = 2;
-        i5.almoxarifado = 1;
-        i5.observacao = QStringLiteral("Inventário rotativo sem data base");
-        writer.add(i5);
-        demo.fillInventory(i5, range(bovinos, 8), 100);
-
-        // 6: shipping dock, cancelled (situation 3).
-        Inventario i6;
-        i6.id = 6;
-        i6.data = core::encodeDate(2026, 2, 15);
-        i6.baseEstoque = core::encodeDateTime(2026, 2, 15, 12, 0, 0);
-        i6.inicioContagem = core::encodeDateTime(2026, 2, 16, 7, 0, 0);
-        i6.fimContagem = core::encodeDateTime(2026, 2, 16, 9, 30, 0);
-        i6.situacao = 3;
-        i6.almoxarifado = 4;
-        i6.observacao = QStringLiteral("Cancelado: contagem refeita no inventário 1");
-        writer.add(i6);
-        demo.fillInventory(i6, {bovinos + 1, congelados + 2, suinos + 3, miudos}, 100);
+    inTransaction(file, [](HostDataWriter &writer) {
+        loadDemoData(writer);
+        return 0;
     });
+}
+
+void loadDemoData(PgConnection &server)
+{
+    inTransaction(server, [](HostDataWriter &writer) {
+        loadDemoData(writer);
+        return 0;
+    });
+}
+
+void loadDemoData(HostDataWriter &writer)
+{
+    writer.add(Empresa {1, QStringLiteral("Frigorífico Serra Azul Indústria e Comércio de Carnes Ltda."),
+                        QStringLiteral("Serra Azul Carnes"), QStringLiteral("12.345.678/0001-90"),
+                        QStringLiteral("Presidente Prudente"), QStringLiteral("SP")});
+    writer.add(Empresa {2, QStringLiteral("Serra Azul Distribuição de Alimentos S.A."),
+                        QStringLiteral("Serra Azul Distribuição"), QStringLiteral("12.345.678/0002-71"),
+                        QStringLiteral("Campo Grande"), QStringLiteral("MS")});
+    writer.addAlmoxarifado(1, QStringLiteral("CÂMARA 01 - RESFRIADOS BOVINOS"));
+    writer.addAlmoxarifado(2, QStringLiteral("CÂMARA 02 - CONGELADOS"));
+    writer.addAlmoxarifado(3, QStringLiteral("CÂMARA 03 - SUÍNOS"));
+    writer.addAlmoxarifado(4, QStringLiteral("EXPEDIÇÃO"));
+    writer.addAlmoxarifado(5, QStringLiteral("CÂMARA 05 - MIÚDOS"));
+    writer.addAlmoxarifado(6, QStringLiteral("DEPÓSITO FILIAL CAMPO GRANDE"), 2);
+
+    DemoBuilder demo(writer);
+    const int bovinos = demo.addCuts(kBovinosResfriados, int(std::size(kBovinosResfriados)));
+    const int congelados = demo.addCuts(kCongelados, int(std::size(kCongelados)));
+    const int suinos = demo.addCuts(kSuinos, int(std::size(kSuinos)));
+    const int miudos = demo.addCuts(kMiudos, int(std::size(kMiudos)));
+    const int picanha = bovinos, alcatra = bovinos + 2, cupim = bovinos + 10;
+
+    // 1: chilled beef, finished; base date at 18:00 of the month's last day.
+    Inventario i1;
+    i1.id = 1;
+    i1.data = core::encodeDate(2026, 1, 31);
+    i1.baseEstoque = core::encodeDateTime(2026, 1, 31, 18, 0, 0);
+    i1.inicioContagem = core::encodeDateTime(2026, 2, 1, 6, 30, 0);
+    i1.fimContagem = core::encodeDateTime(2026, 2, 1, 15, 45, 0);
+    i1.situacao = 2;
+    i1.almoxarifado = 1;
+    i1.observacao = QStringLiteral("Inventário mensal de janeiro");
+    writer.add(i1);
+    demo.fillInventory(i1, range(bovinos, int(std::size(kBovinosResfriados))), 100);
+    // A box of alcatra read under picanha, a box of a product missing
+    // from the product master read under cupim, a box read twice.
+    demo.addStrayBox(alcatra, 1, core::encodeDateTime(2026, 1, 29, 10, 12, 40),
+                     core::encodeDateTime(2026, 2, 4, 10, 0, 0), demo.inventarioProdutoOf(picanha), "M", i1);
+    demo.addStrayBox(999, 1, core::encodeDateTime(2026, 1, 30, 14, 2, 5),
+                     core::encodeDateTime(2026, 2, 4, 10, 0, 0), demo.inventarioProdutoOf(cupim), "M", i1);
+    demo.readAgain(demo.inventarioProdutoOf(picanha), demo.firstReadBox(picanha), i1);
+
+    // 2: frozen, finished; base date at midnight.
+    Inventario i2;
+    i2.id = 2;
+    i2.data = core::encodeDate(2026, 2, 28);
+    i2.baseEstoque = core::encodeDate(2026, 2, 28);
+    i2.inicioContagem = core::encodeDateTime(2026, 3, 1, 7, 0, 0);
+    i2.fimContagem = core::encodeDateTime(2026, 3, 1, 17, 20, 0);
+    i2.situacao = 2;
+    i2.almoxarifado = 2;
+    i2.observacao = QStringLiteral("Inventário mensal de fevereiro");
+    writer.add(i2);
+    demo.fillInventory(i2, range(congelados, int(std::size(kCongelados))), 100);
+
+    // 3: pork, count under way.
+    Inventario i3;
+    i3.id = 3;
+    i3.data = core::encodeDate(2026, 3, 31);
+    i3.baseEstoque = core::encodeDateTime(2026, 3, 31, 20, 0, 0);
+    i3.inicioContagem = core::encodeDateTime(2026, 4, 1, 6, 0, 0);
+    i3.situacao = 1;
+    i3.almoxarifado = 3;
+    i3.observacao = QStringLiteral("Contagem em andamento");
+    writer.add(i3);
+    demo.fillInventory(i3, range(suinos, int(std::size(kSuinos))), 60);
+
+    // 4: offal, pending (no count yet); mocotó boxes carry no weight.
+    Inventario i4;
+    i4.id = 4;
+    i4.data = core::encodeDate(2026, 4, 30);
+    i4.baseEstoque = core::encodeDateTime(2026, 4, 30, 23, 0, 0);
+    i4.situacao = 0;
+    i4.almoxarifado = 5;
+    i4.observacao = QStringLiteral("Aguardando contagem");
+    writer.add(i4);
+    demo.fillInventory(i4, range(miudos, int(std::size(kMiudos))), 0);
+
+    // 5: chilled beef again, without stock base date: the balance and
+    // the 'M' reads go up to the day before the count's end.
+    Inventario i5;
+    i5.id = 5;
+    i5.data = core::encodeDate(2026, 3, 14);
+    i5.inicioContagem = core::encodeDateTime(2026, 3, 15, 6, 0, 0);
+    i5.fimContagem = core::encodeDateTime(2026, 3, 15, 14, 0, 0);
+    i5.situacao = 2;
+    i5.almoxarifado = 1;
+    i5.observacao = QStringLiteral("Inventário rotativo sem data base");
+    writer.add(i5);
+    demo.fillInventory(i5, range(bovinos, 8), 100);
+
+    // 6: shipping dock, cancelled (situation 3).
+    Inventario i6;
+    i6.id = 6;
+    i6.data = core::encodeDate(2026, 2, 15);
+    i6.baseEstoque = core::encodeDateTime(2026, 2, 15, 12, 0, 0);
+    i6.inicioContagem = core::encodeDateTime(2026, 2, 16, 7, 0, 0);
+    i6.fimContagem = core::encodeDateTime(2026, 2, 16, 9, 30, 0);
+    i6.situacao = 3;
+    i6.almoxarifado = 4;
+    i6.observacao = QStringLiteral("Cancelado: contagem refeita no inventário 1");
+    writer.add(i6);
+    demo.fillInventory(i6, {bovinos + 1, congelados + 2, suinos + 3, miudos}, 100);
 }
 
 SyntheticInventory generateSyntheticInventory(SqliteFile &file, int products, int reads)
 {
-    if (products < 1 || products > 1000000 || reads < 0 || reads > 50000000)
-        throw core::Exception(QStringLiteral("Inventário sintético: de 1 a 1.000.000 produtos e de 0 a 50.000.000 leituras."));
+    checkSyntheticCounts(products, reads);
+    return inTransaction(file, [&](HostDataWriter &writer) { return generateSyntheticInventory(writer, products, reads); });
+}
+
+SyntheticInventory generateSyntheticInventory(PgConnection &server, int products, int reads)
+{
+    checkSyntheticCounts(products, reads);
+    return inTransaction(server, [&](HostDataWriter &writer) { return generateSyntheticInventory(writer, products, reads); });
+}
+
+SyntheticInventory generateSyntheticInventory(HostDataWriter &writer, int products, int reads)
+{
+    checkSyntheticCounts(products, reads);
 
     SyntheticInventory result;
     result.inventario = 1;
     result.products = products;
     result.reads = reads;
 
-    inTransaction(file, [&] {
-        HostDataWriter writer(file);
-        writer.add(Empresa {1, QStringLiteral("Frigorífico Sintético Ltda."), QString(), QString(), QString(), QString()});
-        writer.addAlmoxarifado(1, QStringLiteral("CÂMARA SINTÉTICA"));
+    writer.add(Empresa {1, QStringLiteral("Frigorífico Sintético Ltda."), QString(), QString(), QString(), QString()});
+    writer.addAlmoxarifado(1, QStringLiteral("CÂMARA SINTÉTICA"));
 
-        const Cut *const names = kBovinosResfriados;
-        const int nameCount = int(std::size(kBovinosResfriados));
-        std::vector<std::optional<double>> weights(size_t(products) + 1);
-        for (int p = 1; p <= products; ++p) {
-            Produto produto;
-            produto.sequencial = p;
-            produto.codigo = QStringLiteral("S%1").arg(p, 6, 10, QLatin1Char('0'));
-            produto.descricao = QStringLiteral("%1 %2").arg(QString::fromUtf8(names[(p - 1) % nameCount].descricao)).arg(p, 6, 10, QLatin1Char('0'));
-            produto.pesoMedioCaixa = names[(p - 1) % nameCount].pesoMedio;
-            weights[size_t(p)] = produto.pesoMedioCaixa;
-            writer.add(produto);
+    const Cut *const names = kBovinosResfriados;
+    const int nameCount = int(std::size(kBovinosResfriados));
+    std::vector<std::optional<double>> weights(size_t(products) + 1);
+    for (int p = 1; p <= products; ++p) {
+        Produto produto;
+        produto.sequencial = p;
+        produto.codigo = QStringLiteral("S%1").arg(p, 6, 10, QLatin1Char('0'));
+        produto.descricao = QStringLiteral("%1 %2").arg(QString::fromUtf8(names[(p - 1) % nameCount].descricao)).arg(p, 6, 10, QLatin1Char('0'));
+        produto.pesoMedioCaixa = names[(p - 1) % nameCount].pesoMedio;
+        weights[size_t(p)] = produto.pesoMedioCaixa;
+        writer.add(produto);
+    }
+
+    Inventario inv;
+    inv.id = result.inventario;
+    inv.data = core::encodeDate(2026, 6, 30);
+    inv.baseEstoque = core::encodeDateTime(2026, 6, 30, 18, 0, 0);
+    inv.inicioContagem = core::encodeDateTime(2026, 7, 1, 6, 0, 0);
+    inv.fimContagem = core::encodeDateTime(2026, 7, 1, 18, 0, 0);
+    inv.situacao = 2;
+    inv.almoxarifado = 1;
+    writer.add(inv);
+    for (int p = 1; p <= products; ++p)
+        writer.addInventarioProduto(p, inv.id, p);
+
+    const core::DateTime cutOff = truncDay(*inv.baseEstoque) + 0.99998;
+    Sequence random(7);
+    qint64 box = 0;
+    auto addBox = [&](int product, core::DateTime label, const OptionalDate &exit) {
+        Caixa c;
+        c.id = ++box;
+        c.produto = product;
+        c.almoxarifado = 1;
+        c.numero = 3000000000LL + c.id;
+        c.peso = boxWeight(random, weights[size_t(product)]);
+        c.etiqueta = label;
+        c.saida = exit;
+        writer.add(c);
+        return c.id;
+    };
+    for (int r = 0; r < reads; ++r) {
+        const int product = 1 + r % products;
+        const int kind = random.between(1, 100);
+        Leitura read;
+        read.id = r + 1;
+        read.inventarioProduto = product;
+        read.leitura = QStringLiteral("M");
+        read.data = wholeSeconds(*inv.inicioContagem + random.unit() * 0.5);
+        const core::DateTime label = wholeSeconds(cutOff - random.between(3600, 30 * 86400) * kSecond);
+        if (kind <= 90) {
+            read.caixa = addBox(product, label, std::nullopt);
+        } else if (kind <= 95) {
+            read.leitura = QStringLiteral("A");
+            read.caixa = addBox(product, label, wholeSeconds(*inv.baseEstoque + random.between(60, 40000) * kSecond));
+        } else if (kind <= 98) {
+            read.caixa = addBox(product, wholeSeconds(cutOff + random.between(60, 20000) * kSecond), std::nullopt);
+        } else {
+            read.caixa = addBox(1 + random.between(0, products - 1), label, std::nullopt);
         }
-
-        Inventario inv;
-        inv.id = result.inventario;
-        inv.data = core::encodeDate(2026, 6, 30);
-        inv.baseEstoque = core::encodeDateTime(2026, 6, 30, 18, 0, 0);
-        inv.inicioContagem = core::encodeDateTime(2026, 7, 1, 6, 0, 0);
-        inv.fimContagem = core::encodeDateTime(2026, 7, 1, 18, 0, 0);
-        inv.situacao = 2;
-        inv.almoxarifado = 1;
-        writer.add(inv);
-        for (int p = 1; p <= products; ++p)
-            writer.addInventarioProduto(p, inv.id, p);
-
-        const core::DateTime cutOff = truncDay(*inv.baseEstoque) + 0.99998;
-        Sequence random(7);
-        qint64 box = 0;
-        auto addBox = [&](int product, core::DateTime label, const OptionalDate &exit) {
-            Caixa c;
-            c.id = ++box;
-            c.produto = product;
-            c.almoxarifado = 1;
-            c.numero = 3000000000LL + c.id;
-            c.peso = boxWeight(random, weights[size_t(product)]);
-            c.etiqueta = label;
-            c.saida = exit;
-            writer.add(c);
-            return c.id;
-        };
-        for (int r = 0; r < reads; ++r) {
-            const int product = 1 + r % products;
-            const int kind = random.between(1, 100);
-            Leitura read;
-            read.id = r + 1;
-            read.inventarioProduto = product;
-            read.leitura = QStringLiteral("M");
-            read.data = wholeSeconds(*inv.inicioContagem + random.unit() * 0.5);
-            const core::DateTime label = wholeSeconds(cutOff - random.between(3600, 30 * 86400) * kSecond);
-            if (kind <= 90) {
-                read.caixa = addBox(product, label, std::nullopt);
-            } else if (kind <= 95) {
-                read.leitura = QStringLiteral("A");
-                read.caixa = addBox(product, label, wholeSeconds(*inv.baseEstoque + random.between(60, 40000) * kSecond));
-            } else if (kind <= 98) {
-                read.caixa = addBox(product, wholeSeconds(cutOff + random.between(60, 20000) * kSecond), std::nullopt);
-            } else {
-                read.caixa = addBox(1 + random.between(0, products - 1), label, std::nullopt);
-            }
-            writer.add(read);
-            // Every twentieth read, a box in stock that nobody found.
-            if (r % 20 == 19)
-                addBox(product, label, std::nullopt);
-        }
-        result.boxes = box;
-    });
+        writer.add(read);
+        // Every twentieth read, a box in stock that nobody found.
+        if (r % 20 == 19)
+            addBox(product, label, std::nullopt);
+    }
+    result.boxes = box;
     return result;
 }
 

@@ -9,6 +9,7 @@
 
 namespace host {
 
+class PgConnection;
 class SqliteFile;
 
 using OptionalDate = std::optional<core::DateTime>;
@@ -67,13 +68,22 @@ struct Leitura
     QString usuario;
 };
 
-// Inserts rows into the host tables of an open file, with statements
-// prepared once. The caller runs it inside a transaction for bulk loads.
+// Where the rows of HostDataWriter go: prepared INSERTs into a host
+// database file, or COPY into a host database on a PostgreSQL server.
+class HostRowSink;
+
+// Inserts rows into the host tables, into an open file (statements prepared
+// once) or a server connection (rows gathered per table and sent with COPY).
+// The caller runs it inside a transaction for bulk loads, and calls finish()
+// before committing: rows may wait in the writer until then.
 class HostDataWriter
 {
 public:
     explicit HostDataWriter(SqliteFile &file);
+    explicit HostDataWriter(PgConnection &server);
     ~HostDataWriter();
+    HostDataWriter(const HostDataWriter &) = delete;
+    HostDataWriter &operator=(const HostDataWriter &) = delete;
 
     void add(const Empresa &empresa);
     void addAlmoxarifado(int codigo, const QString &nome, int empresa = 1);
@@ -84,9 +94,11 @@ public:
     void add(const Leitura &leitura);
     void addSessionRow(const QString &name, const QString &value, double order);
 
+    // Writes the rows still waiting in the writer.
+    void finish();
+
 private:
-    struct Statements;
-    std::unique_ptr<Statements> m;
+    std::unique_ptr<HostRowSink> m_sink;
 };
 
 } // namespace host

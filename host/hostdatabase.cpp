@@ -1,6 +1,8 @@
 #include "hostdatabase.h"
 
 #include "hostschema.h"
+#include "pgconnection.h"
+#include "serverlocation.h"
 
 #include "core/errors.h"
 #include "core/rolepassword.h"
@@ -31,10 +33,79 @@ QStringList loginParams(const Login &login)
     return {QStringLiteral("USER NAME=") + login.userName, QStringLiteral("PASSWORD=") + login.password};
 }
 
+namespace {
+
+const char kHostSchemas[] = "kevra, kevra_pcp, kevra_mat, kevra_ven, kevra_fis, kevra_gw";
+
+// Refuses, before any change, a database that holds the host already or a
+// user without the rights that init-db needs.
+void checkServerDatabase(PgConnection &server)
+{
+    const QString found = server.value(QStringLiteral("SELECT string_agg(nspname, ', ' ORDER BY nspname) FROM pg_namespace"
+                                                      " WHERE nspname = ANY (string_to_array('%1', ', '))")
+                                           .arg(QLatin1String(kHostSchemas)));
+    if (!found.isEmpty())
+        throw core::Exception(QStringLiteral("O banco %1 já tem os esquemas %2; o init-db só cria o banco do host num banco "
+                                             "vazio (crie outro com createdb, ou remova esses esquemas antes).")
+                                  .arg(server.value(QStringLiteral("SELECT current_database()")), found));
+    const QString rights = server.value(QStringLiteral(
+        "SELECT concat_ws(' e ',"
+        " CASE WHEN NOT (r.rolcreaterole OR r.rolsuper) THEN 'CREATEROLE (ALTER ROLE ' || quote_ident(r.rolname) || ' CREATEROLE)' END,"
+        " CASE WHEN NOT has_database_privilege(current_database(), 'CREATE') THEN"
+        " 'CREATE no banco (GRANT CREATE ON DATABASE ' || quote_ident(current_database()) || ' TO ' || quote_ident(r.rolname) || ')' END)"
+        " FROM pg_roles r WHERE r.rolname = current_user"));
+    if (!rights.isEmpty())
+        throw core::Exception(QStringLiteral("O usuário %1 do endereço não pode criar o banco do host: falta-lhe %2.")
+                                  .arg(server.value(QStringLiteral("SELECT current_user")), rights));
+}
+
+void createServerHostDatabase(const QString &uri, const HostDatabaseSetup &setup)
+{
+    PgConnection server(uri);
+    checkServerDatabase(server);
+    try {
+        db::Session session(QStringLiteral("HostSetup"));
+        // Without a login in the parameters: the URI's own user.
+        db::Handle handle = session.openHandle(uri, {});
+        try {
+            db::installCatalog(handle);
+            // The role first: the schema grants its tables to it.
+            db::createRole(handle, QStringLiteral("KEVRA_USER"), setup.rolePassword, setup.cost);
+            server.exec(postgresSchemaScript());
+            server.exec(postgresRoutinesScript());
+            server.exec(errorMessageInserts(QStringLiteral("kevra.erro_mensagem")).join(QLatin1String(";\n")));
+            // Every session sees only the session rows it wrote.
+            db::declareSessionTable(handle, QStringLiteral("KEVRA.KEVRA_SESSION"));
+            db::createUser(handle, setup.login.userName, setup.login.password, setup.cost);
+        } catch (...) {
+            session.closeHandle(handle);
+            throw;
+        }
+        session.closeHandle(handle);
+    } catch (...) {
+        dropHostSchemas(server);
+        throw;
+    }
+}
+
+} // namespace
+
+void dropHostSchemas(PgConnection &server) noexcept
+{
+    server.rollback();
+    try {
+        server.exec(QStringLiteral("DROP SCHEMA IF EXISTS %1 CASCADE").arg(QLatin1String(kHostSchemas)));
+    } catch (const std::exception &) {
+        // The failure that led here is the one to report.
+    }
+}
+
 void createHostDatabase(const QString &path, const HostDatabaseSetup &setup)
 {
     if (!core::isValidRolePassword(setup.rolePassword))
         throw core::Exception(QStringLiteral("A senha do papel KEVRA_USER deve ter 29 letras maiúsculas e dígitos."));
+    if (isServerUri(path))
+        return createServerHostDatabase(path, setup);
     if (QFile::exists(path))
         throw core::Exception(QStringLiteral("O arquivo %1 já existe; escolha outro caminho ou remova-o antes.").arg(path));
 
@@ -66,7 +137,8 @@ db::Handle openHostSession(db::Session &session, const QString &path, const Logi
 {
     db::Handle handle = session.openHandle(path, loginParams(login));
     try {
-        useWriteAheadLog(handle);
+        if (!isServerUri(path))
+            useWriteAheadLog(handle);
         if (!rolePassword.isEmpty()) {
             // SET ROLE takes no bind variables; the password is checked to be
             // letters and digits only before it goes into the text, quoted

@@ -269,14 +269,20 @@ QString sqlLiteral(const QString &text)
 
 } // namespace
 
+QStringList errorMessageInserts(const QString &table)
+{
+    QStringList statements;
+    for (const ErrorMessage &m : kErrorMessages)
+        statements << QStringLiteral("INSERT INTO %1 (CODIGO_ERRO, MENSAGEM) VALUES (%2, %3)")
+                          .arg(table)
+                          .arg(m.code)
+                          .arg(sqlLiteral(QString::fromUtf8(m.text)));
+    return statements;
+}
+
 QString hostSchemaScript()
 {
-    QStringList script = hostTableStatements();
-    for (const ErrorMessage &m : kErrorMessages)
-        script << QStringLiteral("INSERT INTO KEVRA__ERRO_MENSAGEM (CODIGO_ERRO, MENSAGEM) VALUES (%1, %2)")
-                      .arg(m.code)
-                      .arg(sqlLiteral(QString::fromUtf8(m.text)));
-    return script.join(QLatin1String(";\n"));
+    return (hostTableStatements() + errorMessageInserts(QStringLiteral("KEVRA__ERRO_MENSAGEM"))).join(QLatin1String(";\n"));
 }
 
 void installHostSchema(db::Handle handle)

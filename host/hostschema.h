@@ -25,6 +25,17 @@ QString hostSchemaScript();
 // The packages and procedures of the host.
 QList<StoredRoutine> hostRoutines();
 
+// The user texts of the usual server errors, as INSERT statements into the
+// given table (KEVRA__ERRO_MENSAGEM on a file, kevra.erro_mensagem on a
+// server): the one list of those texts for both.
+QStringList errorMessageInserts(const QString &table);
+
+// The host database on PostgreSQL: host/postgresql/schema.sql (schemas,
+// tables, indexes, the role kevra_user) and routines.sql (PL/pgSQL), as
+// built into the library.
+QString postgresSchemaScript();
+QString postgresRoutinesScript();
+
 // Creates the host tables, indexes, messages and routines on a handle to a
 // file that holds the gateway's catalog.
 void installHostSchema(db::Handle handle);

@@ -27,7 +27,10 @@ void printUsage(QTextStream &out)
            "na variável KEVRA_PASSWORD ou digitada no terminal, e --settings ARQUIVO (configuração; sem ela,\n"
            "$KEVRA_SETTINGS, $XDG_CONFIG_HOME/kevra/kevra.ini e /etc/kevra/kevra.ini, nesta ordem).\n"
            "O módulo é procurado ao lado do programa (lib/<arquitetura>/kevra/); --module ARQUIVO ou\n"
-           "$KEVRA_MODULE indicam outro.\n\n"
+           "$KEVRA_MODULE indicam outro.\n"
+           "BANCO é o caminho de um arquivo de banco (SQLite) ou o endereço de um banco num servidor PostgreSQL\n"
+           "(postgresql://[USUÁRIO@]SERVIDOR[:PORTA]/BANCO ou postgresql:///BANCO?host=PASTA_DO_SOQUETE), sem senha:\n"
+           "as senhas vêm do terminal, de --password-file ou do PGPASSFILE do libpq.\n\n"
         << kExitCodes;
 }
 

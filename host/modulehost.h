@@ -8,6 +8,7 @@
 #include "hostdatabase.h"
 #include "hostsettings.h"
 #include "installpaths.h"
+#include "serverlocation.h"
 
 #include "module/sumario_inventario.h"
 
@@ -121,7 +122,7 @@ private:
 inline QStringList moduleSessionParameters(const QString &databasePath, const Login &login, int language, int company)
 {
     return {
-        QStringLiteral("SERVER NAME=") + QFileInfo(databasePath).absoluteFilePath(),
+        QStringLiteral("SERVER NAME=") + (isServerUri(databasePath) ? databasePath : QFileInfo(databasePath).absoluteFilePath()),
         QStringLiteral("USER NAME=") + login.userName,
         QStringLiteral("NET PROTOCOL=TNS"),
         QStringLiteral("OPEN MODE=READ/WRITE"),

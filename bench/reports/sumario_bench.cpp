@@ -20,6 +20,15 @@
 //   sumario_bench --memoria PRODUTOS LEITURAS [PDF] (one print, its peak memory;
 //                                                    keeps the PDF when named)
 //   sumario_bench --consultas PRODUTOS LEITURAS    (statements only, for callgrind)
+//   sumario_bench --servidor URI [PRODUTOS LEITURAS]
+//
+// With --servidor the host database is made on the PostgreSQL server of the
+// URI (its user creates a database kevra_bench_<pid> there, and drops it at
+// the end; the password comes from PGPASSFILE), and the run compares the
+// form's summary and box statements through the gateway with the same
+// statements written by hand in PostgreSQL's SQL, prepared once on a libpq
+// connection of their own [goal: within 10%], then prints the report with
+// label details.
 //
 // Instruction counts of both statements through the gateway and by hand
 // (each runs in a function of its own; compare the inclusive counts):
@@ -37,6 +46,7 @@
 
 #include "host/demodata.h"
 #include "host/hostdatabase.h"
+#include "host/pgconnection.h"
 #include "host/sqlitefile.h"
 
 #include "core/convert.h"
@@ -59,8 +69,10 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -284,6 +296,82 @@ __attribute__((noinline)) int manualCaixas(host::SqliteFile &file, const std::ve
     return boxes;
 }
 
+// The reading rule of the form's statements in PostgreSQL's SQL: the cut-off
+// of the chamber reads (trunc(base) + 0.99998, or trunc(end) + 0.99999 - 1,
+// at whole seconds) and the reads after the base date.
+const char *const kPgLeitura = R"sql(((ic.leitura = 'M' AND l.data_etiqueta <= coalesce(date_trunc('day', i.data_base_estoque) + interval '23:59:58',
+                                                      date_trunc('day', i.data_fim_contagem) - interval '1 second'))
+        OR (ic.leitura = 'A' AND l.data_movimentacao_saida > i.data_base_estoque)))sql";
+
+// Q_Relatorio as one would write it for PostgreSQL: the same inline views,
+// table function, joins, groups and order.
+QString pgResumoSql()
+{
+    return QStringLiteral(R"sql(SELECT upper(session_user::text) AS usuario, z.id_inventario, i.data, i.data_inicio_contagem, i.data_fim_contagem,
+       CASE i.situacao WHEN 0 THEN 'Pendente' WHEN 1 THEN 'Iniciado' WHEN 2 THEN 'Finalizado' END AS descricao_situacao,
+       i.codigo_almoxarifado || ' - ' || a.nome AS almoxarifado,
+       z.id_inventario_produto, z.codigo_produto, z.descricao,
+       sum(z.quantidade_anterior) AS saldo_anterior_kg, sum(z.quantidade2_anterior) AS saldo_anterior_un,
+       sum(z.quantidade_contagem) AS contagem_kg, sum(z.quantidade2_contagem) AS contagem_un,
+       sum(z.quantidade_contagem) - sum(z.quantidade_anterior) AS divergencia_kg,
+       sum(z.quantidade2_contagem) - sum(z.quantidade2_anterior) AS divergencia_un,
+       CASE WHEN i.data_base_estoque IS NULL THEN coalesce(i.data_fim_contagem, localtimestamp(0))
+            ELSE date_trunc('day', i.data_base_estoque) + interval '23:59:58' END AS data_saldo_anterior,
+       i.data_base_estoque
+  FROM (SELECT t.id_inventario, t.id_inventario_produto, t.codigo_produto, t.descricao,
+               sum(t.quantidade) AS quantidade_anterior, sum(t.quantidade2) AS quantidade2_anterior,
+               0 AS quantidade_contagem, 0 AS quantidade2_contagem
+          FROM (SELECT ppl.id_inventario, ppl.id_inventario_produto, ppl.codigo_produto, ppl.descricao_produto AS descricao,
+                       ppl.peso_estoque AS quantidade, ppl.quantidade_estoque AS quantidade2
+                  FROM kevra_pcp.pkg_inventario__ppl_saldo_anterior($1, 0) ppl) t
+         GROUP BY t.id_inventario, t.id_inventario_produto, t.codigo_produto, t.descricao
+        UNION ALL
+        SELECT ip.id_inventario, ip.id_inventario_produto, p.codigo_produto, p.descricao, 0, 0, sum(l.peso), count(*)
+          FROM kevra_pcp.lote_entrada l, kevra_pcp.inventario_contagem ic, kevra_pcp.inventario_produto ip,
+               kevra_pcp.inventario i, kevra_ven.produto p
+         WHERE l.id_lote_entrada = ic.id_lote_entrada
+           AND ic.id_inventario_produto = ip.id_inventario_produto
+           AND i.id_inventario = ip.id_inventario
+           AND p.sequencial_produto = l.sequencial_produto
+           AND ip.id_inventario = $1
+           AND )sql") +
+           QString::fromUtf8(kPgLeitura) + QStringLiteral(R"sql(
+         GROUP BY ip.id_inventario, ip.id_inventario_produto, p.codigo_produto, p.descricao) z,
+       kevra_pcp.inventario i, kevra_mat.almoxarifado a
+ WHERE z.id_inventario = i.id_inventario
+   AND i.codigo_almoxarifado = a.codigo_almoxarifado
+ GROUP BY z.id_inventario, z.id_inventario_produto, z.codigo_produto, z.descricao, i.data, i.data_inicio_contagem,
+          i.data_fim_contagem, i.situacao, i.codigo_almoxarifado, a.nome, i.data_base_estoque
+ ORDER BY z.descricao)sql");
+}
+
+// Q_Caixas as one would write it for PostgreSQL.
+QString pgCaixasSql()
+{
+    return QStringLiteral(R"sql(SELECT l.numero_caixa, l.peso
+  FROM kevra_pcp.lote_entrada l, kevra_pcp.inventario_contagem ic, kevra_pcp.inventario_produto ip, kevra_pcp.inventario i
+ WHERE l.id_lote_entrada = ic.id_lote_entrada
+   AND ic.id_inventario_produto = ip.id_inventario_produto
+   AND ip.id_inventario = i.id_inventario
+   AND )sql") +
+           QString::fromUtf8(kPgLeitura) + QStringLiteral(R"sql(
+   AND ic.id_inventario_produto = $1)sql");
+}
+
+__attribute__((noinline)) int pgResumo(host::PgConnection &server, int inventario)
+{
+    return server.fetchAllPrepared(QStringLiteral("resumo"), pgResumoSql(), {QString::number(inventario)});
+}
+
+__attribute__((noinline)) int pgCaixas(host::PgConnection &server, const std::vector<double> &groups)
+{
+    const QString sql = pgCaixasSql();
+    int boxes = 0;
+    for (double produto : groups)
+        boxes += server.fetchAllPrepared(QStringLiteral("caixas"), sql, {QString::number(produto, 'g', 17)});
+    return boxes;
+}
+
 int pdfPageCount(const QString &file)
 {
     QProcess info;
@@ -298,20 +386,34 @@ int pdfPageCount(const QString &file)
 struct Bench
 {
     QTemporaryDir dir;
-    QString path;
+    QString path;   // the file, or the URI of the bench's database on the server
+    QString server; // the server's URI given with --servidor
+    QString serverDatabase;
     host::SyntheticInventory inventory;
     db::Handle handle = nullptr;
     db::TDatabase database;
     TF_RSumarioInventarioFisico *form = nullptr;
     int failures = 0;
 
-    Bench(int products, int reads)
+    Bench(int products, int reads, const QString &serverUri = QString())
+        : server(serverUri)
     {
-        path = dir.filePath(QStringLiteral("bench.db"));
         const host::Login login {QStringLiteral("BENCH"), randomPassword(16)};
         const QString rolePassword = randomPassword(29);
-        host::createHostDatabase(path, host::HostDatabaseSetup {login, rolePassword, db::HashCost::Minimal});
-        {
+        if (!server.isEmpty()) {
+            serverDatabase = QStringLiteral("kevra_bench_%1").arg(::getpid());
+            host::PgConnection(server).exec(
+                QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' TEMPLATE template0").arg(serverDatabase));
+            QUrl url(server);
+            url.setPath(QLatin1Char('/') + serverDatabase);
+            path = url.toString(QUrl::FullyEncoded);
+            host::createHostDatabase(path, host::HostDatabaseSetup {login, rolePassword, db::HashCost::Minimal});
+            host::PgConnection connection(path);
+            inventory = host::generateSyntheticInventory(connection, products, reads);
+            connection.exec(QStringLiteral("ANALYZE"));
+        } else {
+            path = dir.filePath(QStringLiteral("bench.db"));
+            host::createHostDatabase(path, host::HostDatabaseSetup {login, rolePassword, db::HashCost::Minimal});
             host::SqliteFile file(path);
             inventory = host::generateSyntheticInventory(file, products, reads);
             file.exec(QStringLiteral("ANALYZE"));
@@ -330,6 +432,13 @@ struct Bench
         database.closeDataSets();
         database.setHandle(nullptr);
         db::Session::defaultSession().closeHandle(handle);
+        if (!serverDatabase.isEmpty()) {
+            try {
+                host::PgConnection(server).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(serverDatabase));
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "%s\n", e.what());
+            }
+        }
     }
 
     void typeInventory()
@@ -507,6 +616,61 @@ int fullRun(int products, int reads)
     return bench.failures;
 }
 
+// On a PostgreSQL server: the form's statements through the gateway against
+// the same statements written by hand, then the printed job.
+int serverRun(const QString &uri, int products, int reads)
+{
+    Bench bench(products, reads, uri);
+    std::printf("PostgreSQL (%s): inventário sintético %d, %d produtos, %d leituras, %lld caixas\n",
+                qPrintable(bench.serverDatabase), bench.inventory.inventario, bench.inventory.products,
+                bench.inventory.reads, bench.inventory.boxes);
+    host::PgConnection byHand(bench.path);
+
+    std::vector<double> groups;
+    int lines = 0;
+    int manualLines = 0;
+    int boxesListed = 0;
+    int manualBoxes = 0;
+    // Alternated, so that both meet the same state of the server's caches.
+    Timing summary {1e300, 1e300}, manualSummary {1e300, 1e300}, boxes {1e300, 1e300}, manualBoxList {1e300, 1e300};
+    auto keepBest = [](Timing &kept, const Timing &t) {
+        kept.cpu = std::min(kept.cpu, t.cpu);
+        kept.wall = std::min(kept.wall, t.wall);
+    };
+    for (int run = 0; run < 5; ++run) {
+        keepBest(summary, measure([&] { groups = gatewayResumo(*bench.form->Q_Relatorio, bench.inventory.inventario, &lines); }));
+        keepBest(manualSummary, measure([&] { manualLines = pgResumo(byHand, bench.inventory.inventario); }));
+    }
+    for (int run = 0; run < 3; ++run) {
+        keepBest(boxes, measure([&] { boxesListed = gatewayCaixas(*bench.form->Q_Caixas, groups); }));
+        keepBest(manualBoxList, measure([&] { manualBoxes = pgCaixas(byHand, groups); }));
+    }
+    if (lines != manualLines || boxesListed != manualBoxes)
+        ++bench.failures;
+
+    const QString pdf = bench.dir.filePath(QStringLiteral("sumario.pdf"));
+    const Timing printed = bench.print(pdf);
+    const int pages = pdfPageCount(pdf);
+    if (pages <= 0)
+        ++bench.failures;
+
+    std::printf("Resumo: %d linhas pela interface, %d à mão; caixas: %d pela interface, %d à mão (%zu grupos)\n", lines,
+                manualLines, boxesListed, manualBoxes, groups.size());
+    std::printf("Instrução do resumo pela interface:      %9.1f ms decorridos\n", summary.wall);
+    std::printf("A mesma escrita à mão para PostgreSQL:   %9.1f ms decorridos\n", manualSummary.wall);
+    std::printf("%zu instruções de caixas pela interface: %9.1f ms decorridos (%9.1f ms CPU deste processo)\n", groups.size(),
+                boxes.wall, boxes.cpu);
+    std::printf("As mesmas escritas à mão:                 %9.1f ms decorridos (%9.1f ms CPU deste processo)\n", manualBoxList.wall,
+                manualBoxList.cpu);
+    std::printf("Relatório com detalhes em PDF (%d páginas, %.1f MB): %9.1f ms decorridos (%9.1f ms CPU)\n", pages,
+                double(QFileInfo(pdf).size()) / 1e6, printed.wall, printed.cpu);
+    std::printf("Razão interface / à mão: resumo %.2f, caixas %.2f (decorrido)   [meta: <= 1.10]\n",
+                summary.wall / manualSummary.wall, boxes.wall / manualBoxList.wall);
+    std::printf("Razão relatório / (resumo + caixas à mão): %.2f (decorrido)\n",
+                printed.wall / (manualSummary.wall + manualBoxList.wall));
+    return bench.failures;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -515,9 +679,15 @@ int main(int argc, char **argv)
     int reads = 200000;
     enum class Mode { Full,
                       Memory,
-                      Statements } mode = Mode::Full;
+                      Statements,
+                      Server } mode = Mode::Full;
     int first = 1;
-    if (argc > 1 && std::strcmp(argv[1], "--memoria") == 0) {
+    QString server;
+    if (argc > 2 && std::strcmp(argv[1], "--servidor") == 0) {
+        mode = Mode::Server;
+        server = QString::fromLocal8Bit(argv[2]);
+        first = 3;
+    } else if (argc > 1 && std::strcmp(argv[1], "--memoria") == 0) {
         mode = Mode::Memory;
         first = 2;
     } else if (argc > 1 && std::strcmp(argv[1], "--consultas") == 0) {
@@ -531,7 +701,7 @@ int main(int argc, char **argv)
         products = core::strToInt(QString::fromLocal8Bit(argv[first]));
         reads = core::strToInt(QString::fromLocal8Bit(argv[first + 1]));
     } else if (argc != first) {
-        std::fprintf(stderr, "Uso: %s [--memoria | --consultas] [PRODUTOS LEITURAS] [PDF]\n", argv[0]);
+        std::fprintf(stderr, "Uso: %s [--memoria | --consultas | --servidor URI] [PRODUTOS LEITURAS] [PDF]\n", argv[0]);
         return 2;
     }
 
@@ -556,6 +726,14 @@ int main(int argc, char **argv)
         break;
     case Mode::Statements:
         failures += statementsRun(products, reads);
+        break;
+    case Mode::Server:
+        try {
+            failures += serverRun(server, products, reads);
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "Falha: %s\n", e.what());
+            ++failures;
+        }
         break;
     }
 

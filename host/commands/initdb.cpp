@@ -1,11 +1,13 @@
-// kevra-host init-db PATH [--demo | --synthetic PRODUCTS READS]
+// kevra-host init-db PATH|URI [--demo | --synthetic PRODUCTS READS]
 
 #include "command.h"
 #include "demodata.h"
 #include "hostdatabase.h"
 #include "installpaths.h"
 #include "password.h"
+#include "pgconnection.h"
 #include "progress.h"
+#include "serverlocation.h"
 #include "settingslocation.h"
 #include "sqlitefile.h"
 
@@ -81,7 +83,8 @@ int initDb(const QStringList &argv)
                                  QStringLiteral("carrega um inventário sintético de PRODUTOS produtos e LEITURAS leituras")}
             << host::OptionSpec {QStringLiteral("quiet"), QString(), QStringLiteral("não mostra o andamento no terminal")};
     const host::Arguments arguments(argv, options);
-    const QString path = arguments.positional(0, QStringLiteral("o caminho do banco (BANCO)"));
+    const QString path = arguments.positional(0, QStringLiteral("o banco (BANCO: caminho do arquivo ou endereço postgresql://)"));
+    const bool server = host::isServerUri(path);
     const bool demo = arguments.has(QStringLiteral("--demo"));
     const bool synthetic = arguments.has(QStringLiteral("--synthetic"));
     if (demo && synthetic)
@@ -100,11 +103,15 @@ int initDb(const QStringList &argv)
         arguments.expectAtMost(1);
     }
 
-    const QFileInfo target(path);
-    if (!target.absoluteDir().exists())
-        throw core::Exception(QStringLiteral("A pasta do banco não existe: %1").arg(target.absolutePath()));
-    if (target.exists() || target.isSymLink())
-        throw core::Exception(QStringLiteral("O arquivo %1 já existe; escolha outro caminho ou remova-o antes.").arg(path));
+    if (server) {
+        host::checkServerUri(path);
+    } else {
+        const QFileInfo target(path);
+        if (!target.absoluteDir().exists())
+            throw core::Exception(QStringLiteral("A pasta do banco não existe: %1").arg(target.absolutePath()));
+        if (target.exists() || target.isSymLink())
+            throw core::Exception(QStringLiteral("O arquivo %1 já existe; escolha outro caminho ou remova-o antes.").arg(path));
+    }
 
     QTextStream out(stdout);
     // With no settings anywhere, the demo brings its own into the user's
@@ -128,28 +135,46 @@ int initDb(const QStringList &argv)
     }
     host::wipe(settings.rolePassword);
     host::wipe(settings.login.password);
-    try {
+    // Loads the data into the file or the server's database, the same
+    // generator either way.
+    const auto load = [&](auto &target) {
+        if (demo) {
+            const Ticker ticker(progress, QStringLiteral("Carregando a planta de demonstração"));
+            host::loadDemoData(target);
+        } else if (synthetic) {
+            host::SyntheticInventory inventory;
+            {
+                const Ticker ticker(progress, QStringLiteral("Gerando o inventário sintético: %1 produtos, %2 leituras")
+                                                  .arg(products)
+                                                  .arg(reads));
+                inventory = host::generateSyntheticInventory(target, products, reads);
+            }
+            progress.finish();
+            out << "Inventário sintético " << inventory.inventario << ": " << inventory.products << " produtos, "
+                << inventory.reads << " leituras, " << inventory.boxes << " caixas.\n";
+        }
+    };
+    if (server) {
         if (demo || synthetic) {
-            host::SqliteFile file(path);
-            if (demo) {
-                const Ticker ticker(progress, QStringLiteral("Carregando a planta de demonstração"));
-                host::loadDemoData(file);
-            } else {
-                host::SyntheticInventory inventory;
-                {
-                    const Ticker ticker(progress, QStringLiteral("Gerando o inventário sintético: %1 produtos, %2 leituras")
-                                                      .arg(products)
-                                                      .arg(reads));
-                    inventory = host::generateSyntheticInventory(file, products, reads);
-                }
-                progress.finish();
-                out << "Inventário sintético " << inventory.inventario << ": " << inventory.products << " produtos, "
-                    << inventory.reads << " leituras, " << inventory.boxes << " caixas.\n";
+            host::PgConnection connection(path);
+            try {
+                load(connection);
+            } catch (...) {
+                // Nothing half made stays: the database is empty again.
+                host::dropHostSchemas(connection);
+                throw;
             }
         }
-    } catch (...) {
-        QFile::remove(path);
-        throw;
+    } else {
+        try {
+            if (demo || synthetic) {
+                host::SqliteFile file(path);
+                load(file);
+            }
+        } catch (...) {
+            QFile::remove(path);
+            throw;
+        }
     }
     progress.finish();
     out << "Banco criado: " << path << " (login " << login.login.userName << ")\n";
@@ -158,8 +183,9 @@ int initDb(const QStringList &argv)
 
 const host::CommandRegistration registration {
     "init-db", "BANCO [--demo | --synthetic PRODUTOS LEITURAS] [--user USUÁRIO] [--settings ARQUIVO] [--quiet]",
-    "cria o banco do host (arquivo só do dono): esquema e rotinas, o login e o papel KEVRA_USER; com --demo a planta "
-    "de demonstração, com --synthetic um inventário sintético para medições",
+    "cria o banco do host (arquivo só do dono, ou num banco vazio de um servidor PostgreSQL, dado por um endereço "
+    "postgresql:// cujo usuário tenha CREATEROLE e CREATE no banco): esquemas e rotinas, o login e o papel KEVRA_USER; "
+    "com --demo a planta de demonstração, com --synthetic um inventário sintético para medições",
     &initDb};
 
 } // namespace

@@ -193,7 +193,7 @@ int print(const QStringList &argv)
                                  QStringLiteral("o módulo a carregar (sem ela: $KEVRA_MODULE, ou o instalado ao lado do programa)")}
             << host::OptionSpec {QStringLiteral("quiet"), QString(), QStringLiteral("não mostra o andamento no terminal")};
     const host::Arguments arguments(argv, options);
-    const QString path = arguments.positional(0, QStringLiteral("o caminho do banco (BANCO)"));
+    const QString path = arguments.positional(0, QStringLiteral("o banco (BANCO: caminho do arquivo ou endereço postgresql://)"));
     arguments.expectAtMost(1);
     PrintRequest request;
     request.inventario = inventoryOption(arguments);
@@ -201,7 +201,7 @@ int print(const QStringList &argv)
     request.pdf = pdfOption(arguments);
     const int language = host::languageOption(arguments);
     const QString modulePath = arguments.value(QStringLiteral("--module")).value_or(host::defaultModulePath());
-    host::checkDatabaseFile(path);
+    host::checkDatabaseLocation(path);
     const host::CommandLogin login = host::resolveLogin(arguments);
 
     // The print goes to a file beside OUT (or beside the file OUT links to;

@@ -87,13 +87,13 @@ int runModule(const QStringList &argv)
             << host::OptionSpec {QStringLiteral("module"), QStringLiteral("ARQUIVO"),
                                  QStringLiteral("o módulo a carregar (sem ela: $KEVRA_MODULE, ou o instalado ao lado do programa)")};
     const host::Arguments arguments(argv, options);
-    const QString path = arguments.positional(0, QStringLiteral("o caminho do banco (BANCO)"));
+    const QString path = arguments.positional(0, QStringLiteral("o banco (BANCO: caminho do arquivo ou endereço postgresql://)"));
     arguments.expectAtMost(1);
     const int language = host::languageOption(arguments);
     const bool modeless = arguments.has(QStringLiteral("--modeless"));
     const QString modulePath = arguments.value(QStringLiteral("--module")).value_or(host::defaultModulePath());
     const int companyOption = wholeNumber(arguments, QStringLiteral("--company"), 0);
-    host::checkDatabaseFile(path);
+    host::checkDatabaseLocation(path);
     // Qt would end the process (SIGABRT) when it finds no screen.
     if (!QCoreApplication::instance() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         throw core::Exception(QStringLiteral("Não há tela para abrir a janela (DISPLAY e WAYLAND_DISPLAY vazias). Rode numa "

@@ -23,7 +23,7 @@ int runSql(const QStringList &argv)
             << host::OptionSpec {QStringLiteral("bind-text"), QStringLiteral("NOME=VALOR"),
                                  QStringLiteral("valor de texto da variável :NOME (repetível)")};
     const host::Arguments arguments(argv, options);
-    const QString path = arguments.positional(0, QStringLiteral("o caminho do banco (BANCO)"));
+    const QString path = arguments.positional(0, QStringLiteral("o banco (BANCO: caminho do arquivo ou endereço postgresql://)"));
     arguments.expectAtMost(2);
 
     std::vector<db::BindValue> binds;
@@ -32,7 +32,7 @@ int runSql(const QStringList &argv)
     for (const QString &bind : arguments.values(QStringLiteral("--bind-text")))
         binds.push_back(host::parseBind(bind, true));
 
-    host::checkDatabaseFile(path);
+    host::checkDatabaseLocation(path);
     // Asked first: a password typed on the terminal is not read as a statement.
     const host::CommandLogin login = host::resolveLogin(arguments);
 

@@ -1,80 +1,18 @@
 -- The host's routines in PL/pgSQL, after schema.sql. An Oracle package member
 -- SCHEMA.PACKAGE.MEMBER is the routine schema.package__member; procedures are
 -- PROCEDUREs (CALL), functions FUNCTIONs, table functions set-returning
--- functions (see README.md).
+-- functions (see README.md). Oracle's SYSDATE, USER, RAISE_APPLICATION_ERROR
+-- and the session variables are the gateway's (schema kevra_gw).
 BEGIN;
-
--- Session variables of the gateway, as custom settings kevra.<name> of this
--- session (the empty setting is null).
-CREATE FUNCTION kevra.session_set(p_name text, p_value text) RETURNS text
-LANGUAGE plpgsql SET search_path = pg_catalog AS $$
-BEGIN
-  IF p_name IS NULL OR lower(p_name) !~ '^[a-z_][a-z0-9_]*$' THEN
-    RAISE EXCEPTION 'invalid session variable name';
-  END IF;
-  PERFORM set_config('kevra.' || lower(p_name), coalesce(p_value, ''), false);
-  RETURN nullif(p_value, '');
-END
-$$;
-
-CREATE FUNCTION kevra.session_get(p_name text) RETURNS text
-LANGUAGE plpgsql STABLE SET search_path = pg_catalog AS $$
-BEGIN
-  IF p_name IS NULL OR lower(p_name) !~ '^[a-z_][a-z0-9_]*$' THEN
-    RAISE EXCEPTION 'invalid session variable name';
-  END IF;
-  RETURN nullif(current_setting('kevra.' || lower(p_name), true), '');
-END
-$$;
-
--- Oracle's USER: the login of the session, whatever role it has taken.
-CREATE FUNCTION kevra.usuario() RETURNS text
-LANGUAGE sql STABLE SET search_path = pg_catalog AS $$
-  SELECT upper(session_user::text)
-$$;
-
--- Oracle's SYSDATE: the server's clock to the second, the same through one
--- statement, moved by the gateway's CLOCK_OFFSET setting (days).
-CREATE FUNCTION kevra.sysdate() RETURNS timestamp(0)
-LANGUAGE sql STABLE SET search_path = pg_catalog AS $$
-  SELECT date_trunc('second', statement_timestamp()::timestamp
-           + coalesce((SELECT s.value FROM kevra.gw_setting s WHERE s.name = 'CLOCK_OFFSET'), 0)
-             * interval '1 day')::timestamp(0)
-$$;
-
--- RAISE_APPLICATION_ERROR: "ORA-nnnnn: text", SQLSTATE P0001.
-CREATE PROCEDURE kevra.raise_application_error(p_code integer, p_text text)
-LANGUAGE plpgsql SET search_path = pg_catalog AS $$
-BEGIN
-  RAISE EXCEPTION USING ERRCODE = 'P0001',
-    MESSAGE = 'ORA-' || lpad(abs(p_code)::text, 5, '0') || ': ' || coalesce(p_text, '');
-END
-$$;
-
--- Connection parameters the host leaves for the module ("*BDE*" rows):
--- KEVRA.KEVRA_SESSION is a temporary table of each session, created when the
--- session opens and kept across commits.
-CREATE FUNCTION kevra.open_session() RETURNS void
-LANGUAGE plpgsql SET search_path = pg_catalog AS $$
-BEGIN
-  IF to_regclass('pg_temp.kevra_session') IS NULL THEN
-    CREATE TEMPORARY TABLE kevra_session (
-      name    varchar(200) NOT NULL,
-      c_value varchar(4000),
-      n_value numeric) ON COMMIT PRESERVE ROWS;
-    CREATE INDEX kevra_session_ix1 ON pg_temp.kevra_session (name);
-  END IF;
-END
-$$;
 
 -- Language settings of the session, as the host's clients expect.
 CREATE PROCEDURE kevra.set_nls_parameters()
 LANGUAGE plpgsql SET search_path = pg_catalog AS $$
 BEGIN
-  PERFORM kevra.session_set('NLS_LANGUAGE', 'BRAZILIAN PORTUGUESE');
-  PERFORM kevra.session_set('NLS_TERRITORY', 'BRAZIL');
-  PERFORM kevra.session_set('NLS_DATE_FORMAT', 'DD/MM/YYYY HH24:MI:SS');
-  PERFORM kevra.session_set('NLS_NUMERIC_CHARACTERS', ',.');
+  PERFORM kevra_gw.set_variable('NLS_LANGUAGE', 'BRAZILIAN PORTUGUESE');
+  PERFORM kevra_gw.set_variable('NLS_TERRITORY', 'BRAZIL');
+  PERFORM kevra_gw.set_variable('NLS_DATE_FORMAT', 'DD/MM/YYYY HH24:MI:SS');
+  PERFORM kevra_gw.set_variable('NLS_NUMERIC_CHARACTERS', ',.');
 END
 $$;
 
@@ -82,13 +20,13 @@ $$;
 CREATE PROCEDURE kevra.pkg_kevra__set_empresa(codigo_empresa numeric)
 LANGUAGE plpgsql SET search_path = pg_catalog AS $$
 BEGIN
-  PERFORM kevra.session_set('EMPRESA', codigo_empresa::text);
+  PERFORM kevra_gw.set_variable('EMPRESA', codigo_empresa::text);
 END
 $$;
 
 CREATE FUNCTION kevra.pkg_kevra__get_empresa() RETURNS numeric
 LANGUAGE sql STABLE SET search_path = pg_catalog AS $$
-  SELECT kevra.session_get('EMPRESA')::numeric
+  SELECT kevra_gw.get_variable('EMPRESA')::numeric
 $$;
 
 -- The user text of a technical error. Looks up the first "ORA-nnnnn: " code
@@ -137,7 +75,7 @@ CREATE PROCEDURE kevra_fis.pkg_inconsistencia_contabil__registra_inconsistencia(
 LANGUAGE sql SET search_path = pg_catalog AS $$
   INSERT INTO kevra_fis.inconsistencia_pendente
     (usuario, codigo_empresa, data, chave, especie, documento, descricao_erro)
-  VALUES (kevra.usuario(), codigo_empresa, data, chave,
+  VALUES (kevra_gw.usuario(), codigo_empresa, data, chave,
           nullif(especie, ''), nullif(documento, ''), nullif(descricao_erro, ''))
 $$;
 
@@ -145,8 +83,8 @@ $$;
 CREATE PROCEDURE kevra_fis.pkg_inconsistencia_contabil__verifica_inconsistencia()
 LANGUAGE plpgsql SET search_path = pg_catalog AS $$
 BEGIN
-  IF EXISTS (SELECT 1 FROM kevra_fis.inconsistencia_pendente WHERE usuario = kevra.usuario()) THEN
-    CALL kevra.raise_application_error(20100, 'CTB_ONLINE - Contabilização online com inconsistências.');
+  IF EXISTS (SELECT 1 FROM kevra_fis.inconsistencia_pendente WHERE usuario = kevra_gw.usuario()) THEN
+    PERFORM kevra_gw.raise_application_error(20100, 'CTB_ONLINE - Contabilização online com inconsistências.');
   END IF;
 END
 $$;
@@ -157,13 +95,13 @@ LANGUAGE sql SET search_path = pg_catalog AS $$
     (codigo_empresa, data, chave, especie, documento, descricao_erro)
   SELECT codigo_empresa, data, chave, especie, documento, descricao_erro
     FROM kevra_fis.inconsistencia_pendente
-   WHERE usuario = kevra.usuario()
+   WHERE usuario = kevra_gw.usuario()
    ORDER BY sequencia
 $$;
 
 CREATE PROCEDURE kevra_fis.pkg_inconsistencia_contabil__zera_inconsistencia()
 LANGUAGE sql SET search_path = pg_catalog AS $$
-  DELETE FROM kevra_fis.inconsistencia_pendente WHERE usuario = kevra.usuario()
+  DELETE FROM kevra_fis.inconsistencia_pendente WHERE usuario = kevra_gw.usuario()
 $$;
 
 -- The previous balance of an inventory, one row per inventory product
@@ -197,7 +135,7 @@ SELECT ip.id_inventario,
                       THEN date_trunc('day', i.data_base_estoque) + interval '23:59:58'
                     WHEN i.data_fim_contagem IS NOT NULL
                       THEN date_trunc('day', i.data_fim_contagem) - interval '1 second'
-                    ELSE kevra.sysdate() END AS corte,
+                    ELSE kevra_gw.sysdate() END AS corte,
                i.data_base_estoque AS base
           FROM kevra_pcp.inventario i
          WHERE i.id_inventario = p_id_inventario) c

@@ -1,6 +1,7 @@
--- The host database on PostgreSQL 15: schemas, tables, indexes, the user
--- texts of server errors and the role of the module's users. Load into an
--- empty database as a role allowed to create roles, then routines.sql.
+-- The host database on PostgreSQL 15: schemas, tables, indexes and the role
+-- of the module's users. "kevra-host init-db URI" loads it into an empty
+-- database after the gateway's catalog (schema kevra_gw), then routines.sql,
+-- then the user texts of server errors (kept once, in host/hostschema.cpp).
 -- Same tables, columns and indexes as the SQLite host; see README.md for how
 -- Oracle names and types map here.
 
@@ -12,6 +13,16 @@ CREATE SCHEMA kevra_mat;
 CREATE SCHEMA kevra_ven;
 CREATE SCHEMA kevra_fis;
 
+-- Connection parameters the host leaves for the module ("*BDE*" rows). This
+-- table is only the declaration: the gateway gives every session its own
+-- empty temporary copy when it logs in, and the session's statements on
+-- KEVRA.KEVRA_SESSION reach that copy only.
+CREATE TABLE kevra.kevra_session (
+  name    varchar(200) NOT NULL,
+  c_value varchar(4000),
+  n_value numeric);
+CREATE INDEX kevra_session_ix1 ON kevra.kevra_session (name);
+
 -- User texts of server errors, by Oracle error number; TRECHO, when set,
 -- narrows a row to technical texts containing it (a constraint name, for
 -- instance).
@@ -20,12 +31,6 @@ CREATE TABLE kevra.erro_mensagem (
   trecho      varchar(200),
   mensagem    varchar(2000) NOT NULL);
 CREATE INDEX erro_mensagem_ix1 ON kevra.erro_mensagem (codigo_erro);
-
--- Settings of the database gateway (CLOCK_OFFSET: days added to the
--- server's clock for SYSDATE).
-CREATE TABLE kevra.gw_setting (
-  name  varchar(200) NOT NULL PRIMARY KEY,
-  value numeric);
 
 CREATE TABLE kevra_fis.empresa (
   codigo_empresa numeric NOT NULL PRIMARY KEY,
@@ -121,24 +126,6 @@ CREATE TABLE kevra_pcp.inventario_contagem (
 CREATE INDEX inventario_contagem_ix1 ON kevra_pcp.inventario_contagem (id_inventario_produto, id_lote_entrada, leitura);
 CREATE INDEX inventario_contagem_ix2 ON kevra_pcp.inventario_contagem (id_lote_entrada);
 
--- User texts of the server errors a user of the plant can meet.
-INSERT INTO kevra.erro_mensagem (codigo_erro, mensagem) VALUES
-  (1, 'Registro já cadastrado. Verifique os dados informados.'),
-  (904, 'Coluna inexistente no banco de dados. Contate o suporte do sistema.'),
-  (942, 'Tabela ou visão inexistente no banco de dados. Contate o suporte do sistema.'),
-  (1008, 'Nem todos os parâmetros da consulta foram informados.'),
-  (1017, 'Usuário ou senha inválidos.'),
-  (1031, 'Usuário sem permissão para executar esta operação.'),
-  (1400, 'Campo obrigatório não informado.'),
-  (1722, 'Número inválido.'),
-  (1919, 'Papel de banco de dados inexistente. Contate o suporte do sistema.'),
-  (1979, 'Senha do papel de banco de dados inválida. Contate o suporte do sistema.'),
-  (2291, 'Registro relacionado não encontrado.'),
-  (2292, E'Este registro possui registros dependentes.\nExclua-os antes de excluir este registro.'),
-  (3113, 'A conexão com o banco de dados foi perdida. Entre novamente no sistema.'),
-  (3114, 'Sem conexão com o banco de dados. Entre novamente no sistema.'),
-  (6550, 'Rotina do banco de dados inválida ou inexistente. Contate o suporte do sistema.');
-
 -- The role of the module's users: no login of its own. Login roles are
 -- created NOINHERIT and granted KEVRA_USER, so its rights apply only after
 -- SET ROLE kevra_user. Roles belong to the whole cluster: created once.
@@ -154,6 +141,13 @@ REVOKE ALL ON SCHEMA kevra, kevra_pcp, kevra_mat, kevra_ven, kevra_fis FROM PUBL
 GRANT USAGE ON SCHEMA kevra, kevra_pcp, kevra_mat, kevra_ven, kevra_fis TO kevra_user;
 GRANT SELECT, INSERT, UPDATE, DELETE
   ON ALL TABLES IN SCHEMA kevra, kevra_pcp, kevra_mat, kevra_ven, kevra_fis TO kevra_user;
-REVOKE INSERT, UPDATE, DELETE ON kevra.erro_mensagem, kevra.gw_setting FROM kevra_user;
+REVOKE INSERT, UPDATE, DELETE ON kevra.erro_mensagem FROM kevra_user;
+-- Nobody writes into the declaration of the session table. Every login
+-- reads it, always empty, when the gateway makes the session's own copy
+-- right after logging in, before KEVRA_USER is enabled: so the schema kevra
+-- is visible to all, and only this table in it is readable by all.
+REVOKE INSERT, UPDATE, DELETE ON kevra.kevra_session FROM kevra_user;
+GRANT USAGE ON SCHEMA kevra TO PUBLIC;
+GRANT SELECT ON kevra.kevra_session TO PUBLIC;
 
 COMMIT;

@@ -13,10 +13,13 @@ enum class HashCost { Interactive,
                       Minimal };
 
 // Creates the gateway's catalog tables (GW_USER, GW_ROLE, GW_SETTING,
-// GW_ROUTINE) if missing.
+// GW_ROUTINE) if missing. On PostgreSQL: runs the scripts of
+// platform/db/postgresql (built into the library) in name order in one
+// transaction: schema kevra_gw with its settings, role hashes and the
+// functions translated statements call. Runs again without harm.
 KEVRA_DB_EXPORT void installCatalog(Handle handle);
 
-// Creates a new database file holding the catalog and one login, so that
+// SQLite only. Creates a new database file holding the catalog and one login, so that
 // it can be opened with openHandle. Throws DatabaseError when the file
 // exists already or cannot be written.
 KEVRA_DB_EXPORT void createDatabaseFile(const QString &path, const QString &userName,
@@ -28,6 +31,11 @@ KEVRA_DB_EXPORT void installCatalogFile(const QString &path, const QString &user
 
 // Logins and roles, stored as salted hashes (user and role names are
 // stored upper case). Replaces an existing entry of the same name.
+// On PostgreSQL a login is a server role (LOGIN NOINHERIT, name lower
+// case) with a SCRAM verifier computed here, granted every gateway role
+// that exists then; a gateway role is a NOLOGIN server role whose password
+// hash is kept in kevra_gw.gw_role for SET ROLE ... IDENTIFIED BY. Both
+// need an administrator handle with the right to create roles.
 KEVRA_DB_EXPORT void createUser(Handle handle, const QString &name, const QString &password,
                                 HashCost cost = HashCost::Interactive);
 KEVRA_DB_EXPORT void createRole(Handle handle, const QString &name, const QString &password,
@@ -38,14 +46,16 @@ KEVRA_DB_EXPORT void setServerClockOffset(Handle handle, double days);
 // The server clock: computer clock + offset, whole seconds.
 KEVRA_DB_EXPORT double serverClock(Handle handle);
 
-// Stores a routine in GW_ROUTINE. kind: "FUNCTION", "PROCEDURE" or "TABLE";
+// Stores a routine in GW_ROUTINE (SQLite only: on PostgreSQL routines are
+// the server's own; ORA-03001 there). kind: "FUNCTION", "PROCEDURE" or "TABLE";
 // name fully qualified ("KEVRA.PKG_KEVRA.GET_EMPRESA"), stored upper case;
 // params: parameter names in order.
 KEVRA_DB_EXPORT void createRoutine(Handle handle, const QString &name, const QString &kind,
                                    const QStringList &params, const QString &body);
 
 // Runs SQLite statements (separated by ';') on the handle's connection as
-// they stand, without the Oracle dialect. For schema set-up and loading
+// they stand, without the Oracle dialect; on PostgreSQL the server's own
+// statements, as one implicit transaction. For schema set-up and loading
 // data; never for text that comes from a user.
 KEVRA_DB_EXPORT void executeNative(Handle handle, const QString &script);
 
@@ -53,7 +63,9 @@ KEVRA_DB_EXPORT void executeNative(Handle handle, const QString &script);
 // now on every connection to the file, this one included, gets an empty
 // temporary copy of it under the same name when it logs in, and its
 // statements see only the rows the connection wrote, which go with it when
-// it closes. The shared table stays as the copies' declaration.
+// it closes. The shared table stays as the copies' declaration. On
+// PostgreSQL the copy is pg_temp.kevra__kevra_session, and the name is kept
+// in the SESSION_TABLES setting of kevra_gw.gw_setting.
 KEVRA_DB_EXPORT void declareSessionTable(Handle handle, const QString &name);
 
 // The logged-in user (upper case) and the roles enabled with SET ROLE.

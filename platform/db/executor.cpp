@@ -6,10 +6,12 @@
 #include "db/errors.h"
 #include "db/gateway.h"
 #include "db/handle_p.h"
+#include "db/pg_p.h"
 #include "db/tokenizer.h"
 
 #include <QFileInfo>
 
+#include <libpq-fe.h>
 #include <sodium.h>
 
 #include <cmath>
@@ -20,6 +22,8 @@ kevra_db_handle::~kevra_db_handle()
     schemaVersionStmt.reset();
     if (db)
         sqlite3_close_v2(db);
+    if (pg)
+        PQfinish(pg);
 }
 
 namespace db::sql {
@@ -81,6 +85,8 @@ void throwSqliteError(sqlite3 *db, int rc)
 
 sqlite3_stmt *prepare(kevra_db_handle &h, const QString &sql)
 {
+    if (!h.db) // a server connection has no SQLite statements
+        throw DatabaseError(3001, QStringLiteral("unimplemented feature"));
     sqlite3_stmt *stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     const char *tail = nullptr;
@@ -110,6 +116,8 @@ sqlite3_stmt *prepare(kevra_db_handle &h, const QString &sql)
 
 void runNative(kevra_db_handle &h, const QString &script)
 {
+    if (h.target == Target::PostgreSQL)
+        return pg::runNative(h, script);
     const QByteArray utf8 = script.toUtf8();
     const char *rest = utf8.constData();
     while (rest && *rest) {
@@ -137,6 +145,8 @@ void clearCaches(kevra_db_handle &h)
 
 void checkSchema(kevra_db_handle &h)
 {
+    if (h.target != Target::SQLite)
+        return; // DDL run through the gateway clears the caches itself
     if (!h.schemaVersionStmt)
         h.schemaVersionStmt = std::make_unique<Prepared>(prepare(h, QStringLiteral("PRAGMA schema_version")));
     sqlite3_stmt *st = h.schemaVersionStmt->stmt;
@@ -152,6 +162,8 @@ void checkSchema(kevra_db_handle &h)
 
 double readServerClock(kevra_db_handle &h)
 {
+    if (h.target == Target::PostgreSQL)
+        return pg::serverClock(h);
     double offset = 0;
     {
         Prepared st(prepare(h, QStringLiteral("SELECT VALUE FROM GW_SETTING WHERE NAME = 'CLOCK_OFFSET'")));
@@ -189,6 +201,8 @@ static std::vector<QString> splitStatements(const QString &body)
 
 std::shared_ptr<const Routine> findRoutine(kevra_db_handle &h, const QString &name)
 {
+    if (h.target != Target::SQLite)
+        return nullptr; // routines live on the server
     const QString key = name.toUpper();
     if (auto it = h.routines.constFind(key); it != h.routines.constEnd())
         return *it;
@@ -277,8 +291,6 @@ QVariant columnValue(sqlite3_stmt *st, int i)
     }
 }
 
-using Binds = QHash<QString, QVariant>;
-
 void bindSlots(kevra_db_handle &h, sqlite3_stmt *st, const std::vector<Slot> &bindSlots_, const Binds &binds)
 {
     const int count = sqlite3_bind_parameter_count(st);
@@ -315,9 +327,9 @@ struct StatementUse
 void useStatement(kevra_db_handle &h, Translation &tr, StatementUse &use)
 {
     if (!tr.prepared)
-        tr.prepared = std::make_unique<Prepared>(prepare(h, tr.sqlite));
+        tr.prepared = std::make_unique<Prepared>(prepare(h, tr.text));
     if (sqlite3_stmt_busy(tr.prepared->stmt)) {
-        use.own = std::make_unique<Prepared>(prepare(h, tr.sqlite));
+        use.own = std::make_unique<Prepared>(prepare(h, tr.text));
         use.stmt = use.own->stmt;
     } else {
         use.stmt = tr.prepared->stmt;
@@ -508,13 +520,85 @@ void runProcedure(kevra_db_handle &h, const Routine &r, const std::vector<QVaria
     }
 }
 
+// The target-specific steps of running a translation.
+
+void runOnTarget(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &bindSlots_, const Binds &binds, ResultSet *result)
+{
+    if (h.target == Target::PostgreSQL)
+        pg::runStatement(h, tr, bindSlots_, binds, result);
+    else
+        runStatement(h, tr, bindSlots_, binds, result);
+}
+
+void beginAtomic(kevra_db_handle &h)
+{
+    if (h.target == Target::PostgreSQL)
+        pg::beginAtomic(h);
+    else
+        runNative(h, QStringLiteral("SAVEPOINT gw_block"));
+}
+
+void commitAtomic(kevra_db_handle &h)
+{
+    if (h.target == Target::PostgreSQL)
+        pg::commitAtomic(h);
+    else
+        runNative(h, QStringLiteral("RELEASE gw_block"));
+}
+
+void abortAtomic(kevra_db_handle &h) noexcept
+{
+    if (h.target == Target::PostgreSQL)
+        pg::abortAtomic(h);
+    else
+        sqlite3_exec(h.db, "ROLLBACK TO gw_block; RELEASE gw_block", nullptr, nullptr, nullptr);
+}
+
+void endTransaction(kevra_db_handle &h, bool commit)
+{
+    if (h.target == Target::PostgreSQL)
+        pg::endTransaction(h, commit);
+    else if (!sqlite3_get_autocommit(h.db))
+        runNative(h, commit ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+}
+
+void runDdl(kevra_db_handle &h, const QString &text)
+{
+    if (h.target == Target::PostgreSQL) {
+        pg::runDdl(h, text);
+        return;
+    }
+    // one statement (prepare() refuses a second one)
+    Prepared st(prepare(h, text));
+    int rc;
+    while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        throwSqliteError(h.db, rc);
+}
+
+// The stored hash of a gateway role; empty when there is no such role.
+QByteArray roleHash(kevra_db_handle &h, const QString &role)
+{
+    if (h.target == Target::PostgreSQL)
+        return pg::roleHash(h, role);
+    Prepared st(prepare(h, QStringLiteral("SELECT PASSWORD_HASH FROM GW_ROLE WHERE NAME = ?1")));
+    const QByteArray r = role.toUtf8();
+    sqlite3_bind_text(st.stmt, 1, r.constData(), int(r.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(st.stmt) != SQLITE_ROW)
+        return QByteArray();
+    return QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st.stmt, 0)));
+}
+
 void runBlock(kevra_db_handle &h, Translation &tr, const Binds &binds, ResultSet &result)
 {
     // A block is one statement: all of it or nothing.
-    runNative(h, QStringLiteral("SAVEPOINT gw_block"));
+    beginAtomic(h);
     try {
         for (BlockStep &step : tr.steps) {
             if (step.procedure) {
+                if (h.target != Target::SQLite)
+                    throw DatabaseError(3001, QStringLiteral("unimplemented feature"));
                 std::vector<QVariant> args;
                 if (!step.arguments.empty()) {
                     QString select = QStringLiteral("SELECT ") + QStringList(step.arguments.begin(), step.arguments.end()).join(QStringLiteral(", "));
@@ -531,15 +615,15 @@ void runBlock(kevra_db_handle &h, Translation &tr, const Binds &binds, ResultSet
                 throw DatabaseError(6550, QStringLiteral("COMMIT and ROLLBACK are not allowed in a block here"));
             } else {
                 ResultSet part;
-                runStatement(h, *step.statement, tr.bindSlots_, binds, &part);
+                runOnTarget(h, *step.statement, tr.bindSlots_, binds, &part);
                 result.rowsAffected += part.rowsAffected;
             }
         }
     } catch (...) {
-        sqlite3_exec(h.db, "ROLLBACK TO gw_block; RELEASE gw_block", nullptr, nullptr, nullptr);
+        abortAtomic(h);
         throw;
     }
-    runNative(h, QStringLiteral("RELEASE gw_block"));
+    commitAtomic(h);
 }
 
 bool verifyHash(const QByteArray &hash, const QString &password)
@@ -551,6 +635,8 @@ bool verifyHash(const QByteArray &hash, const QString &password)
 void setRoles(kevra_db_handle &h, const Translation &tr)
 {
     if (tr.roleNone) {
+        if (h.target == Target::PostgreSQL)
+            pg::resetRole(h);
         h.roles.clear();
         return;
     }
@@ -559,15 +645,21 @@ void setRoles(kevra_db_handle &h, const Translation &tr)
         if (role == QLatin1String("ALL")) {
             continue;
         }
-        Prepared st(prepare(h, QStringLiteral("SELECT PASSWORD_HASH FROM GW_ROLE WHERE NAME = ?1")));
-        const QByteArray r = role.toUtf8();
-        sqlite3_bind_text(st.stmt, 1, r.constData(), int(r.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(st.stmt) != SQLITE_ROW)
+        const QByteArray hash = roleHash(h, role);
+        if (hash.isEmpty())
             throw DatabaseError(1919, QStringLiteral("role '%1' does not exist").arg(role));
-        const QByteArray hash(reinterpret_cast<const char *>(sqlite3_column_text(st.stmt, 0)));
         if (password.isEmpty() || !verifyHash(hash, password))
             throw DatabaseError(1979, QStringLiteral("missing or invalid password for role '%1'").arg(role));
         enabled << role;
+    }
+    if (h.target == Target::PostgreSQL) {
+        // The server gives a session one role at a time.
+        if (enabled.size() > 1)
+            throw DatabaseError(28031, QStringLiteral("maximum of 1 enabled roles exceeded"));
+        if (enabled.isEmpty())
+            pg::resetRole(h);
+        else
+            pg::setRole(h, enabled.first());
     }
     h.roles = enabled;
 }
@@ -612,7 +704,7 @@ ResultSet execute(Handle handle, const QString &text, const std::vector<BindValu
     switch (tr->kind) {
     case Translation::Query:
     case Translation::Dml:
-        runStatement(h, *tr, tr->bindSlots_, values, &result);
+        runOnTarget(h, *tr, tr->bindSlots_, values, &result);
         break;
     case Translation::Block:
         runBlock(h, *tr, values, result);
@@ -620,24 +712,15 @@ ResultSet execute(Handle handle, const QString &text, const std::vector<BindValu
     case Translation::SetRole:
         setRoles(h, *tr);
         break;
-    case Translation::Ddl: {
-        // one statement (prepare() refuses a second one)
-        Prepared st(prepare(h, tr->sqlite));
-        int rc;
-        while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
-        }
-        if (rc != SQLITE_DONE)
-            throwSqliteError(h.db, rc);
+    case Translation::Ddl:
+        runDdl(h, tr->text);
         clearCaches(h);
         break;
-    }
     case Translation::Commit:
-        if (!sqlite3_get_autocommit(h.db))
-            runNative(h, QStringLiteral("COMMIT"));
+        endTransaction(h, true);
         break;
     case Translation::Rollback:
-        if (!sqlite3_get_autocommit(h.db))
-            runNative(h, QStringLiteral("ROLLBACK"));
+        endTransaction(h, false);
         break;
     case Translation::Nothing:
         break;
@@ -668,10 +751,10 @@ QString translate(Handle handle, const QString &text)
     if (tr->kind == Translation::Block) {
         QStringList parts;
         for (const BlockStep &s : tr->steps)
-            parts << (s.procedure ? s.procedure->name : s.statement->sqlite);
+            parts << (s.procedure ? s.procedure->name : s.statement->text);
         return parts.join(QStringLiteral("; "));
     }
-    return tr->kind == Translation::SetRole ? QStringLiteral("SET ROLE") : tr->sqlite;
+    return tr->kind == Translation::SetRole ? QStringLiteral("SET ROLE") : tr->text;
 }
 
 // ---------------------------------------------------------------- catalog
@@ -711,6 +794,11 @@ static const char catalogSql[] =
 void installCatalog(Handle handle)
 {
     kevra_db_handle &h = checked(handle);
+    if (h.target == Target::PostgreSQL) {
+        pg::installCatalog(h);
+        clearCaches(h);
+        return;
+    }
     runNative(h, QString::fromLatin1(catalogSql));
     clearCaches(h);
 }
@@ -735,17 +823,29 @@ void createDatabaseFile(const QString &path, const QString &userName, const QStr
 
 void createUser(Handle handle, const QString &name, const QString &password, HashCost cost)
 {
-    storeCredential(checked(handle), "GW_USER", name, password, cost);
+    kevra_db_handle &h = checked(handle);
+    if (h.target == Target::PostgreSQL) // a server role with a SCRAM verifier
+        pg::createUser(h, name, password);
+    else
+        storeCredential(h, "GW_USER", name, password, cost);
 }
 
 void createRole(Handle handle, const QString &name, const QString &password, HashCost cost)
 {
-    storeCredential(checked(handle), "GW_ROLE", name, password, cost);
+    kevra_db_handle &h = checked(handle);
+    if (h.target == Target::PostgreSQL)
+        pg::createRole(h, name, hashPassword(password, cost));
+    else
+        storeCredential(h, "GW_ROLE", name, password, cost);
 }
 
 void setServerClockOffset(Handle handle, double days)
 {
     kevra_db_handle &h = checked(handle);
+    if (h.target == Target::PostgreSQL) {
+        pg::setServerClockOffset(h, days);
+        return;
+    }
     Prepared st(prepare(h, QStringLiteral("INSERT OR REPLACE INTO GW_SETTING (NAME, VALUE) VALUES ('CLOCK_OFFSET', ?1)")));
     sqlite3_bind_double(st.stmt, 1, days);
     const int rc = sqlite3_step(st.stmt);

@@ -47,8 +47,8 @@ KEVRA_DB_EXPORT ResultSet execute(Handle handle, const QString &sql,
 // variables inside literals, quoted identifiers and comments do not count.
 KEVRA_DB_EXPORT QStringList parameterNames(const QString &sql);
 
-// The SQLite text the gateway runs for an Oracle statement (for tests and
-// benchmarks). Throws DatabaseError for a statement it cannot translate.
+// The text the gateway runs for an Oracle statement on the handle's server
+// (for tests and benchmarks). Throws DatabaseError for a statement it cannot translate.
 KEVRA_DB_EXPORT QString translate(Handle handle, const QString &sql);
 
 } // namespace db

@@ -29,7 +29,7 @@ enum class VType { Unknown,
                    Text,
                    Date };
 
-// What a numbered SQLite parameter of a translated statement is bound to.
+// What a numbered parameter of a translated statement is bound to.
 struct Slot
 {
     enum Kind { UserBind,
@@ -67,7 +67,7 @@ struct Translation;
 struct BlockStep
 {
     std::shared_ptr<const Routine> procedure; // a procedure call, or
-    std::vector<QString> arguments;           // its arguments as SQLite expressions
+    std::vector<QString> arguments;           // its arguments as expressions of the target
     std::shared_ptr<Translation> statement;   // a statement
 };
 
@@ -81,7 +81,7 @@ struct Translation
                 Commit,
                 Rollback,
                 Nothing } kind = Query;
-    QString sqlite;
+    QString text; // the statement in the target's dialect
     std::vector<Slot> bindSlots_;
     std::vector<QString> columnNames; // queries: Oracle names of the output columns
     std::vector<VType> columnTypes;
@@ -100,7 +100,7 @@ struct kevra_db_handle
     sqlite3 *db = nullptr; // SQLite connections
     PGconn *pg = nullptr;  // PostgreSQL connections
     db::Session *session = nullptr;
-    QString path;
+    QString path; // the file, or the server's URI (never with a password)
     QString user;
     QStringList roles;
     QHash<QString, QVariant> variables;
@@ -115,6 +115,20 @@ struct kevra_db_handle
     int snapshotDepth = 0;
     bool snapshotTransaction = false;
 
+    // PostgreSQL: the session-private tables (upper-case Oracle names,
+    // "KEVRA.KEVRA_SESSION") that have a temporary copy on this connection
+    // (pg_temp.kevra__kevra_session).
+    QStringList sessionTables;
+    // PostgreSQL: statements prepared on the server, by text and parameter
+    // types, and how often each text ran before it was prepared.
+    QHash<QByteArray, QByteArray> pgPrepared;
+    QHash<QByteArray, int> pgRuns;
+    int pgPreparedSerial = 0;
+    // PostgreSQL: an anonymous block's transaction or savepoint is open, and
+    // whether the block began the transaction.
+    bool pgAtomic = false;
+    bool pgAtomicTransaction = false;
+
     // Server clock for the statement running now.
     double statementClock = 0;
     bool statementClockValid = false;
@@ -123,6 +137,9 @@ struct kevra_db_handle
 };
 
 namespace db::sql {
+
+// Bound values by upper-case name.
+using Binds = QHash<QString, QVariant>;
 
 // Raises the DatabaseError for the connection's last SQLite error, worded
 // like Oracle's; never with statement text or values.

@@ -5,6 +5,7 @@
 #include "db/errors.h"
 #include "db/handle_api.h"
 #include "db/handle_p.h"
+#include "db/pg_p.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -24,6 +25,8 @@ struct Session::Private
     // Session-wide read snapshots held now, and the connections they hold.
     int snapshotDepth = 0;
     QSet<Handle> snapshotHandles;
+    // PostgreSQL: the picture the session's server connections share.
+    QByteArray snapshotPicture;
 };
 
 namespace {
@@ -133,10 +136,21 @@ void createSessionTable(kevra_db_handle &h, const QString &name)
     sql::clearCaches(h);
 }
 
-void beginSnapshot(kevra_db_handle &h)
+// shared: for a session-wide snapshot, the picture its server connections
+// share (SQLite connections each begin their own read at the same time).
+void beginSnapshot(kevra_db_handle &h, QByteArray *shared = nullptr)
 {
     if (h.snapshotDepth++ > 0)
         return;
+    if (h.target == sql::Target::PostgreSQL) {
+        try {
+            h.snapshotTransaction = sql::pg::beginReadSnapshot(h, shared);
+        } catch (...) {
+            --h.snapshotDepth;
+            throw;
+        }
+        return;
+    }
     if (!sqlite3_get_autocommit(h.db)) {
         h.snapshotTransaction = false; // the transaction open already gives the picture
         return;
@@ -163,6 +177,10 @@ void endSnapshot(kevra_db_handle &h) noexcept
     if (!h.snapshotTransaction)
         return;
     h.snapshotTransaction = false;
+    if (h.target == sql::Target::PostgreSQL) {
+        sql::pg::endReadSnapshot(h);
+        return;
+    }
     if (sqlite3_get_autocommit(h.db))
         return; // a statement of the run ended the transaction already
     // Writes made on this connection during the run keep their usual
@@ -203,6 +221,14 @@ Handle Session::openHandle(const QString &path, const QStringList &params)
 {
     if (sodium_init() < 0)
         throw DatabaseError(600, QStringLiteral("internal error code, arguments: [sodium]"));
+    if (sql::pg::isUri(path)) {
+        auto h = std::make_unique<kevra_db_handle>();
+        h->session = this;
+        h->target = sql::Target::PostgreSQL;
+        h->path = path;
+        sql::pg::open(*h, path, params); // a failure closes the connection with h
+        return adopt(std::move(h));
+    }
     if (path.isEmpty() || !QFileInfo(path).isFile())
         throw DatabaseError(12154, QStringLiteral("TNS:could not resolve the connect identifier specified"));
     auto h = std::make_unique<kevra_db_handle>();
@@ -243,8 +269,13 @@ Handle Session::openHandle(const QString &path, const QStringList &params)
     for (const QString &table : declaredSessionTables(*h))
         createSessionTable(*h, table);
     h->user = user;
+    return adopt(std::move(h));
+}
+
+Handle Session::adopt(std::unique_ptr<kevra_db_handle> h)
+{
     if (d->snapshotDepth > 0) {
-        beginSnapshot(*h); // joins the session's picture
+        beginSnapshot(*h, &d->snapshotPicture); // joins the session's picture
         d->snapshotHandles.insert(h.get());
     }
     Handle handle = h.release();
@@ -306,14 +337,16 @@ ReadSnapshot::ReadSnapshot(Session &session)
     if (d.snapshotDepth++ > 0)
         return;
     try {
+        d.snapshotPicture.clear();
         for (Handle h : std::as_const(d.handles)) {
-            beginSnapshot(*h);
+            beginSnapshot(*h, &d.snapshotPicture);
             d.snapshotHandles.insert(h);
         }
     } catch (...) {
         for (Handle h : std::as_const(d.snapshotHandles))
             endSnapshot(*h);
         d.snapshotHandles.clear();
+        d.snapshotPicture.clear();
         --d.snapshotDepth;
         throw;
     }
@@ -328,6 +361,7 @@ ReadSnapshot::~ReadSnapshot()
         for (Handle h : std::as_const(d.snapshotHandles))
             endSnapshot(*h);
         d.snapshotHandles.clear();
+        d.snapshotPicture.clear();
     } else if (sessionOf(m_handle)) {
         endSnapshot(*m_handle);
     }
@@ -343,6 +377,11 @@ void declareSessionTable(Handle handle, const QString &name)
     if (!handle || !sessionOf(handle))
         throw DatabaseError(3114, QStringLiteral("not connected to ORACLE"));
     kevra_db_handle &h = *handle;
+    if (h.target == sql::Target::PostgreSQL) {
+        sql::pg::declareSessionTable(h, name);
+        sql::clearCaches(h);
+        return;
+    }
     const QString table = name.toUpper().split(QLatin1Char('.')).join(QStringLiteral("__"));
     QStringList names = declaredSessionTables(h);
     if (!names.contains(table)) {

@@ -14,8 +14,9 @@ namespace db {
 
 class TDatabase;
 
-// An open connection: one SQLite connection, the logged-in user and the
-// session state (enabled roles, session variables, cached translations).
+// An open connection: one SQLite connection or one PostgreSQL connection,
+// the logged-in user and the session state (enabled roles, session
+// variables, cached translations).
 using Handle = kevra_db_handle *;
 
 // A group of connections and connection components. Handles and aliases
@@ -41,6 +42,18 @@ public:
     // file that is empty, damaged or not a database of this system (both
     // naming the file). Tables declared session-private get the
     // connection's own empty copies.
+    //
+    // A path that is a libpq URI ("postgresql://" or "postgres://")
+    // connects to that PostgreSQL server instead; the login is a server
+    // role ("USER NAME" folded to lower case) checked by the server. A URI
+    // holding a password is refused (ORA-12162): it would show in process
+    // lists. Without "USER NAME" the URI's own user logs in by libpq's
+    // usual means (PGPASSFILE, ~/.pgpass): the administrator connection of
+    // set-up programs. ORA-12541 when no server answers, ORA-12154 for an
+    // unknown database; no message carries a password or the server's
+    // text. The session gets ISO dates, a lock wait of 5 s, this computer's
+    // time zone and a temporary copy of each table in the SESSION_TABLES
+    // setting.
     Handle openHandle(const QString &path, const QStringList &params);
     // Closes the connection; components that adopted it drop it first.
     void closeHandle(Handle handle);
@@ -51,6 +64,9 @@ public:
 
 private:
     friend class TDatabase;
+    // Registers a new, logged-in connection (joining a session-wide read
+    // snapshot held now).
+    Handle adopt(std::unique_ptr<kevra_db_handle> handle);
     friend class ReadSnapshot;
     void registerDatabase(TDatabase *database);
     void unregisterDatabase(TDatabase *database);
@@ -68,7 +84,9 @@ KEVRA_DB_EXPORT Session *sessionOf(Handle handle);
 // guard was taken; writers on other connections go on meanwhile. Guards
 // nest. On a connection inside a transaction already, that transaction
 // stays as it is and gives the picture. The guard's end closes the read
-// transaction it began, on every way out.
+// transaction it began, on every way out. On PostgreSQL the picture is a
+// repeatable-read transaction; the connections of a session-wide guard
+// share the first one's snapshot.
 class KEVRA_DB_EXPORT ReadSnapshot
 {
 public:

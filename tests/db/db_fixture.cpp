@@ -2,15 +2,49 @@
 
 #include "core/datetime.h"
 #include "db/errors.h"
+#include "pgscratch.h"
 
 #include <cmath>
 
-QStringList DbFixture::loginParams(const QString &path, const QString &password)
+std::string serverName(const ::testing::TestParamInfo<Server> &info)
+{
+    return info.param == Server::SQLite ? "SQLite" : "PostgreSQL";
+}
+
+TestDatabase::TestDatabase() = default;
+
+TestDatabase::~TestDatabase()
+{
+    close();
+}
+
+QStringList TestDatabase::loginParams(const QString &path, const QString &password)
 {
     return {QStringLiteral("SERVER NAME=") + path, QStringLiteral("USER NAME=teste"), QStringLiteral("PASSWORD=") + password};
 }
 
-void DbFixture::SetUp()
+bool TestDatabase::open(Server server)
+{
+    m_server = server;
+    if (server == Server::SQLite) {
+        openSqlite();
+        return true;
+    }
+    if (!testenv::PgScratchDatabase::available())
+        return false;
+    openPostgres();
+    return true;
+}
+
+void TestDatabase::close()
+{
+    if (m_handle)
+        db::Session::defaultSession().closeHandle(m_handle);
+    m_handle = nullptr;
+    m_pg.reset();
+}
+
+void TestDatabase::openSqlite()
 {
     ASSERT_TRUE(m_dir.isValid());
     m_path = m_dir.filePath(QStringLiteral("host.db"));
@@ -47,13 +81,85 @@ void DbFixture::SetUp()
                                      "FROM KEVRA_PCP__INVENTARIO WHERE ID_INVENTARIO >= :id"));
 }
 
-void DbFixture::TearDown()
+// The same tables, rows and routines written for PostgreSQL; the session
+// table is private to each session, as the host declares it.
+void TestDatabase::openPostgres()
 {
-    if (m_handle)
-        db::Session::defaultSession().closeHandle(m_handle);
+    m_pg = std::make_unique<testenv::PgScratchDatabase>();
+    db::Session &session = db::Session::defaultSession();
+    db::Handle admin = session.openHandle(m_pg->uri(), {});
+    db::installCatalog(admin);
+    ASSERT_TRUE(m_pg->run(QStringLiteral(R"(
+        CREATE SCHEMA kevra; CREATE SCHEMA kevra_mat; CREATE SCHEMA kevra_pcp; CREATE SCHEMA kevra_fis;
+        CREATE TABLE kevra_mat.almoxarifado (codigo_almoxarifado numeric PRIMARY KEY, nome varchar(40));
+        CREATE TABLE kevra_pcp.inventario (id_inventario numeric PRIMARY KEY, data timestamp(0), data_base_estoque timestamp(0),
+            data_fim_contagem timestamp(0), situacao numeric, codigo_almoxarifado numeric, data_inicio_contagem timestamp(0));
+        CREATE TABLE kevra.kevra_session (name varchar(60), c_value varchar(200), n_value numeric);
+        CREATE TABLE kevra_fis.empresa (codigo_empresa numeric PRIMARY KEY, razao_social varchar(60));
+        INSERT INTO kevra_mat.almoxarifado VALUES (1, 'Câmara Fria'), (2, NULL);
+        INSERT INTO kevra_pcp.inventario VALUES (10, '2023-03-15', '2023-03-14 18:00', '2023-03-16 12:00', 0, 1, '2023-03-16'),
+            (11, '2023-03-25 06:00', NULL, NULL, 3, 2, NULL), (12, '2023-04-04', NULL, '2023-04-05 23:59:59', NULL, 1, NULL);
+        INSERT INTO kevra_fis.empresa VALUES (1, 'Frigorífico São João');
+        CREATE FUNCTION kevra.pkg_kevra__get_empresa() RETURNS numeric LANGUAGE sql STABLE
+            AS $$ SELECT kevra_gw.get_variable('EMPRESA')::numeric $$;
+        CREATE PROCEDURE kevra.pkg_kevra__set_empresa(empresa numeric) LANGUAGE plpgsql
+            AS $$ BEGIN PERFORM kevra_gw.set_variable('EMPRESA', empresa::text);
+               IF empresa < 0 THEN PERFORM kevra_gw.raise_application_error(20001, 'Empresa inválida'); END IF; END $$;
+        CREATE PROCEDURE kevra.set_nls_parameters() LANGUAGE plpgsql
+            AS $$ BEGIN PERFORM kevra_gw.set_variable('NLS_DATE_FORMAT', 'DD/MM/YYYY'); END $$;
+        CREATE FUNCTION kevra.pkg_erro__mensagem_erro(texto text) RETURNS text LANGUAGE plpgsql
+            AS $$ BEGIN IF texto LIKE '%FALHA%' THEN PERFORM kevra_gw.raise_application_error(20001, 'Mensagem indisponível'); END IF;
+               RETURN 'Erro: ' || substr(texto, 12); END $$;
+        CREATE FUNCTION kevra_pcp.pkg_inventario__saldo(id numeric, modo numeric)
+            RETURNS TABLE (id_inventario numeric, data_saldo timestamp(0), peso numeric) LANGUAGE sql STABLE
+            AS $$ SELECT i.id_inventario, i.data, modo + 2.5 FROM kevra_pcp.inventario i WHERE i.id_inventario >= id $$;
+        GRANT USAGE ON SCHEMA kevra, kevra_mat, kevra_pcp, kevra_fis TO PUBLIC;
+        GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA kevra, kevra_mat, kevra_pcp, kevra_fis TO PUBLIC;
+    )")));
+    db::createUser(admin, QStringLiteral("TESTE"), QStringLiteral("S3nha-Forte#1"), db::HashCost::Minimal);
+    db::declareSessionTable(admin, QStringLiteral("KEVRA.KEVRA_SESSION"));
+    session.closeHandle(admin);
+    m_path = m_pg->uriWithoutUser();
+    m_handle = session.openHandle(m_path, {QStringLiteral("USER NAME=teste"), QStringLiteral("PASSWORD=S3nha-Forte#1")});
+    db::execute(m_handle, QStringLiteral("INSERT INTO KEVRA.KEVRA_SESSION (NAME, C_VALUE, N_VALUE) "
+                                         "SELECT '*BDE*USER NAME', 'teste', 3 FROM DUAL UNION ALL SELECT '*BDE*LANGUAGE', '2', 1 FROM DUAL "
+                                         "UNION ALL SELECT '*bde*OUTRO', 'x', 4 FROM DUAL UNION ALL SELECT '*BDE*DEFAULT COMPANY', '1', 2 FROM DUAL"));
 }
 
-QString DbFixture::cellText(const db::ResultSet &result, size_t row, size_t column)
+void TestDatabase::setClockOffset(double days)
+{
+    if (m_server == Server::SQLite) {
+        db::setServerClockOffset(m_handle, days);
+        return;
+    }
+    db::Session &session = db::Session::defaultSession();
+    db::Handle admin = session.openHandle(m_pg->uri(), {});
+    db::setServerClockOffset(admin, days);
+    session.closeHandle(admin);
+}
+
+void DbFixture::SetUp()
+{
+    open(Server::SQLite);
+}
+
+void DbFixture::TearDown()
+{
+    close();
+}
+
+void ServerFixture::SetUp()
+{
+    if (!open(GetParam()))
+        GTEST_SKIP() << "no PostgreSQL server (run under scripts/with-pg-cluster)";
+}
+
+void ServerFixture::TearDown()
+{
+    close();
+}
+
+QString TestDatabase::cellText(const db::ResultSet &result, size_t row, size_t column)
 {
     const QVariant v = result.rows.at(row).at(column);
     if (!v.isValid())
@@ -65,7 +171,7 @@ QString DbFixture::cellText(const db::ResultSet &result, size_t row, size_t colu
     return v.toString();
 }
 
-QStringList DbFixture::firstRow(const QString &sql, const std::vector<db::BindValue> &binds)
+QStringList TestDatabase::firstRow(const QString &sql, const std::vector<db::BindValue> &binds)
 {
     const db::ResultSet result = db::execute(m_handle, sql, binds);
     QStringList out;

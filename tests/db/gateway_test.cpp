@@ -1,4 +1,4 @@
-// The Oracle dialect on SQLite: each construct against a small database.
+// The Oracle dialect on each server: each construct against a small database.
 
 #include "db_fixture.h"
 
@@ -16,14 +16,17 @@ struct Case
     const char *what;
     const char *sql;
     std::vector<db::BindValue> binds;
-    const char *row; // first row, columns joined with '|'
+    const char *row;             // first row, columns joined with '|'
+    const char *pgRow = nullptr; // where PostgreSQL legitimately differs
 };
 
-class GatewayCases : public DbFixture
+class GatewayCases : public ServerFixture
 {
 };
 
-TEST_F(GatewayCases, OracleConstructsGiveOracleResults)
+INSTANTIATE_TEST_SUITE_P(Servers, GatewayCases, ::testing::Values(Server::SQLite, Server::PostgreSQL), serverName);
+
+TEST_P(GatewayCases, OracleConstructsGiveOracleResults)
 {
     const Case cases[] = {
         {"dual and arithmetic", "select 1 + 2 from dual", {}, "3"},
@@ -43,7 +46,8 @@ TEST_F(GatewayCases, OracleConstructsGiveOracleResults)
         {"Upper and Lower convert accents", "select Upper(nome) u, Lower(nome) l from kevra_mat.almoxarifado where codigo_almoxarifado = 1", {}, "CÂMARA FRIA|câmara fria"},
         {"substr", "select substr('Inventário', 3, 4) s, substr('abc', 0, 2) t, substr('abc', 5) u from dual", {}, "vent|ab|<null>"},
         {"LIKE is case-sensitive", "select count(*) from kevra.kevra_session where name like '*BDE*%'", {}, "3"},
-        {"ROWID", "select rowid, nome from kevra_mat.almoxarifado a where codigo_almoxarifado = 1", {}, "1|Câmara Fria"},
+        // ROWID is opaque: SQLite's row number, PostgreSQL's row position
+        {"ROWID", "select rowid, nome from kevra_mat.almoxarifado a where codigo_almoxarifado = 1", {}, "1|Câmara Fria", "(0,1)|Câmara Fria"},
         {"schema-qualified names in any case", "select NOME from Kevra_Mat.Almoxarifado where Codigo_Almoxarifado = 1", {}, "Câmara Fria"},
         {"package function with arguments", "select kevra.pkg_erro.mensagem_erro(:1) mensagem from dual", {{"1", QStringLiteral("ORA-00001: chave")}}, "Erro: chave"},
         {"package function without parentheses", "select KEVRA.PKG_KEVRA.Get_Empresa EMPRESA from dual", {}, "<null>"},
@@ -60,11 +64,16 @@ TEST_F(GatewayCases, OracleConstructsGiveOracleResults)
         {"GROUP BY with HAVING and JOIN", "select a.nome, count(*) n from kevra_pcp.inventario i join kevra_mat.almoxarifado a on a.codigo_almoxarifado = i.codigo_almoxarifado group by a.nome having count(*) > 1", {}, "Câmara Fria|2"},
         {"TO_CHAR and TO_DATE", "select to_char(data, 'DD/MM/YYYY HH24:MI') a, to_date('01/02/2024', 'DD/MM/YYYY') b from kevra_pcp.inventario where id_inventario = 11", {}, "25/03/2023 06:00|2024-02-01 00:00:00"},
         {"empty text is NULL", "select nvl('', 'vazio') from dual", {}, "vazio"},
+        {"SUBSTR from the end and with computed positions", "select substr('Inventário', -3) a, substr('abc', 2 - 1, 1 + 1) b from dual", {}, "rio|ab"},
+        {"GREATEST and LEAST are NULL with a NULL", "select greatest(1, null) a, least(2, 1) b, greatest('b', 'a') c from dual", {}, "<null>|1|b"},
+        {"INITCAP, TRIM, LTRIM, NVL2, CONCAT", "select initcap('câmara fria') a, trim('  x  ') b, ltrim('xxy', 'x') c, nvl2(null, 1, 2) d, concat('a', null) e from dual", {}, "Câmara Fria|x|y|2|a"},
+        {"date arithmetic in days and fractions", "select trunc(data) + 1.25 a, trunc(data_fim_contagem) - trunc(data) b, data - 0.5 c from kevra_pcp.inventario where id_inventario = 10", {}, "2023-03-16 06:00:00|1|2023-03-14 12:00:00"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         try {
-            EXPECT_EQ(firstRow(QString::fromUtf8(c.sql), c.binds).join(QLatin1Char('|')), QString::fromUtf8(c.row));
+            const char *row = m_server == Server::PostgreSQL && c.pgRow ? c.pgRow : c.row;
+            EXPECT_EQ(firstRow(QString::fromUtf8(c.sql), c.binds).join(QLatin1Char('|')), QString::fromUtf8(row));
         } catch (const std::exception &e) {
             ADD_FAILURE() << e.what() << "\n"
                           << db::translate(m_handle, QString::fromUtf8(c.sql)).toStdString();
@@ -72,7 +81,7 @@ TEST_F(GatewayCases, OracleConstructsGiveOracleResults)
     }
 }
 
-TEST_F(GatewayCases, ResultColumnsCarryOracleNamesAndTypes)
+TEST_P(GatewayCases, ResultColumnsCarryOracleNamesAndTypes)
 {
     struct Expect
     {
@@ -110,12 +119,13 @@ TEST_F(GatewayCases, ResultColumnsCarryOracleNamesAndTypes)
     }
 }
 
-TEST_F(GatewayCases, ErrorsReadLikeOracleAndHideTheStatement)
+TEST_P(GatewayCases, ErrorsReadLikeOracleAndHideTheStatement)
 {
     struct Expect
     {
         const char *sql;
         const char *message;
+        const char *pgMessage = nullptr; // the constraint's name on PostgreSQL
     };
     const Expect expects[] = {
         {"select 'segredo' from nao_existe", "ORA-00942: table or view does not exist"},
@@ -131,7 +141,8 @@ TEST_F(GatewayCases, ErrorsReadLikeOracleAndHideTheStatement)
         {"select kevra.pkg_erro.mensagem_erro('FALHA segredo') from dual", "ORA-20001: Mensagem indisponível"},
         {"select codigo_almoxarifado from kevra_pcp.inventario i, kevra_mat.almoxarifado a", "ORA-00918: column ambiguously defined"},
         {"select to_date('segredo', 'DD/MM/YYYY') from dual", "ORA-01861: literal does not match format string"},
-        {"insert into kevra_mat.almoxarifado (codigo_almoxarifado, nome) values (1, 'segredo')", "ORA-00001: unique constraint (KEVRA_MAT__ALMOXARIFADO.CODIGO_ALMOXARIFADO) violated"},
+        {"insert into kevra_mat.almoxarifado (codigo_almoxarifado, nome) values (1, 'segredo')", "ORA-00001: unique constraint (KEVRA_MAT__ALMOXARIFADO.CODIGO_ALMOXARIFADO) violated",
+         "ORA-00001: unique constraint (KEVRA_MAT.ALMOXARIFADO_PKEY) violated"},
     };
     for (const Expect &e : expects) {
         SCOPED_TRACE(e.sql);
@@ -139,16 +150,16 @@ TEST_F(GatewayCases, ErrorsReadLikeOracleAndHideTheStatement)
             db::execute(m_handle, QString::fromUtf8(e.sql), {{QStringLiteral("x"), QStringLiteral("segredo")}});
             ADD_FAILURE() << "no error";
         } catch (const db::DatabaseError &error) {
-            EXPECT_EQ(error.message(), QString::fromUtf8(e.message));
+            EXPECT_EQ(error.message(), QString::fromUtf8(m_server == Server::PostgreSQL && e.pgMessage ? e.pgMessage : e.message));
             EXPECT_FALSE(error.message().mid(4).contains(QLatin1String("segredo")) && !QByteArray(e.message).contains("segredo"));
             EXPECT_GT(error.oraCode(), 0);
         }
     }
 }
 
-TEST_F(GatewayCases, SysdateFollowsTheServerClockInWholeSeconds)
+TEST_P(GatewayCases, SysdateFollowsTheServerClockInWholeSeconds)
 {
-    db::setServerClockOffset(m_handle, 3.25);
+    setClockOffset(3.25);
     const db::ResultSet result = db::execute(m_handle, QStringLiteral("SELECT SYSDATE \"Data\", SYSDATE - 1 ontem FROM DUAL"));
     const double server = result.rows.at(0).at(0).toDouble();
     EXPECT_NEAR(server, core::now() + 3.25, 5.0 / 86400);
@@ -157,7 +168,7 @@ TEST_F(GatewayCases, SysdateFollowsTheServerClockInWholeSeconds)
     EXPECT_DOUBLE_EQ(result.rows.at(0).at(1).toDouble(), server - 1);
 }
 
-TEST_F(GatewayCases, ParameterNamesIgnoreLiteralsCommentsAndRepeats)
+TEST_P(GatewayCases, ParameterNamesIgnoreLiteralsCommentsAndRepeats)
 {
     EXPECT_EQ(db::parameterNames(QStringLiteral("select ':a', \":b\" /* :c */ from t -- :d\nwhere x = :Id and y = :ID or z = :1 and w = :id_2")),
               (QStringList {QStringLiteral("Id"), QStringLiteral("1"), QStringLiteral("id_2")}));
@@ -165,7 +176,7 @@ TEST_F(GatewayCases, ParameterNamesIgnoreLiteralsCommentsAndRepeats)
     EXPECT_EQ(firstRow(QStringLiteral("select :v + :V from dual"), {{QStringLiteral("v"), 2.0}}).join(QLatin1Char('|')), QStringLiteral("4"));
 }
 
-TEST_F(GatewayCases, AnonymousBlocksCallProceduresAndRunDml)
+TEST_P(GatewayCases, AnonymousBlocksCallProceduresAndRunDml)
 {
     db::execute(m_handle, QStringLiteral("BEGIN KEVRA.SET_NLS_PARAMETERS; END;"));
     db::execute(m_handle, QStringLiteral("BEGIN KEVRA.PKG_KEVRA.SET_EMPRESA(:empresa); END;"), {{QStringLiteral("EMPRESA"), 7.0}});
@@ -192,7 +203,7 @@ TEST_F(GatewayCases, AnonymousBlocksCallProceduresAndRunDml)
     }
 }
 
-TEST_F(GatewayCases, DmlWithSchemaNamesAndBinds)
+TEST_P(GatewayCases, DmlWithSchemaNamesAndBinds)
 {
     const db::ResultSet inserted = db::execute(m_handle, QStringLiteral("insert into kevra.kevra_session (name, c_value, n_value) values (:n, :v, 9)"),
                                                {{QStringLiteral("n"), QStringLiteral("*BDE*X")}, {QStringLiteral("v"), QString()}});
@@ -205,8 +216,10 @@ TEST_F(GatewayCases, DmlWithSchemaNamesAndBinds)
     EXPECT_EQ(firstRow(QStringLiteral("select name from kevra.kevra_session")).join(QString()), QStringLiteral("*bde*OUTRO"));
 }
 
-TEST_F(GatewayCases, FunctionsAreInlinedNotCalledPerRow)
+TEST_P(GatewayCases, FunctionsAreInlinedNotCalledPerRow)
 {
+    if (m_server != Server::SQLite)
+        GTEST_SKIP() << "PostgreSQL runs the routines itself";
     const QString sqlite = db::translate(m_handle, QStringLiteral(
                                                        "select nvl(trunc(i.data_base_estoque)+ 0.99998, 1), decode(i.situacao, 0, 'P'), i.codigo_almoxarifado || ' - ' || a.nome "
                                                        "from table(kevra_pcp.pkg_inventario.saldo(:id, 0)) ppl, kevra_pcp.inventario i, kevra_mat.almoxarifado a "
@@ -246,7 +259,7 @@ QString nested(const char *shape, int n)
     return QString();
 }
 
-TEST_F(GatewayCases, DeepNestingIsAnErrorNotACrash)
+TEST_P(GatewayCases, DeepNestingIsAnErrorNotACrash)
 {
     struct Depth
     {
@@ -283,6 +296,8 @@ TEST_F(GatewayCases, DeepNestingIsAnErrorNotACrash)
     };
     for (const Depth &d : depths) {
         SCOPED_TRACE(std::string(d.shape) + " " + std::to_string(d.depth));
+        if (m_server == Server::PostgreSQL && !d.runs && d.depth <= 100 && !QByteArray(d.shape).contains("subqueries") && !QByteArray(d.shape).contains("derived"))
+            continue; // SQLite's own parser limit
         const QString sql = nested(d.shape, d.depth);
         ASSERT_FALSE(sql.isEmpty());
         try {
@@ -303,8 +318,10 @@ TEST_F(GatewayCases, DeepNestingIsAnErrorNotACrash)
     EXPECT_EQ(firstRow(QStringLiteral("select count(*) from kevra_fis.empresa")).join(QString()), QStringLiteral("1"));
 }
 
-TEST_F(GatewayCases, OneCallRunsOneStatement)
+TEST_P(GatewayCases, OneCallRunsOneStatement)
 {
+    if (m_server != Server::SQLite)
+        GTEST_SKIP() << "SQLite's statements (ATTACH, PRAGMA)";
     const QString attached = m_dir.filePath(QStringLiteral("anexo.db"));
     const QString attach = QStringLiteral(" ATTACH DATABASE '") + attached + QStringLiteral("' AS anexo");
     struct Refused
@@ -364,7 +381,7 @@ TEST_F(GatewayCases, OneCallRunsOneStatement)
     EXPECT_EQ(firstRow(QStringLiteral("select count(*) from nova3 where a is null")).join(QString()), QStringLiteral("0"));
 }
 
-TEST_F(GatewayCases, TextThatIsNotANumberIsAnInvalidNumber)
+TEST_P(GatewayCases, TextThatIsNotANumberIsAnInvalidNumber)
 {
     struct Number
     {
@@ -441,6 +458,8 @@ TEST_F(GatewayCases, TextThatIsNotANumberIsAnInvalidNumber)
     }
 
     // numbers meeting numbers are left as they are: no conversion per row
+    if (m_server != Server::SQLite)
+        return;
     const QString sqlite = db::translate(m_handle, QStringLiteral(
                                                        "select sum(situacao), avg(codigo_almoxarifado + 1), - situacao from kevra_pcp.inventario "
                                                        "where id_inventario = 10 and situacao in (0, 1) and data > data_base_estoque + 1 and situacao between 0 and 2"));

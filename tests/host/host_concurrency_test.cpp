@@ -1,13 +1,18 @@
 // The built kevra-host under a concurrent writer and a module that fails to
-// load: every printed report agrees with itself while reads are being
-// written, the writer is never turned away, and the session rows the host
-// leaves for the module never outlive its connection.
+// load, on a host database file and on the PostgreSQL server: two prints
+// and one run of the module at a time, each in its own session, while a
+// scanner inserts reads; every printed report agrees with itself, the
+// writer is never turned away nor kept waiting, and the session rows the
+// host leaves for the module never outlive its connection.
 
+#include "LoadedModule.h"
 #include "host_fixture.h"
 #include "hostprogram.h"
 
+#include "command.h"
 #include "host/hostdatabase.h"
 #include "host/modulehost.h"
+#include "host/pgconnection.h"
 #include "host/sqlitefile.h"
 
 #include "core/errors.h"
@@ -15,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -25,6 +31,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 using namespace hosttest;
@@ -69,36 +76,160 @@ ReportFigures figuresOf(const QString &text)
     return figures;
 }
 
-class HostConcurrency : public ::testing::Test
+// The scanner of the plant: reads of one box, each insert its own
+// transaction on its own connection.
+class Scanner
+{
+public:
+    virtual ~Scanner() = default;
+    // Copies the read readId as a new read.
+    virtual void insert(qint64 readId) = 0;
+};
+
+// The 'M' read of kBox in inventory 1, as a query of the target's own SQL.
+const char kFindRead[] = "SELECT ic.ID_INVENTARIO_CONTAGEM FROM %1INVENTARIO_CONTAGEM ic"
+                         " JOIN %1LOTE_ENTRADA l ON l.ID_LOTE_ENTRADA = ic.ID_LOTE_ENTRADA"
+                         " JOIN %1INVENTARIO_PRODUTO ip ON ip.ID_INVENTARIO_PRODUTO = ic.ID_INVENTARIO_PRODUTO"
+                         " WHERE l.NUMERO_CAIXA = 2601000102 AND ip.ID_INVENTARIO = 1 AND ic.LEITURA = 'M'";
+const char kCopyRead[] = "INSERT INTO %1INVENTARIO_CONTAGEM (ID_INVENTARIO_CONTAGEM, ID_INVENTARIO_PRODUTO,"
+                         " ID_LOTE_ENTRADA, LEITURA, DATA_LEITURA, USUARIO)"
+                         " SELECT (SELECT max(ID_INVENTARIO_CONTAGEM) + 1 FROM %1INVENTARIO_CONTAGEM),"
+                         " ID_INVENTARIO_PRODUTO, ID_LOTE_ENTRADA, LEITURA, DATA_LEITURA, USUARIO"
+                         " FROM %1INVENTARIO_CONTAGEM WHERE ID_INVENTARIO_CONTAGEM = %2";
+
+class SqliteScanner : public Scanner
+{
+public:
+    explicit SqliteScanner(const QString &path)
+        : m_file(path)
+        , m_insert(m_file, QString::fromLatin1(kCopyRead).arg(QStringLiteral("KEVRA_PCP__"), QStringLiteral("?")))
+    {
+    }
+    static qint64 findRead(const QString &path)
+    {
+        host::SqliteFile file(path);
+        host::SqliteFile::Statement find(file, QString::fromLatin1(kFindRead).arg(QStringLiteral("KEVRA_PCP__")));
+        return find.step() ? find.columnInt(0) : 0;
+    }
+    void insert(qint64 readId) override { m_insert.run({readId}); }
+
+private:
+    host::SqliteFile m_file;
+    host::SqliteFile::Statement m_insert;
+};
+
+class PgScanner : public Scanner
+{
+public:
+    explicit PgScanner(const QString &uri)
+        : m_server(uri)
+    {
+    }
+    static qint64 findRead(const QString &uri)
+    {
+        host::PgConnection server(uri);
+        return server.value(QString::fromLatin1(kFindRead).arg(QStringLiteral("kevra_pcp."))).toLongLong();
+    }
+    void insert(qint64 readId) override
+    {
+        m_server.exec(QString::fromLatin1(kCopyRead).arg(QStringLiteral("kevra_pcp.")).arg(readId));
+    }
+
+private:
+    host::PgConnection m_server;
+};
+
+class HostConcurrency : public ::testing::TestWithParam<Target>
 {
 protected:
+    // The run command runs in this process, in the host's own application.
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char program[] = "host_concurrency_test";
+        static char *argv[] = {program, nullptr};
+        s_application = new QApplication(argc, argv);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_application;
+        s_application = nullptr;
+    }
+
     void SetUp() override
     {
+        if (!targetAvailable(GetParam()))
+            GTEST_SKIP() << "no PostgreSQL server (scripts/with-pg-cluster sets KEVRA_TEST_PG_URI)";
         ASSERT_TRUE(dir.isValid());
-        database = dir.filePath(QStringLiteral("demo.db"));
-        const HostRun created = runHost({QStringLiteral("init-db"), database, QStringLiteral("--demo")});
+        settings = dir.filePath(QStringLiteral("kevra.ini"));
+        {
+            QFile file(settings);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(QStringLiteral("[Conexao]\nUSER NAME=%1\nPASSWORD=%2\nDEFAULT COMPANY=1\n[Papel]\nKEVRA_USER=%3\n")
+                           .arg(fixtureLoginName(GetParam()), randomPassword(14), randomPassword())
+                           .toUtf8());
+            file.close();
+            ASSERT_TRUE(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        }
+        if (GetParam() == Target::PostgreSql) {
+            server = std::make_unique<testenv::PgScratchDatabase>();
+            database = server->uri();
+        } else {
+            database = dir.filePath(QStringLiteral("demo.db"));
+        }
+        const HostRun created = runHost({QStringLiteral("init-db"), database, QStringLiteral("--demo"), QStringLiteral("--settings"), settings});
         ASSERT_EQ(created.status, 0) << created.err.toStdString();
     }
 
     HostRun print(const QString &pdf)
     {
-        return runHost({QStringLiteral("print"), database, QStringLiteral("--inventario"), QStringLiteral("1"),
-                        QStringLiteral("--detalhes"), QStringLiteral("--pdf"), pdf});
+        return runHost({QStringLiteral("print"), database, QStringLiteral("--settings"), settings, QStringLiteral("--inventario"),
+                        QStringLiteral("1"), QStringLiteral("--detalhes"), QStringLiteral("--pdf"), pdf});
+    }
+
+    // kevra-host run in this process: the module's screen opens in its own
+    // session and the user closes it.
+    int runModule()
+    {
+        const host::Command *command = host::CommandRegistry::instance().find(QStringLiteral("run"));
+        EXPECT_NE(command, nullptr);
+        ModalWatcher watcher;
+        try {
+            const int status = command->run(
+                {database, QStringLiteral("--settings"), settings, QStringLiteral("--module"), LoadedModule::libraryPath()});
+            EXPECT_EQ(watcher.names(), QStringList {QStringLiteral("F_RSumarioInventarioFisico")});
+            return status;
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << "run: " << e.what();
+            return -1;
+        }
     }
 
     int sessionRows()
     {
-        const HostRun rows = runHost({QStringLiteral("sql"), database,
+        const HostRun rows = runHost({QStringLiteral("sql"), database, QStringLiteral("--settings"), settings,
                                       QStringLiteral("select count(*) n from kevra.kevra_session")});
         EXPECT_EQ(rows.status, 0) << rows.err.toStdString();
         return rows.out.split(u'\n', Qt::SkipEmptyParts).value(1, QStringLiteral("-1")).toInt();
     }
 
+    std::unique_ptr<Scanner> scanner()
+    {
+        if (GetParam() == Target::PostgreSql)
+            return std::make_unique<PgScanner>(database);
+        return std::make_unique<SqliteScanner>(database);
+    }
+
+    static QApplication *s_application;
     QTemporaryDir dir;
+    QString settings;
+    std::unique_ptr<testenv::PgScratchDatabase> server;
     QString database;
 };
 
-TEST_F(HostConcurrency, EveryReportAgreesWithItselfWhileReadsAreWritten)
+QApplication *HostConcurrency::s_application = nullptr;
+
+TEST_P(HostConcurrency, EveryReportAgreesWithItselfWhileReadsAreWritten)
 {
     // The report before anyone writes: how the box's lines relate to the
     // product's read count.
@@ -110,65 +241,63 @@ TEST_F(HostConcurrency, EveryReportAgreesWithItselfWhileReadsAreWritten)
     ASSERT_GT(base.boxLines, 0);
     const int offset = base.summaryReads - base.boxLines;
 
-    // A reader of the plant goes on reading the box, each read its own
+    // A scanner of the plant goes on reading the box, each read its own
     // transaction on its own connection.
-    qint64 readId = 0;
-    {
-        host::SqliteFile file(database);
-        host::SqliteFile::Statement find(file, QStringLiteral(
-                                                   "SELECT ic.ID_INVENTARIO_CONTAGEM FROM KEVRA_PCP__INVENTARIO_CONTAGEM ic"
-                                                   " JOIN KEVRA_PCP__LOTE_ENTRADA l ON l.ID_LOTE_ENTRADA = ic.ID_LOTE_ENTRADA"
-                                                   " JOIN KEVRA_PCP__INVENTARIO_PRODUTO ip ON ip.ID_INVENTARIO_PRODUTO = ic.ID_INVENTARIO_PRODUTO"
-                                                   " WHERE l.NUMERO_CAIXA = 2601000102 AND ip.ID_INVENTARIO = 1 AND ic.LEITURA = 'M'"));
-        ASSERT_TRUE(find.step());
-        readId = find.columnInt(0);
-    }
+    const qint64 readId = GetParam() == Target::PostgreSql ? PgScanner::findRead(database) : SqliteScanner::findRead(database);
+    ASSERT_GT(readId, 0);
     std::atomic<bool> stop {false};
     std::atomic<int> inserted {0};
     std::atomic<int> failures {0};
     std::atomic<qint64> longestWaitUs {0};
     QString firstFailure;
-    std::thread writer([&] {
-        try {
-            host::SqliteFile file(database);
-            host::SqliteFile::Statement insert(file, QStringLiteral(
-                                                         "INSERT INTO KEVRA_PCP__INVENTARIO_CONTAGEM (ID_INVENTARIO_CONTAGEM, ID_INVENTARIO_PRODUTO,"
-                                                         " ID_LOTE_ENTRADA, LEITURA, DATA_LEITURA, USUARIO)"
-                                                         " SELECT (SELECT max(ID_INVENTARIO_CONTAGEM) + 1 FROM KEVRA_PCP__INVENTARIO_CONTAGEM),"
-                                                         " ID_INVENTARIO_PRODUTO, ID_LOTE_ENTRADA, LEITURA, DATA_LEITURA, USUARIO"
-                                                         " FROM KEVRA_PCP__INVENTARIO_CONTAGEM WHERE ID_INVENTARIO_CONTAGEM = ?"));
-            while (!stop) {
-                QElapsedTimer timer;
-                timer.start();
-                try {
-                    insert.run({readId});
-                    ++inserted;
-                } catch (const core::Exception &e) {
-                    if (failures++ == 0)
-                        firstFailure = e.message();
-                }
-                longestWaitUs = std::max<qint64>(longestWaitUs, timer.nsecsElapsed() / 1000);
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::thread writer([&, reader = scanner()] {
+        while (!stop) {
+            QElapsedTimer timer;
+            timer.start();
+            try {
+                reader->insert(readId);
+                ++inserted;
+            } catch (const core::Exception &e) {
+                if (failures++ == 0)
+                    firstFailure = e.message();
             }
-        } catch (const std::exception &e) {
-            ++failures;
-            firstFailure = QString::fromUtf8(e.what());
+            longestWaitUs = std::max<qint64>(longestWaitUs, timer.nsecsElapsed() / 1000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
 
-    constexpr int kReports = 4;
+    // Rounds of two prints at once, each its own process and session; in
+    // the first, a run of the module in this process meanwhile (the module
+    // is loaded once per process, as the host does).
+    constexpr int kRounds = 2;
+    constexpr int kReports = 2 * kRounds;
     QList<ReportFigures> reports;
-    for (int i = 0; i < kReports; ++i) {
-        const QString pdf = dir.filePath(QStringLiteral("relatorio-%1.pdf").arg(i));
-        const HostRun printed = print(pdf);
-        EXPECT_EQ(printed.status, 0) << printed.err.toStdString();
-        reports << figuresOf(pdfText(pdf));
+    int runs = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        HostRun printed[2];
+        QString pdfs[2];
+        std::thread printers[2];
+        for (int i = 0; i < 2; ++i) {
+            pdfs[i] = dir.filePath(QStringLiteral("relatorio-%1-%2.pdf").arg(round).arg(i));
+            printers[i] = std::thread([&, i] { printed[i] = print(pdfs[i]); });
+        }
+        if (round == 0) {
+            EXPECT_EQ(runModule(), 0);
+            ++runs;
+        }
+        for (int i = 0; i < 2; ++i) {
+            printers[i].join();
+            EXPECT_EQ(printed[i].status, 0) << printed[i].err.toStdString();
+            reports << figuresOf(pdfText(pdfs[i]));
+        }
     }
     stop = true;
     writer.join();
 
     EXPECT_EQ(failures.load(), 0) << firstFailure.toStdString();
     EXPECT_GT(inserted.load(), 0);
+    // Nobody waits for a report: a wait of seconds would be a lock.
+    EXPECT_LT(longestWaitUs.load(), 5 * 1000 * 1000);
     int grown = 0;
     for (int i = 0; i < reports.size(); ++i) {
         SCOPED_TRACE(i);
@@ -179,25 +308,41 @@ TEST_F(HostConcurrency, EveryReportAgreesWithItselfWhileReadsAreWritten)
             ++grown;
     }
     EXPECT_GT(grown, 0); // the reports did see the writer's reads
+    // No session left rows behind, in its own table or in the shared one.
+    EXPECT_EQ(sessionRows(), 0);
+    if (server) {
+        host::PgConnection admin(database);
+        EXPECT_EQ(admin.value(QStringLiteral("SELECT count(*) FROM kevra.kevra_session")), QStringLiteral("0"));
+    }
     RecordProperty("reports", kReports);
+    RecordProperty("runs", runs);
     RecordProperty("reads_inserted", inserted.load());
     RecordProperty("longest_insert_us", int(longestWaitUs.load()));
-    std::printf("%d reports printed, %d reads inserted, longest insert %.1f ms, last report %d reads\n", kReports,
-                inserted.load(), double(longestWaitUs.load()) / 1000.0, reports.last().summaryReads);
+    std::printf("%s: %d reports printed, %d module runs, %d reads inserted, longest insert %.1f ms, last report %d reads\n",
+                GetParam() == Target::PostgreSql ? "PostgreSQL" : "SQLite", kReports, runs, inserted.load(),
+                double(longestWaitUs.load()) / 1000.0, reports.last().summaryReads);
 }
 
-TEST_F(HostConcurrency, AModuleThatFailsToLoadLeavesNoSessionRows)
+TEST_P(HostConcurrency, AModuleThatFailsToLoadLeavesNoSessionRows)
 {
-    const HostRun run = runHost({QStringLiteral("run"), database, QStringLiteral("--module"),
+    const HostRun run = runHost({QStringLiteral("run"), database, QStringLiteral("--settings"), settings, QStringLiteral("--module"),
                                  dir.filePath(QStringLiteral("nao-existe.so"))});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("Não foi possível carregar o módulo"))) << run.err.toStdString();
     EXPECT_EQ(sessionRows(), 0);
 }
 
-TEST(HostSessionRows, AreTheConnectionsOwnAndGoWhenTheModuleFailsToLoad)
+INSTANTIATE_TEST_SUITE_P(BothServers, HostConcurrency, ::testing::ValuesIn(kTargets), targetName);
+
+class HostSessionRows : public ::testing::TestWithParam<Target>
 {
-    const std::unique_ptr<FixtureDatabase> fixture = createFixtureDatabase(false);
+};
+
+TEST_P(HostSessionRows, AreTheConnectionsOwnAndGoWhenTheModuleFailsToLoad)
+{
+    if (!targetAvailable(GetParam()))
+        GTEST_SKIP() << "no PostgreSQL server (scripts/with-pg-cluster sets KEVRA_TEST_PG_URI)";
+    const std::unique_ptr<FixtureDatabase> fixture = createFixtureDatabase(false, GetParam());
     db::Session session(QStringLiteral("Hosts"));
     db::Handle first = host::openHostSession(session, fixture->path, fixture->login, fixture->rolePassword, 1);
     db::Handle second = host::openHostSession(session, fixture->path, fixture->login, fixture->rolePassword, 1);
@@ -214,6 +359,8 @@ TEST(HostSessionRows, AreTheConnectionsOwnAndGoWhenTheModuleFailsToLoad)
     session.closeHandle(first);
     session.closeHandle(second);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothServers, HostSessionRows, ::testing::ValuesIn(kTargets), targetName);
 
 TEST(HostJournal, HostDatabasesKeepAWriteAheadLogSoReadersNeverBlockWriters)
 {

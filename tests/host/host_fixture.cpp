@@ -2,11 +2,16 @@
 
 #include "host/hostdata.h"
 #include "host/hostdatabase.h"
+#include "host/pgconnection.h"
 #include "host/sqlitefile.h"
 
 #include "db/catalog.h"
 
 #include <QRandomGenerator>
+
+#include <unistd.h>
+
+#include <atomic>
 
 namespace hosttest {
 
@@ -44,10 +49,8 @@ namespace {
 // Inventory 13: warehouse 99, which does not exist. ip 131 PICANHA.
 // Inventory 14: warehouse 2, pending, neither base date nor count dates:
 //   the balance is taken at the server clock. ip 141 PICANHA.
-void loadRows(host::SqliteFile &file)
+void loadRows(host::HostDataWriter &w)
 {
-    file.begin();
-    host::HostDataWriter w(file);
     w.add(host::Empresa {1, QStringLiteral("Frigorífico Teste São João Ltda."), QString(), QString(), QString(), QString()});
     w.add(host::Empresa {2, QStringLiteral("açougue central"), QString(), QString(), QString(), QString()});
     w.addAlmoxarifado(1, QStringLiteral("CÂMARA 01"));
@@ -146,25 +149,61 @@ void loadRows(host::SqliteFile &file)
     // Inventory 14 (no dates): b8 is in stock in warehouse 2 at the server
     // clock, and its 'M' read cannot count.
     read(141, 8, "M");
+}
 
-    file.commit();
+template<typename Target>
+void loadRowsInto(Target &target)
+{
+    target.begin();
+    host::HostDataWriter writer(target);
+    loadRows(writer);
+    writer.finish();
+    target.commit();
 }
 
 } // namespace
 
-std::unique_ptr<FixtureDatabase> createFixtureDatabase(bool withRows)
+std::string targetName(const ::testing::TestParamInfo<Target> &info)
+{
+    return info.param == Target::Sqlite ? "SQLite" : "PostgreSQL";
+}
+
+bool targetAvailable(Target target)
+{
+    return target == Target::Sqlite || testenv::PgScratchDatabase::available();
+}
+
+QString fixtureLoginName(Target target)
+{
+    static std::atomic<int> counter {0};
+    if (target == Target::Sqlite)
+        return QStringLiteral("ESTOQUE");
+    return QStringLiteral("ESTOQUE_%1_%2").arg(::getpid()).arg(++counter);
+}
+
+std::unique_ptr<FixtureDatabase> createFixtureDatabase(bool withRows, Target target)
 {
     auto fixture = std::make_unique<FixtureDatabase>();
-    fixture->path = fixture->dir.filePath(QStringLiteral("host.db"));
-    fixture->login = host::Login {QStringLiteral("ESTOQUE"), randomPassword(16)};
+    if (target == Target::PostgreSql) {
+        fixture->server = std::make_unique<testenv::PgScratchDatabase>();
+        fixture->path = fixture->server->uri();
+    } else {
+        fixture->path = fixture->dir.filePath(QStringLiteral("host.db"));
+    }
+    fixture->login = host::Login {fixtureLoginName(target), randomPassword(16)};
     fixture->rolePassword = randomPassword();
     host::createHostDatabase(fixture->path, host::HostDatabaseSetup {fixture->login, fixture->rolePassword, db::HashCost::Minimal});
-    if (withRows) {
+    if (withRows && target == Target::PostgreSql) {
+        host::PgConnection server(fixture->path);
+        loadRowsInto(server);
+    } else if (withRows) {
         host::SqliteFile file(fixture->path);
-        loadRows(file);
+        loadRowsInto(file);
     }
     db::Session session(QStringLiteral("FixtureClock"));
-    db::Handle handle = session.openHandle(fixture->path, host::loginParams(fixture->login));
+    // On the server as its administrator (the URI's own user), who owns the
+    // gateway's settings.
+    db::Handle handle = session.openHandle(fixture->path, target == Target::PostgreSql ? QStringList() : host::loginParams(fixture->login));
     db::setServerClockOffset(handle, fixtureServerClock() - core::now());
     session.closeHandle(handle);
     return fixture;

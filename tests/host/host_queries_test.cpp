@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <optional>
 
@@ -16,30 +17,53 @@ using namespace hosttest;
 
 namespace {
 
-class ReportQueries : public ::testing::Test
+// The same statements and figures on a host database file and on a host
+// database of the PostgreSQL server; each target's plant is made once, by
+// the first test that needs it.
+class ReportQueries : public ::testing::TestWithParam<Target>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_database = createFixtureDatabase().release();
-        s_connection = new Connection(*s_database);
-    }
     static void TearDownTestSuite()
     {
-        delete s_connection;
-        delete s_database;
-        s_connection = nullptr;
-        s_database = nullptr;
+        for (Prepared &p : s_prepared) {
+            p.connection.reset();
+            p.database.reset();
+        }
     }
 
-    static Connection &connection() { return *s_connection; }
+    void SetUp() override
+    {
+        if (!targetAvailable(GetParam()))
+            GTEST_SKIP() << "no PostgreSQL server (scripts/with-pg-cluster sets KEVRA_TEST_PG_URI)";
+        Prepared &p = s_prepared[size_t(GetParam())];
+        if (!p.database && p.failure.empty()) {
+            try {
+                p.database = createFixtureDatabase(true, GetParam());
+                p.connection = std::make_unique<Connection>(*p.database);
+            } catch (const std::exception &e) {
+                p.failure = e.what();
+            }
+        }
+        ASSERT_TRUE(p.failure.empty()) << p.failure;
+        m_prepared = &p;
+    }
 
-    static FixtureDatabase *s_database;
-    static Connection *s_connection;
+    Connection &connection() { return *m_prepared->connection; }
+    // The login's name as USER gives it.
+    QString user() const { return m_prepared->database->login.userName.toUpper(); }
+
+private:
+    struct Prepared
+    {
+        std::unique_ptr<FixtureDatabase> database;
+        std::unique_ptr<Connection> connection;
+        std::string failure;
+    };
+    static std::array<Prepared, 2> s_prepared;
+    Prepared *m_prepared = nullptr;
 };
 
-FixtureDatabase *ReportQueries::s_database = nullptr;
-Connection *ReportQueries::s_connection = nullptr;
+std::array<ReportQueries::Prepared, 2> ReportQueries::s_prepared;
 
 // One summary line; nullopt for an empty cell.
 struct Line
@@ -110,7 +134,7 @@ const QString kCostela = QStringLiteral("COSTELA SUINA CONGELADA");
 
 } // namespace
 
-TEST_F(ReportQueries, SummaryWithBaseDateAppliesTheReadingRule)
+TEST_P(ReportQueries, SummaryWithBaseDateAppliesTheReadingRule)
 {
     auto q = connection().open(qRelatorio(), QStringLiteral("ID_INVENTARIO"), 10);
     // PICANHA: in stock b1 b2 b5 b6 b9 = 95 kg; read b1 twice, b2 (23:59:58),
@@ -128,7 +152,7 @@ TEST_F(ReportQueries, SummaryWithBaseDateAppliesTheReadingRule)
                            });
 }
 
-TEST_F(ReportQueries, SummaryHeaderColumns)
+TEST_P(ReportQueries, SummaryHeaderColumns)
 {
     auto q = connection().open(qRelatorio(), QStringLiteral("id_inventario"), 10);
     ASSERT_FALSE(q->isEmpty());
@@ -138,7 +162,7 @@ TEST_F(ReportQueries, SummaryHeaderColumns)
         "SALDO_ANTERIOR_UN", "CONTAGEM_KG", "CONTAGEM_UN", "DIVERGENCIA_KG", "DIVERGENCIA_UN",
         "DATA_SALDO_ANTERIOR", "DATA_BASE_ESTOQUE"};
     EXPECT_EQ(q->fieldNames(), expectedColumns);
-    EXPECT_EQ(q->fieldByName("USUARIO").asString(), QStringLiteral("ESTOQUE"));
+    EXPECT_EQ(q->fieldByName("USUARIO").asString(), user());
     EXPECT_EQ(q->fieldByName("ID_INVENTARIO").asFloat(), 10);
     EXPECT_EQ(q->fieldByName("DATA").dataType(), db::FieldType::DateTime);
     EXPECT_EQ(q->fieldByName("DATA").asDateTime(), core::encodeDate(2026, 3, 10));
@@ -155,7 +179,7 @@ TEST_F(ReportQueries, SummaryHeaderColumns)
     EXPECT_EQ(q->fieldByName("DATA_BASE_ESTOQUE").asDateTime(), core::encodeDateTime(2026, 3, 10, 14, 0, 0));
 }
 
-TEST_F(ReportQueries, SummaryWithoutBaseDateCutsAtTheDayBeforeTheCountsEnd)
+TEST_P(ReportQueries, SummaryWithoutBaseDateCutsAtTheDayBeforeTheCountsEnd)
 {
     auto q = connection().open(qRelatorio(), QStringLiteral("ID_INVENTARIO"), 11);
     // b20 (20/04 23:59:59) counts, b21 (21/04 00:00) does not, b22 'A' never
@@ -167,7 +191,7 @@ TEST_F(ReportQueries, SummaryWithoutBaseDateCutsAtTheDayBeforeTheCountsEnd)
     EXPECT_EQ(q->fieldByName("DATA_SALDO_ANTERIOR").asDateTime(), core::encodeDateTime(2026, 4, 21, 15, 0, 0));
 }
 
-TEST_F(ReportQueries, SummaryOfOtherInventories)
+TEST_P(ReportQueries, SummaryOfOtherInventories)
 {
     {
         SCOPED_TRACE("situation 3: no situation text");
@@ -197,7 +221,7 @@ TEST_F(ReportQueries, SummaryOfOtherInventories)
     }
 }
 
-TEST_F(ReportQueries, BoxesReadPerInventoryProduct)
+TEST_P(ReportQueries, BoxesReadPerInventoryProduct)
 {
     using Box = std::pair<double, double>;
     const struct
@@ -230,7 +254,7 @@ TEST_F(ReportQueries, BoxesReadPerInventoryProduct)
     }
 }
 
-TEST_F(ReportQueries, InventoryHeader)
+TEST_P(ReportQueries, InventoryHeader)
 {
     const struct
     {
@@ -268,7 +292,7 @@ TEST_F(ReportQueries, InventoryHeader)
     }
 }
 
-TEST_F(ReportQueries, InventoryLookupListsNewestFirst)
+TEST_P(ReportQueries, InventoryLookupListsNewestFirst)
 {
     auto q = connection().query({lookupInventario()});
     q->open();
@@ -282,7 +306,7 @@ TEST_F(ReportQueries, InventoryLookupListsNewestFirst)
     EXPECT_EQ(q->field(2).asFloat(), 2);
 }
 
-TEST_F(ReportQueries, PreviousBalanceFunction)
+TEST_P(ReportQueries, PreviousBalanceFunction)
 {
     auto q = connection().query({QStringLiteral("select * from table(kevra_pcp.pkg_inventario.PPL_SALDO_ANTERIOR(:id, :ip)) ppl"),
                                  QStringLiteral(" order by ppl.id_inventario_produto")});
@@ -307,3 +331,5 @@ TEST_F(ReportQueries, PreviousBalanceFunction)
     EXPECT_EQ(q->fieldByName("PESO_ESTOQUE").asFloat(), 49.5);
     EXPECT_EQ(q->fieldByName("QUANTIDADE_ESTOQUE").asFloat(), 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothServers, ReportQueries, ::testing::ValuesIn(kTargets), targetName);

@@ -2,6 +2,7 @@
 // output helpers and the settings file underneath them.
 
 #include "host_fixture.h"
+#include "hostprogram.h"
 #include "testenv.h"
 
 #include "host/demodata.h"
@@ -16,11 +17,19 @@
 
 #include <gtest/gtest.h>
 
+#include <libpq-fe.h>
+
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <array>
+#include <memory>
+#include <vector>
 
 using namespace hosttest;
 
@@ -67,61 +76,108 @@ void writeFile(const QString &path, const QString &text, QFileDevice::Permission
 
 const QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-// One demo database for the whole suite, made with cheap password hashes
-// so that each run of the program logs in quickly.
-class SqlTool : public ::testing::Test
+// One demo database per target for the whole suite, made by the first test
+// that needs it: on a file with cheap password hashes through the library,
+// so that each run of the program logs in quickly; on the PostgreSQL server
+// by "kevra-host init-db URI --demo", as a user makes it.
+class SqlTool : public ::testing::TestWithParam<Target>
 {
 protected:
-    static void SetUpTestSuite()
+    struct Demo
     {
-        s_dir = new QTemporaryDir;
-        s_password = randomPassword(14);
-        const QString rolePassword = randomPassword();
-        s_settings = s_dir->filePath(QStringLiteral("kevra.ini"));
-        writeFile(s_settings,
-                  QStringLiteral("[Conexao]\nUSER NAME=ESTOQUE\nPASSWORD=%1\nDEFAULT COMPANY=1\n[Papel]\nKEVRA_USER=%2\n")
-                      .arg(s_password, rolePassword),
-                  kOwnerOnly);
-        s_path = s_dir->filePath(QStringLiteral("demo.db"));
-        try {
-            host::createHostDatabase(s_path, host::HostDatabaseSetup {host::Login {QStringLiteral("ESTOQUE"), s_password},
-                                                                      rolePassword, db::HashCost::Minimal});
-            host::SqliteFile file(s_path);
-            host::loadDemoData(file);
-            s_init.status = 0;
-        } catch (const std::exception &e) {
-            s_init.err = QString::fromUtf8(e.what());
-        }
-    }
+        std::unique_ptr<testenv::PgScratchDatabase> server;
+        QString location;
+        QString settings;
+        QString login;
+        QString password;
+        bool tried = false;
+        HostRun init;
+    };
+
+    static void SetUpTestSuite() { s_dir = new QTemporaryDir; }
     static void TearDownTestSuite()
     {
+        for (Demo &demo : s_demos)
+            demo = Demo();
         delete s_dir;
         s_dir = nullptr;
     }
 
-    void SetUp() override { ASSERT_EQ(s_init.status, 0) << s_init.err.toStdString(); }
-
-    static HostRun sql(const QStringList &arguments, const QByteArray &input = {})
+    void SetUp() override
     {
-        return runHost(QStringList {QStringLiteral("sql"), s_path, QStringLiteral("--settings"), s_settings} + arguments, input);
+        if (!targetAvailable(GetParam()))
+            GTEST_SKIP() << "no PostgreSQL server (scripts/with-pg-cluster sets KEVRA_TEST_PG_URI)";
+        m_demo = &s_demos[size_t(GetParam())];
+        if (!m_demo->tried) {
+            m_demo->tried = true;
+            makeDemo(GetParam(), *m_demo);
+        }
+        ASSERT_EQ(m_demo->init.status, 0) << m_demo->init.err.toStdString();
+    }
+
+    // A settings file for a login with a random role password.
+    static QString writeSettings(const QString &name, const QString &login, const QString &password)
+    {
+        const QString path = s_dir->filePath(name);
+        writeFile(path,
+                  QStringLiteral("[Conexao]\nUSER NAME=%1\nPASSWORD=%2\nDEFAULT COMPANY=1\n[Papel]\nKEVRA_USER=%3\n")
+                      .arg(login, password, randomPassword()),
+                  kOwnerOnly);
+        return path;
+    }
+
+    static void makeDemo(Target target, Demo &demo)
+    {
+        const QString name = target == Target::Sqlite ? QStringLiteral("sqlite") : QStringLiteral("pg");
+        demo.login = fixtureLoginName(target);
+        demo.password = randomPassword(14);
+        demo.settings = writeSettings(name + QStringLiteral(".ini"), demo.login, demo.password);
+        if (target == Target::PostgreSql) {
+            demo.server = std::make_unique<testenv::PgScratchDatabase>();
+            demo.location = demo.server->uri();
+            demo.init = runHost({QStringLiteral("init-db"), demo.location, QStringLiteral("--demo"), QStringLiteral("--settings"), demo.settings});
+            return;
+        }
+        demo.location = s_dir->filePath(QStringLiteral("demo.db"));
+        try {
+            const host::HostSettings settings = host::HostSettings::load(demo.settings);
+            host::createHostDatabase(demo.location, host::HostDatabaseSetup {host::Login {demo.login, demo.password},
+                                                                             settings.rolePassword, db::HashCost::Minimal});
+            host::SqliteFile file(demo.location);
+            host::loadDemoData(file);
+            demo.init.status = 0;
+        } catch (const std::exception &e) {
+            demo.init.err = QString::fromUtf8(e.what());
+        }
+    }
+
+    // A place for one more host database of the test's target.
+    QString newLocation(const QString &name)
+    {
+        if (GetParam() == Target::Sqlite)
+            return s_dir->filePath(name + QStringLiteral(".db"));
+        m_extra.push_back(std::make_unique<testenv::PgScratchDatabase>());
+        return m_extra.back()->uri();
+    }
+
+    HostRun sql(const QStringList &arguments, const QByteArray &input = {}) const
+    {
+        return runHost(QStringList {QStringLiteral("sql"), m_demo->location, QStringLiteral("--settings"), m_demo->settings} + arguments,
+                       input);
     }
 
     static QTemporaryDir *s_dir;
-    static QString s_password;
-    static QString s_settings;
-    static QString s_path;
-    static HostRun s_init;
+    static std::array<Demo, 2> s_demos;
+    Demo *m_demo = nullptr;
+    std::vector<std::unique_ptr<testenv::PgScratchDatabase>> m_extra;
 };
 
 QTemporaryDir *SqlTool::s_dir = nullptr;
-QString SqlTool::s_password;
-QString SqlTool::s_settings;
-QString SqlTool::s_path;
-HostRun SqlTool::s_init;
+std::array<SqlTool::Demo, 2> SqlTool::s_demos;
 
 } // namespace
 
-TEST_F(SqlTool, PrintsHeaderAndTabSeparatedRows)
+TEST_P(SqlTool, PrintsHeaderAndTabSeparatedRows)
 {
     const HostRun run = sql({QStringLiteral(
         "select id_inventario, data, data_base_estoque, situacao, observacao from kevra_pcp.inventario"
@@ -133,14 +189,14 @@ TEST_F(SqlTool, PrintsHeaderAndTabSeparatedRows)
     EXPECT_TRUE(run.err.isEmpty());
 }
 
-TEST_F(SqlTool, NumbersHaveNoTrailingZeros)
+TEST_P(SqlTool, NumbersHaveNoTrailingZeros)
 {
     const HostRun run = sql({QStringLiteral("select 1.50 a, 0.1 + 0.2 b, 2.5 * 2 c, -0.125 d, 1234567.25 e from dual")});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QStringLiteral("A\tB\tC\tD\tE\n1.5\t0.3\t5\t-0.125\t1234567.25\n"));
 }
 
-TEST_F(SqlTool, StatementsFromStandardInputShareOneSessionAndTheBinds)
+TEST_P(SqlTool, StatementsFromStandardInputShareOneSessionAndTheBinds)
 {
     const QByteArray script = "BEGIN KEVRA.PKG_KEVRA.SET_EMPRESA(:empresa); END;\n"
                               "/\n"
@@ -156,7 +212,27 @@ TEST_F(SqlTool, StatementsFromStandardInputShareOneSessionAndTheBinds)
     EXPECT_EQ(run.out, QStringLiteral("EMPRESA\n2\n\nID_INVENTARIO\n3\n"));
 }
 
-TEST_F(SqlTool, FailureGivesTheOracleMessageAndAnErrorStatus)
+// The demo plant's figures, the same on both targets.
+TEST_P(SqlTool, DemoPlantFigures)
+{
+    const HostRun run = sql({QStringLiteral(
+        "select (select count(*) from kevra_ven.produto) produtos,"
+        " (select count(*) from kevra_pcp.lote_entrada) caixas,"
+        " (select count(*) from kevra_pcp.inventario_contagem) leituras,"
+        " (select round(sum(peso), 2) from kevra_pcp.lote_entrada) peso,"
+        " (select count(*) from kevra_pcp.lote_entrada where peso is null) sem_peso,"
+        " (select max(data_etiqueta) from kevra_pcp.lote_entrada) ultima_etiqueta"
+        " from dual")});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    static QString first;
+    if (first.isEmpty())
+        first = run.out;
+    EXPECT_EQ(run.out, first) << "the other target gave\n"
+                              << first.toStdString();
+    EXPECT_TRUE(run.out.startsWith(QStringLiteral("PRODUTOS\tCAIXAS\tLEITURAS\tPESO\tSEM_PESO\tULTIMA_ETIQUETA\n36\t"))) << run.out.toStdString();
+}
+
+TEST_P(SqlTool, FailureGivesTheOracleMessageAndAnErrorStatus)
 {
     const struct
     {
@@ -169,8 +245,7 @@ TEST_F(SqlTool, FailureGivesTheOracleMessageAndAnErrorStatus)
         // The first statement's result is printed, the script stops at the failure.
         {{}, "select 1 um from dual\n/\nselect * from nada\n/\nselect 2 dois from dual\n/\n", "UM\n1\n", "ORA-00942"},
         {{QStringLiteral("select :faltando x from dual")}, {}, "", "ORA-01008"},
-        {{QStringLiteral("--user"), QStringLiteral("ESTOQUE"), QStringLiteral("--password"), QStringLiteral("errada"),
-          QStringLiteral("select 1 from dual")},
+        {{QStringLiteral("--user"), m_demo->login, QStringLiteral("--password"), QStringLiteral("errada"), QStringLiteral("select 1 from dual")},
          {},
          "",
          "ORA-01017"},
@@ -184,51 +259,131 @@ TEST_F(SqlTool, FailureGivesTheOracleMessageAndAnErrorStatus)
     }
 }
 
-TEST_F(SqlTool, ExplicitLoginIsUsed)
+TEST_P(SqlTool, ExplicitLoginIsUsed)
 {
-    const HostRun run = sql({QStringLiteral("--user"), QStringLiteral("estoque"), QStringLiteral("--password"), s_password,
+    const HostRun run = sql({QStringLiteral("--user"), m_demo->login.toLower(), QStringLiteral("--password"), m_demo->password,
                              QStringLiteral("select user u from dual")});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out, QStringLiteral("U\nESTOQUE\n"));
+    EXPECT_EQ(run.out, QStringLiteral("U\n%1\n").arg(m_demo->login));
 }
 
-TEST_F(SqlTool, InitDbCreatesTheDemoDatabase)
+TEST_P(SqlTool, InitDbCreatesTheDemoDatabase)
 {
-    const QString path = s_dir->filePath(QStringLiteral("init.db"));
-    const HostRun init = runHost({QStringLiteral("init-db"), path, QStringLiteral("--demo"), QStringLiteral("--settings"), s_settings});
+    const QString location = newLocation(QStringLiteral("init"));
+    const QString login = fixtureLoginName(GetParam());
+    const QString settings = writeSettings(QStringLiteral("init.ini"), login, randomPassword(14));
+    const HostRun init = runHost({QStringLiteral("init-db"), location, QStringLiteral("--demo"), QStringLiteral("--settings"), settings});
     ASSERT_EQ(init.status, 0) << init.err.toStdString();
-    EXPECT_TRUE(init.out.contains(QStringLiteral("login ESTOQUE")));
-    const HostRun run = runHost({QStringLiteral("sql"), path, QStringLiteral("--settings"), s_settings,
+    EXPECT_TRUE(init.out.contains(QStringLiteral("login ") + login)) << init.out.toStdString();
+    const HostRun run = runHost({QStringLiteral("sql"), location, QStringLiteral("--settings"), settings,
                                  QStringLiteral("select situacao, count(*) n from kevra_pcp.inventario group by situacao order by 1")});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QStringLiteral("SITUACAO\tN\n0\t1\n1\t1\n2\t3\n3\t1\n"));
 }
 
-TEST_F(SqlTool, InitDbRefusesAnExistingFileAndAnOpenSettingsFile)
+TEST_P(SqlTool, InitDbRefusesAnExistingDatabase)
 {
-    const qint64 size = QFileInfo(s_path).size();
-    const HostRun again = runHost({QStringLiteral("init-db"), s_path, QStringLiteral("--settings"), s_settings});
+    const bool server = GetParam() == Target::PostgreSql;
+    const qint64 size = server ? 0 : QFileInfo(m_demo->location).size();
+    const HostRun again = runHost({QStringLiteral("init-db"), m_demo->location, QStringLiteral("--settings"), m_demo->settings});
     EXPECT_NE(again.status, 0);
-    EXPECT_TRUE(again.err.contains(QStringLiteral("já existe"))) << again.err.toStdString();
-    EXPECT_EQ(QFileInfo(s_path).size(), size);
+    EXPECT_TRUE(again.err.contains(server ? QStringLiteral("já tem os esquemas") : QStringLiteral("já existe"))) << again.err.toStdString();
+    if (!server) {
+        EXPECT_EQ(QFileInfo(m_demo->location).size(), size);
+    }
+    // Nothing of the existing plant was touched.
+    const HostRun run = sql({QStringLiteral("select count(*) n from kevra_pcp.inventario")});
+    EXPECT_EQ(run.out, QStringLiteral("N\n6\n")) << run.err.toStdString();
+}
 
-    const QString open = s_dir->filePath(QStringLiteral("aberto.ini"));
+TEST_P(SqlTool, UsageErrors)
+{
+    EXPECT_EQ(runHost({}).status, 2);
+    EXPECT_EQ(runHost({QStringLiteral("nao-existe")}).status, 2);
+    EXPECT_EQ(runHost({QStringLiteral("sql")}).status, 2);
+    EXPECT_EQ(runHost({QStringLiteral("init-db"), s_dir->filePath("x.db"), QStringLiteral("--synthetic"), QStringLiteral("10")}).status, 2);
+    EXPECT_EQ(runHost({QStringLiteral("sql"), m_demo->location, QStringLiteral("--user"), m_demo->login}).status, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothServers, SqlTool, ::testing::ValuesIn(kTargets), targetName);
+
+TEST(SqlToolSettings, InitDbRefusesAnOpenSettingsFile)
+{
+    QTemporaryDir dir;
+    const QString open = dir.filePath(QStringLiteral("aberto.ini"));
     writeFile(open, QStringLiteral("[Papel]\nKEVRA_USER=%1\n").arg(randomPassword()),
               kOwnerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    const QString path = s_dir->filePath(QStringLiteral("novo.db"));
+    const QString path = dir.filePath(QStringLiteral("novo.db"));
     const HostRun refused = runHost({QStringLiteral("init-db"), path, QStringLiteral("--settings"), open});
     EXPECT_NE(refused.status, 0);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("chmod 600"))) << refused.err.toStdString();
     EXPECT_FALSE(QFile::exists(path));
 }
 
-TEST_F(SqlTool, UsageErrors)
+// init-db on the server needs a user that may create roles and schemas: one
+// that may not is refused before anything is made, with the rights to give.
+TEST(SqlToolServer, InitDbNamesTheRightsTheServerUserLacks)
 {
-    EXPECT_EQ(runHost({}).status, 2);
-    EXPECT_EQ(runHost({QStringLiteral("nao-existe")}).status, 2);
-    EXPECT_EQ(runHost({QStringLiteral("sql")}).status, 2);
-    EXPECT_EQ(runHost({QStringLiteral("init-db"), s_dir->filePath("x.db"), QStringLiteral("--synthetic"), QStringLiteral("10")}).status, 2);
-    EXPECT_EQ(runHost({QStringLiteral("sql"), s_path, QStringLiteral("--user"), QStringLiteral("ESTOQUE")}).status, 2);
+    if (!testenv::PgScratchDatabase::available())
+        GTEST_SKIP() << "no PostgreSQL server (scripts/with-pg-cluster sets KEVRA_TEST_PG_URI)";
+    QTemporaryDir dir;
+    const testenv::PgScratchDatabase server;
+    const QString user = QStringLiteral("kevra_sem_direitos_%1").arg(::getpid());
+    const QString password = randomPassword(20);
+    ASSERT_TRUE(server.run(QStringLiteral("DROP ROLE IF EXISTS %1; CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(user, password)));
+    // The user's password where libpq looks for it, and nowhere else.
+    const QString passFile = dir.filePath(QStringLiteral("pgpass"));
+    writeFile(passFile, QStringLiteral("*:*:*:%1:%2\n").arg(user, password), kOwnerOnly);
+    const QString uri = server.uriWithoutUser() + QStringLiteral("&user=") + user;
+    const QString settings = dir.filePath(QStringLiteral("kevra.ini"));
+    writeFile(settings,
+              QStringLiteral("[Conexao]\nUSER NAME=%1\nPASSWORD=%2\n[Papel]\nKEVRA_USER=%3\n")
+                  .arg(fixtureLoginName(Target::PostgreSql), randomPassword(14), randomPassword()),
+              kOwnerOnly);
+
+    const testenv::HostRun refused = testenv::runHost({QStringLiteral("init-db"), uri, QStringLiteral("--demo"), QStringLiteral("--settings"), settings},
+                                                      {QStringLiteral("PGPASSFILE=") + passFile});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("CREATEROLE"))) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("GRANT CREATE ON DATABASE"))) << refused.err.toStdString();
+    EXPECT_FALSE(refused.err.contains(password));
+
+    // Nothing was made.
+    PGconn *admin = server.connectAsAdmin();
+    ASSERT_NE(admin, nullptr);
+    PGresult *schemas = PQexec(admin, "SELECT count(*) FROM pg_namespace WHERE nspname LIKE 'kevra%'");
+    EXPECT_STREQ(PQgetvalue(schemas, 0, 0), "0");
+    PQclear(schemas);
+    PQfinish(admin);
+    server.run(QStringLiteral("DROP ROLE IF EXISTS %1").arg(user));
+}
+
+// A server address is refused, before any connection, when it carries a
+// password or cannot be read; the password is not repeated.
+TEST(SqlToolUsage, ServerAddressesWithPasswordsAreRefused)
+{
+    const struct
+    {
+        const char *command;
+        const char *uri;
+        const char *err;
+    } cases[] = {
+        {"sql", "postgresql://estoque:Segredo123@localhost/kevra", "não pode trazer senha"},
+        {"init-db", "postgresql:///kevra?host=/tmp&password=Segredo123", "não pode trazer senha"},
+        {"print", "postgres://estoque:Segredo123@servidor:5432/kevra", "não pode trazer senha"},
+        {"run", "postgresql://servidor/kevra?senha=Segredo123", "Endereço de servidor PostgreSQL inválido"},
+        {"sql", "postgresql://[::1/kevra", "Endereço de servidor PostgreSQL inválido"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.uri);
+        QStringList arguments {QString::fromLatin1(c.command), QString::fromLatin1(c.uri)};
+        if (qstrcmp(c.command, "print") == 0)
+            arguments << QStringLiteral("--inventario") << QStringLiteral("1") << QStringLiteral("--pdf") << QStringLiteral("x.pdf");
+        const HostRun run = runHost(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.err))) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QStringLiteral("Segredo123"))) << run.err.toStdString();
+    }
 }
 
 TEST(SqlScript, SplitsAtSlashLines)

@@ -1,5 +1,16 @@
-// The host database objects on PostgreSQL: loaded into a fresh database of
-// the server named by KEVRA_TEST_PG_URI, checked through libpq.
+// The host database objects on PostgreSQL: made in a fresh database of the
+// server named by KEVRA_TEST_PG_URI as "kevra-host init-db URI" makes them,
+// checked through libpq, and through the gateway where a session of the
+// gateway is what matters.
+
+#include "pgscratch.h"
+
+#include "host/hostdatabase.h"
+#include "host/hostschema.h"
+
+#include "db/catalog.h"
+#include "db/gateway.h"
+#include "db/session.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +37,6 @@ const char *serverUri()
 {
     const char *uri = std::getenv("KEVRA_TEST_PG_URI");
     return uri && *uri ? uri : nullptr;
-}
-
-std::string readFile(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 struct ResultDeleter
@@ -160,6 +163,12 @@ INSERT INTO kevra_pcp.lote_entrada (id_lote_entrada, sequencial_produto, codigo_
   (10, 10, 1, 10, 1000, '2100-01-01 00:00:00', NULL);
 )sql";
 
+// The login init-db made, unique to the process: server roles are shared by
+// every database of the server.
+const std::string kLogin = "kevra_pg_estoque_" + std::to_string(getpid());
+const std::string kPassword = "senha-" + std::to_string(getpid()) + "-do-estoque";
+const QString kRolePassword = QStringLiteral("ROLEPASSWORD0123456789ABCDEFG");
+
 class PgHostObjects : public ::testing::Test
 {
 protected:
@@ -167,35 +176,53 @@ protected:
     {
         if (!serverUri())
             return;
-        s_database = "kevra_pg_test_" + std::to_string(getpid());
-        Connection admin({});
-        admin.run("DROP DATABASE IF EXISTS " + s_database + " WITH (FORCE)");
-        admin.run("CREATE DATABASE " + s_database + " ENCODING 'UTF8'");
-        const std::string dir = std::string(std::getenv("KEVRA_SOURCE_DIR")) + "/host/postgresql/";
+        s_scratch = new testenv::PgScratchDatabase;
+        s_database = s_scratch->name().toStdString();
+        try {
+            host::createHostDatabase(s_scratch->uri(),
+                                     host::HostDatabaseSetup {host::Login {QString::fromStdString(kLogin), QString::fromStdString(kPassword)},
+                                                              kRolePassword, db::HashCost::Minimal});
+        } catch (const std::exception &e) {
+            s_failure = e.what();
+            return;
+        }
         Connection db(s_database);
-        db.run(readFile(dir + "schema.sql"));
-        db.run(readFile(dir + "routines.sql"));
         db.run(kFixture);
     }
 
     static void TearDownTestSuite()
     {
-        if (!serverUri() || s_database.empty())
-            return;
-        Connection admin({});
-        admin.run("DROP DATABASE IF EXISTS " + s_database + " WITH (FORCE)");
+        delete s_scratch;
+        s_scratch = nullptr;
     }
 
     void SetUp() override
     {
         if (!serverUri())
             GTEST_SKIP() << "KEVRA_TEST_PG_URI not set (scripts/with-pg-cluster sets it)";
+        ASSERT_EQ(s_failure, "");
     }
 
+    // A session of the gateway: the administrator without login
+    // parameters, else the login of init-db with the role enabled.
+    static db::Handle openGateway(db::Session &session, bool asLogin)
+    {
+        if (!asLogin)
+            return session.openHandle(s_scratch->uri(), {});
+        db::Handle handle = session.openHandle(
+            s_scratch->uri(), host::loginParams(host::Login {QString::fromStdString(kLogin), QString::fromStdString(kPassword)}));
+        db::execute(handle, QStringLiteral("SET ROLE KEVRA_USER IDENTIFIED BY \"%1\"").arg(kRolePassword));
+        return handle;
+    }
+
+    static testenv::PgScratchDatabase *s_scratch;
     static std::string s_database;
+    static std::string s_failure;
 };
 
+testenv::PgScratchDatabase *PgHostObjects::s_scratch = nullptr;
 std::string PgHostObjects::s_database;
+std::string PgHostObjects::s_failure;
 
 std::string upper(std::string text)
 {
@@ -246,11 +273,14 @@ TEST_F(PgHostObjects, SaldoAnterior)
 
     // Without base date nor count end, the cut-off follows the clock with
     // the gateway's offset: a century back, no box was labelled yet.
-    db.run("INSERT INTO kevra.gw_setting (name, value) VALUES ('CLOCK_OFFSET', -36500)");
+    db::Session session(QStringLiteral("ClockOffset"));
+    db::Handle admin = openGateway(session, false);
+    db::setServerClockOffset(admin, -36500);
     EXPECT_EQ(db.query("SELECT peso_estoque, quantidade_estoque"
                        " FROM kevra_pcp.pkg_inventario__ppl_saldo_anterior(3, 0)"),
               (Rows {{n("0"), n("0")}}));
-    db.run("DELETE FROM kevra.gw_setting");
+    db::setServerClockOffset(admin, 0);
+    session.closeHandle(admin);
 }
 
 TEST_F(PgHostObjects, MensagemErro)
@@ -305,31 +335,55 @@ TEST_F(PgHostObjects, EmpresaAndLanguageBelongToTheSession)
     EXPECT_EQ(a.value("SELECT kevra.pkg_kevra__get_empresa()"), Cell());
 
     a.run("CALL kevra.set_nls_parameters()");
-    EXPECT_EQ(a.value("SELECT kevra.session_get('nls_date_format')"), n("DD/MM/YYYY HH24:MI:SS"));
-    EXPECT_EQ(a.value("SELECT kevra.session_get('NLS_NUMERIC_CHARACTERS')"), n(",."));
-    EXPECT_EQ(b.value("SELECT kevra.session_get('NLS_DATE_FORMAT')"), Cell());
+    EXPECT_EQ(a.value("SELECT kevra_gw.get_variable('nls_date_format')"), n("DD/MM/YYYY HH24:MI:SS"));
+    EXPECT_EQ(a.value("SELECT kevra_gw.get_variable('NLS_NUMERIC_CHARACTERS')"), n(",."));
+    EXPECT_EQ(b.value("SELECT kevra_gw.get_variable('NLS_DATE_FORMAT')"), Cell());
     // A variable name never becomes part of another setting's name.
-    EXPECT_NE(a.tryRun("SELECT kevra.session_set('x; y', '1')"), "");
+    EXPECT_NE(a.tryRun("SELECT kevra_gw.set_variable('x; y', '1')"), "");
 }
 
+// KEVRA.KEVRA_SESSION is declared once; every session of the gateway gets
+// its own rows.
 TEST_F(PgHostObjects, KevraSessionRowsArePrivateToTheSession)
 {
-    Connection a(s_database), b(s_database);
-    a.run("SELECT kevra.open_session()");
-    a.run("SELECT kevra.open_session()"); // a second call keeps the rows
-    a.run("BEGIN; INSERT INTO pg_temp.kevra_session (name, c_value) VALUES ('*BDE*USUARIO', 'ANA'); COMMIT");
-    b.run("SELECT kevra.open_session()");
-    EXPECT_EQ(b.value("SELECT count(*) FROM pg_temp.kevra_session"), n("0"));
-    b.run("INSERT INTO pg_temp.kevra_session (name, n_value) VALUES ('*BDE*EMPRESA', 1)");
-    a.run("SELECT kevra.open_session()");
-    EXPECT_EQ(a.query("SELECT name, c_value, n_value FROM pg_temp.kevra_session"),
-              (Rows {{n("*BDE*USUARIO"), n("ANA"), n(nullptr)}}));
-    EXPECT_EQ(b.query("SELECT name, c_value, n_value FROM pg_temp.kevra_session"),
-              (Rows {{n("*BDE*EMPRESA"), n(nullptr), n("1")}}));
+    const QString insert = QStringLiteral("insert into kevra.kevra_session (name, c_value, n_value) values (:name, :valor, :n)");
+    const QString select = QStringLiteral("select name, c_value, n_value from kevra.kevra_session order by n_value");
+    db::Session session(QStringLiteral("SessionRows"));
+    db::Handle a = openGateway(session, true);
+    db::Handle b = openGateway(session, true);
+    db::execute(a, insert, {{"name", QStringLiteral("*BDE*USUARIO")}, {"valor", QStringLiteral("ANA")}, {"n", 1.0}});
+    db::execute(a, QStringLiteral("commit"));
+    EXPECT_TRUE(db::execute(b, select).rows.empty());
+    db::execute(b, insert, {{"name", QStringLiteral("*BDE*EMPRESA")}, {"valor", QVariant()}, {"n", 2.0}});
+    const db::ResultSet rowsOfA = db::execute(a, select);
+    ASSERT_EQ(rowsOfA.rows.size(), 1u);
+    EXPECT_EQ(rowsOfA.rows[0][0].toString(), QStringLiteral("*BDE*USUARIO"));
+    const db::ResultSet rowsOfB = db::execute(b, select);
+    ASSERT_EQ(rowsOfB.rows.size(), 1u);
+    EXPECT_EQ(rowsOfB.rows[0][0].toString(), QStringLiteral("*BDE*EMPRESA"));
 
-    Connection c(s_database); // a new session starts empty
-    c.run("SELECT kevra.open_session()");
-    EXPECT_EQ(c.value("SELECT count(*) FROM pg_temp.kevra_session"), n("0"));
+    db::Handle c = openGateway(session, true); // a new session starts empty
+    EXPECT_TRUE(db::execute(c, select).rows.empty());
+    for (db::Handle h : {a, b, c})
+        session.closeHandle(h);
+    // The declaration itself holds no rows.
+    Connection admin(s_database);
+    EXPECT_EQ(admin.value("SELECT count(*) FROM kevra.kevra_session"), n("0"));
+}
+
+// The error texts come from the one list of the host (hostschema.cpp), for
+// a file and for a server alike.
+TEST_F(PgHostObjects, ErrorTextsAreTheHostsList)
+{
+    Connection db(s_database);
+    const QStringList inserts = host::errorMessageInserts(QStringLiteral("kevra.erro_mensagem"));
+    EXPECT_EQ(db.value("SELECT count(*) FROM kevra.erro_mensagem"), Cell(std::to_string(inserts.size())));
+    db.run("CREATE TEMPORARY TABLE esperado (LIKE kevra.erro_mensagem)");
+    for (QString insert : inserts)
+        db.run(insert.replace(QStringLiteral("kevra.erro_mensagem"), QStringLiteral("pg_temp.esperado")).toStdString());
+    EXPECT_EQ(db.value("SELECT count(*) FROM (SELECT codigo_erro, mensagem FROM kevra.erro_mensagem"
+                       " EXCEPT SELECT codigo_erro, mensagem FROM pg_temp.esperado) diferentes"),
+              n("0"));
 }
 
 TEST_F(PgHostObjects, InconsistenciasContabeis)
@@ -382,10 +436,30 @@ TEST_F(PgHostObjects, LoginsGetTheTablesOnlyThroughKevraUser)
                   std::string::npos);
         user.run("SET ROLE kevra_user");
         EXPECT_EQ(user.value("SELECT count(*) FROM kevra_pcp.inventario"), n("3"));
-        EXPECT_EQ(user.value("SELECT kevra.usuario()"), Cell(upper(login)));
+        EXPECT_EQ(user.value("SELECT kevra_gw.usuario()"), Cell(upper(login)));
     }
     admin.run("DROP OWNED BY " + login);
     admin.run("DROP ROLE " + login);
+}
+
+// The login init-db made is a role of the server with a scram-sha-256
+// verifier, that logs in with its password and reaches the tables only
+// after the gateway enabled KEVRA_USER.
+TEST_F(PgHostObjects, InitDbLoginIsAServerRole)
+{
+    Connection admin(s_database);
+    EXPECT_EQ(admin.query("SELECT rolcanlogin::text, left(rolpassword, 14) FROM pg_authid WHERE lower(rolname) = $1",
+                          {n(kLogin.c_str())}),
+              (Rows {{n("true"), n("SCRAM-SHA-256$")}}));
+    PGconn *wrong = Connection::open(s_database, kLogin, "outra senha");
+    EXPECT_NE(PQstatus(wrong), CONNECTION_OK);
+    PQfinish(wrong);
+
+    db::Session session(QStringLiteral("Login"));
+    db::Handle handle = openGateway(session, true);
+    EXPECT_EQ(db::execute(handle, QStringLiteral("select count(*) n from kevra_pcp.inventario")).rows.at(0).at(0).toDouble(), 3.0);
+    EXPECT_EQ(db::execute(handle, QStringLiteral("select user u from dual")).rows.at(0).at(0).toString(), upper(kLogin).c_str());
+    session.closeHandle(handle);
 }
 
 } // namespace

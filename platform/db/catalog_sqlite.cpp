@@ -1,0 +1,77 @@
+// The catalog of an SQLite database: PRAGMA table_info, prepared statements
+// and the routines of GW_ROUTINE.
+
+#include "db/catalog_reader.h"
+#include "db/tokenizer.h"
+
+#include <QStringList>
+
+namespace db::sql {
+
+VType typeOfDeclared(const QString &declType)
+{
+    const QString t = declType.toUpper();
+    if (t.isEmpty())
+        return VType::Unknown;
+    if (t.contains(QLatin1String("DATE")) || t.contains(QLatin1String("TIME")))
+        return VType::Date;
+    if (t.contains(QLatin1String("CHAR")) || t.contains(QLatin1String("TEXT")) || t.contains(QLatin1String("CLOB")))
+        return VType::Text;
+    if (t.contains(QLatin1String("BLOB")) || t.contains(QLatin1String("RAW")) || t.contains(QLatin1String("BYTEA")))
+        return VType::Unknown;
+    return VType::Number;
+}
+
+namespace {
+
+class SqliteCatalog : public CatalogReader
+{
+public:
+    explicit SqliteCatalog(kevra_db_handle &h)
+        : m_h(h)
+    {
+    }
+
+    std::vector<Col> tableColumns(const std::vector<QString> &parts) override
+    {
+        const QString sqliteName = QStringList(parts.begin(), parts.end()).join(QStringLiteral("__"));
+        std::vector<Col> cols;
+        Prepared st(prepare(m_h, QStringLiteral("PRAGMA table_info(") + quoteIdent(sqliteName) + QLatin1Char(')')));
+        while (sqlite3_step(st.stmt) == SQLITE_ROW) {
+            const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.stmt, 1)));
+            const QString type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.stmt, 2)));
+            cols.push_back(Col {name.toUpper(), typeOfDeclared(type), {}});
+        }
+        return cols;
+    }
+
+    std::shared_ptr<const Routine> routine(const QString &name) override { return findRoutine(m_h, name); }
+
+    std::vector<Col> routineColumns(const Routine &routine) override { return statementColumns(routine.body); }
+
+    std::vector<Col> statementColumns(const QString &text) override
+    {
+        std::vector<Col> cols;
+        Prepared st(prepare(m_h, text));
+        const int n = sqlite3_column_count(st.stmt);
+        for (int i = 0; i < n; ++i) {
+            const char *decl = sqlite3_column_decltype(st.stmt, i);
+            cols.push_back(Col {QString::fromUtf8(sqlite3_column_name(st.stmt, i)).toUpper(),
+                                decl ? typeOfDeclared(QString::fromUtf8(decl)) : VType::Unknown,
+                                {}});
+        }
+        return cols;
+    }
+
+private:
+    kevra_db_handle &m_h;
+};
+
+} // namespace
+
+std::unique_ptr<CatalogReader> makeSqliteCatalog(kevra_db_handle &h)
+{
+    return std::make_unique<SqliteCatalog>(h);
+}
+
+} // namespace db::sql

@@ -1,0 +1,18 @@
+# Writes a C++ source that holds SQL scripts as byte arrays, in the order
+# given: cmake -DOUTPUT=file.cpp -DSCRIPTS=a.sql|b.sql -P embed_scripts.cmake
+string(REPLACE "|" ";" scripts "${SCRIPTS}")
+set(body "// Generated from platform/db/postgresql/*.sql; do not edit.\n#include \"db/pg_scripts_p.h\"\n\nnamespace db::sql::pg {\n\n")
+set(entries "")
+set(index 0)
+foreach(script IN LISTS scripts)
+  get_filename_component(name "${script}" NAME)
+  file(READ "${script}" hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(APPEND body "static const char script${index}[] = {${bytes}'\\0'};\n")
+  string(APPEND entries "    {\"${name}\", script${index}},\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+string(APPEND body "\nconst EmbeddedScript kScripts[] = {\n${entries}    {nullptr, nullptr},\n};\n\n} // namespace db::sql::pg\n")
+file(WRITE "${OUTPUT}.tmp" "${body}")
+file(COPY_FILE "${OUTPUT}.tmp" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.tmp")

@@ -1,0 +1,108 @@
+#pragma once
+
+// The target's side of the translation: every piece of text the translator
+// writes that differs between servers comes from the target's generator,
+// and every Oracle function from the target's function table.
+
+#include "db/catalog_reader.h"
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace db::sql {
+
+// An expression as translated: its text in the target's dialect, its
+// inferred type and what Oracle would call it.
+struct Ex
+{
+    QString sql;
+    VType type = VType::Unknown;
+    QString label; // Oracle heading when there is no alias
+    bool nullLiteral = false;
+    bool stringLiteral = false;
+    bool numberLiteral = false;
+    bool plainColumn = false; // a column of a table (storage keeps whole numbers whole)
+    bool concat = false;
+    std::vector<QString> parts; // concatenation operands, already made null-safe
+};
+
+class Generator;
+
+// One Oracle function: its arguments already translated, its call written
+// in the target's text.
+struct FunctionEntry
+{
+    size_t minArgs;
+    size_t maxArgs;
+    Ex (*write)(const Generator &g, const QString &name, const std::vector<Ex> &args);
+};
+using FunctionTable = QHash<QString, FunctionEntry>;
+
+// Helpers for the emitters.
+QString callText(const QString &fn, const std::vector<QString> &args);
+std::vector<QString> sqlOf(const std::vector<Ex> &args);
+// The type of the first argument from `from` on, every `step`, that has one.
+VType firstTyped(const std::vector<Ex> &args, size_t from, size_t step);
+
+class Generator
+{
+public:
+    virtual ~Generator() = default;
+    virtual Target target() const = 0;
+
+    // Names.
+    virtual QString tableName(const std::vector<QString> &parts) const = 0;
+    virtual QString ddlName(const QString &schema, const QString &table) const = 0;
+    virtual QString ddlWord(const QString &word) const { return word; }
+    // A column of a table that the catalog does not list (SQLite reports it).
+    virtual QString unknownColumn(const QString &oracleName) const = 0;
+    virtual QString rowid(const QString &alias) const = 0;
+    virtual QString dual() const = 0;
+    // A parenthesised query as a query block of a compound.
+    virtual QString parenthesizedQuery(const QString &inner) const = 0;
+
+    // Values.
+    virtual QString bind(int index) const = 0;
+    // Whether SYSDATE and USER are bound by the executor (else sysdate() and user()).
+    virtual bool clockIsBound() const = 0;
+    virtual QString sysdate() const = 0;
+    virtual QString user() const = 0;
+    virtual QString dateLiteral(const QDate &date) const = 0;
+
+    // Conversions where Oracle converts implicitly.
+    virtual QString asText(const Ex &e) const = 0;
+    virtual QString asNumber(const Ex &e) const = 0;
+    virtual QString textAsDate(const QString &sql) const = 0;
+    virtual QString emptyIfNull(const QString &sql) const = 0;
+    virtual QString nullSafeEquals(const QString &a, const QString &b) const = 0;
+
+    // Arithmetic; type is the result's inferred type.
+    virtual QString add(const Ex &l, const Ex &r, bool plus, VType type) const = 0;
+    virtual QString multiply(const Ex &l, const Ex &r) const = 0;
+    virtual QString divide(const Ex &l, const Ex &r) const = 0;
+
+    // Stored routines: inlined from their SQL bodies, or called by name.
+    virtual bool inlinesRoutines() const = 0;
+    virtual QString routineCall(const QString &oracleName, const std::vector<QString> &args) const = 0;
+
+    virtual const FunctionTable &functions() const = 0;
+};
+
+// The generator for the handle's target.
+std::unique_ptr<Generator> makeGenerator(kevra_db_handle &h);
+std::unique_ptr<Generator> makeSqliteGenerator();
+std::unique_ptr<Generator> makePostgresGenerator(kevra_db_handle &h);
+
+// PostgreSQL names of Oracle objects: KEVRA_PCP.INVENTARIO is
+// kevra_pcp.inventario; a session-private table is pg_temp.schema__table;
+// quoted when asked.
+QString postgresTableName(const kevra_db_handle &h, const std::vector<QString> &parts, bool quoted);
+// KEVRA.PKG_KEVRA.GET_EMPRESA is schema "kevra", name "pkg_kevra__get_empresa".
+std::pair<QString, QString> postgresRoutineName(const QString &oracleName);
+
+} // namespace db::sql

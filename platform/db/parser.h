@@ -1,0 +1,183 @@
+#pragma once
+
+// The parser of the Oracle dialect we support: recursive descent over the
+// tokens. Name resolution follows Oracle's rules (unquoted names fold to
+// upper case, quoted ones are exact) against the target's catalog reader,
+// every expression carries an inferred type so that dates stay dates through
+// derived tables, NVL, DECODE and arithmetic, and each construct is written
+// by the target's generator as it is recognised.
+
+#include "db/catalog_reader.h"
+#include "db/generator.h"
+#include "db/tokenizer.h"
+
+#include <QHash>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace db::sql {
+
+struct Source
+{
+    QString alias;     // Oracle alias
+    QString qualified; // SCHEMA.TABLE of a table, upper case
+    QString emitted;   // alias as emitted
+    std::vector<Col> cols;
+    bool known = true;
+    bool table = false;
+};
+
+struct Scope
+{
+    Scope *outer = nullptr;
+    std::vector<Source> sources;
+};
+
+struct SelectOut
+{
+    QString sql;
+    std::vector<QString> names;
+    std::vector<VType> types;
+};
+
+struct Block
+{
+    SelectOut out;
+    std::unique_ptr<Scope> scope;
+    std::vector<Ex> items;
+    bool compoundable = true;
+};
+
+[[noreturn]] void fail(int code, const char *text);
+[[noreturn]] void invalidIdentifier(const QString &name);
+bool isReserved(const Token &t);
+QString oracleName(const Token &t);
+QString quotedPath(const std::vector<QString> &parts);
+
+// How deep expressions and subqueries may nest. The parser recurses once per
+// level (about ten frames for a parenthesis, more for a subquery), so the
+// limits keep the stack well inside the 8 MB a thread has, sanitizers
+// included (under 2 MB at the limits in a debug build with AddressSanitizer,
+// under 512 KB in a release build); real statements nest a few levels.
+constexpr int maxNesting = 100;
+constexpr int maxSubqueries = 32;
+
+class Parser
+{
+public:
+    Parser(kevra_db_handle &h, const QString &text);
+
+    std::shared_ptr<Translation> run();
+
+private:
+    // tokens
+    const Token &cur() const { return m_t[m_p]; }
+    const Token &peek(size_t k = 1) const { return m_t[std::min(m_p + k, m_t.size() - 1)]; }
+    bool atEnd() const { return cur().kind == TokenKind::End; }
+    bool acceptWord(const char *w)
+    {
+        if (cur().isWord(w)) {
+            ++m_p;
+            return true;
+        }
+        return false;
+    }
+    bool acceptOp(const char *op)
+    {
+        if (cur().isOp(op)) {
+            ++m_p;
+            return true;
+        }
+        return false;
+    }
+    void expectWord(const char *w)
+    {
+        if (!acceptWord(w))
+            fail(905, "missing keyword");
+    }
+    void expectClose()
+    {
+        if (!acceptOp(")"))
+            fail(907, "missing right parenthesis");
+    }
+    bool isIdent(const Token &t) const { return t.kind == TokenKind::Word || t.kind == TokenKind::QuotedIdent; }
+
+    // One level deeper for as long as it lives; too deep a statement is an
+    // error, never a stack overflow.
+    class Nesting
+    {
+    public:
+        explicit Nesting(Parser &p, bool subquery = false);
+        ~Nesting();
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+
+    private:
+        Parser &m_parser;
+        bool m_subquery;
+    };
+
+    // parameters
+    QString bindSlot(Slot::Kind kind, const QString &name = QString());
+
+    // statements (parser_statement.cpp)
+    void dml(Translation &tr, Scope *outer);
+    QString targetTable(Scope &scope);
+    QString columnOf(const std::vector<Col> &columns, const QString &name) const;
+    void block(Translation &tr);
+    void setRole(Translation &tr);
+    QString ddl();
+
+    // queries (parser_query.cpp)
+    SelectOut selectStatement(Scope *outer);
+    Block queryBlock(Scope *outer);
+    QString orderBy(const Block *single, const SelectOut &out);
+    QString fromClause(Scope &scope);
+    QString tableRef(Scope &scope);
+    Source tableSource(std::vector<QString> parts, const QString &alias);
+    std::optional<QString> tableAlias();
+    std::vector<QString> dottedName(std::vector<bool> *quoted = nullptr);
+
+    // expressions (parser_expression.cpp)
+    Ex expr(Scope &s);
+    Ex orExpr(Scope &s);
+    Ex andExpr(Scope &s);
+    Ex notExpr(Scope &s);
+    Ex predicate(Scope &s);
+    Ex predicateRest(Scope &s, const Ex &l);
+    Ex additive(Scope &s);
+    Ex multiplicative(Scope &s);
+    Ex unary(Scope &s);
+    Ex primary(Scope &s);
+    Ex identifierExpr(Scope &s);
+    Ex functionCall(Scope &s, const std::vector<QString> &parts, bool quotedName);
+    Ex builtinCall(const QString &name, const std::vector<Ex> &args, bool star, bool distinct);
+    Ex caseExpr(Scope &s);
+    std::vector<Ex> arguments(Scope &s, bool *star = nullptr, bool *distinct = nullptr);
+    std::optional<Ex> resolveColumn(Scope &s, const std::vector<QString> &parts);
+    Ex storedFunction(const std::shared_ptr<const Routine> &r, const std::vector<Ex> &args);
+    QString substituteBody(const Routine &r, const std::vector<QString> &args);
+
+    QString comparedText(const Ex &e, const Ex &other) const;
+    QString assigned(const Ex &e, const std::vector<Col> &columns, const QString &column) const;
+    Ex finishConcat(Ex e) const;
+    QString labelFrom(size_t first) const;
+
+    kevra_db_handle &m_h;
+    std::unique_ptr<CatalogReader> m_cat;
+    std::unique_ptr<Generator> m_gen;
+    const QString &m_src;
+    std::vector<Token> m_t;
+    size_t m_p = 0;
+    Translation *m_tr = nullptr;
+    QHash<QString, int> m_bindIndex;
+    int m_sysdateIndex = 0;
+    int m_userIndex = 0;
+    int m_derived = 0;
+    int m_depth = 0;
+    int m_subqueries = 0;
+};
+
+} // namespace db::sql

@@ -1,0 +1,123 @@
+#pragma once
+
+// The gateway's PostgreSQL side, shared by its units: connecting, running
+// translated statements through libpq, errors in Oracle's words, read
+// snapshots and the catalog.
+
+#include "db/catalog.h"
+#include "db/gateway.h"
+#include "db/handle_p.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+
+typedef struct pg_result PGresult;
+
+namespace db::sql::pg {
+
+// Owns a libpq result.
+class Result
+{
+public:
+    Result() = default;
+    explicit Result(PGresult *r)
+        : m_r(r)
+    {
+    }
+    ~Result();
+    Result(Result &&other) noexcept
+        : m_r(std::exchange(other.m_r, nullptr))
+    {
+    }
+    Result &operator=(Result &&other) noexcept;
+    Result(const Result &) = delete;
+    Result &operator=(const Result &) = delete;
+
+    PGresult *get() const { return m_r; }
+    // Whether the command succeeded (with or without rows).
+    bool ok() const;
+    // The SQLSTATE of a failure ("" when none).
+    QByteArray sqlState() const;
+
+private:
+    PGresult *m_r = nullptr;
+};
+
+// Whether a path names a PostgreSQL server (a libpq URI).
+bool isUri(const QString &path);
+
+// Connects the handle to the server of a libpq URI and logs in (see
+// Session::openHandle), prepares the session and creates the
+// session-private tables. Throws DatabaseError; the caller drops the handle
+// on failure, which closes the connection.
+void open(kevra_db_handle &h, const QString &uri, const QStringList &params);
+
+// The Oracle number and text for a failed result, from its SQLSTATE and
+// fields, never with statement text or values. verb: the statement's first
+// word, upper case, when known (tells the two sides of a foreign key apart).
+std::pair<int, QString> oracleError(const PGresult *result, const QString &verb = QString());
+// Raises the DatabaseError for a failed result, or for the connection's
+// state when result is null.
+[[noreturn]] void throwError(kevra_db_handle &h, const PGresult *result, const QString &verb = QString());
+
+// Runs a command without parameters; throws on failure.
+Result exec(kevra_db_handle &h, const char *sql);
+// Runs one statement with text parameters; throws on failure.
+Result execParams(kevra_db_handle &h, const QString &sql, const QStringList &params);
+// Runs a script of statements (the simple protocol, one implicit
+// transaction); throws on failure.
+void runNative(kevra_db_handle &h, const QString &script);
+// Runs a command; inside a transaction between a savepoint and its release,
+// so that a failure takes back only the command. Throws on failure.
+void runGuarded(kevra_db_handle &h, const std::function<PGresult *()> &run, const QString &verb = QString());
+
+// Runs a query or DML translation with the statement's bind slotList.
+void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &slotList, const Binds &binds, ResultSet *result);
+// Runs a DDL statement.
+void runDdl(kevra_db_handle &h, const QString &text);
+
+// Brackets around an anonymous block: a transaction of its own, or a
+// savepoint inside the one open already.
+void beginAtomic(kevra_db_handle &h);
+void commitAtomic(kevra_db_handle &h);
+void abortAtomic(kevra_db_handle &h) noexcept;
+
+// Ends the open transaction, if any, with COMMIT or ROLLBACK.
+void endTransaction(kevra_db_handle &h, bool commit);
+
+// SET ROLE to a role whose password was checked; SET ROLE NONE.
+void setRole(kevra_db_handle &h, const QString &role);
+void resetRole(kevra_db_handle &h);
+// The libsodium hash of a gateway role, empty when there is no such role.
+QByteArray roleHash(kevra_db_handle &h, const QString &role);
+
+// Starts the read transaction of a snapshot; false when a transaction is
+// open already (it gives the picture). shared: for a session-wide
+// snapshot, the picture the session's handles share (empty: this handle
+// exports its own into it).
+bool beginReadSnapshot(kevra_db_handle &h, QByteArray *shared);
+void endReadSnapshot(kevra_db_handle &h) noexcept;
+
+// The catalog and settings on PostgreSQL.
+void installCatalog(kevra_db_handle &h);
+void createUser(kevra_db_handle &h, const QString &name, const QString &password);
+void createRole(kevra_db_handle &h, const QString &name, const QByteArray &hash);
+void setServerClockOffset(kevra_db_handle &h, double days);
+double serverClock(kevra_db_handle &h);
+void declareSessionTable(kevra_db_handle &h, const QString &name);
+// Gives the connection its own empty copy of a session-private table
+// ("KEVRA.KEVRA_SESSION" as pg_temp.kevra__kevra_session), unless the table
+// is missing or copied already.
+void createSessionTable(kevra_db_handle &h, const QString &oracleName);
+
+// Days (the gateway's date value) for a timestamp or date text in ISO
+// style; false when it is not one.
+bool parseTimestamp(const char *text, int length, double *days);
+// ISO text of a date value, to whole milliseconds.
+QByteArray timestampText(double days);
+
+} // namespace db::sql::pg

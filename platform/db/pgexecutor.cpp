@@ -1,0 +1,405 @@
+// Runs translated statements on PostgreSQL: values sent with their types,
+// statements prepared on the server once they run again, rows fetched in
+// the gateway's types.
+
+#include "core/datetime.h"
+#include "db/errors.h"
+#include "db/pg_p.h"
+
+#include <libpq-fe.h>
+
+#include <QLocale>
+
+#include <charconv>
+#include <cmath>
+
+namespace db::sql::pg {
+
+namespace {
+
+// Type OIDs of the built-in types (pg_type.dat).
+enum : Oid {
+    BoolOid = 16,
+    ByteaOid = 17,
+    Int8Oid = 20,
+    Int2Oid = 21,
+    Int4Oid = 23,
+    TextOid = 25,
+    OidOid = 26,
+    Float4Oid = 700,
+    Float8Oid = 701,
+    UnknownOid = 705,
+    DateOid = 1082,
+    TimestampOid = 1114,
+    TimestampTzOid = 1184,
+    NumericOid = 1700,
+};
+
+// Statements prepared on one connection at most; then they start over.
+constexpr int kMaxPrepared = 200;
+
+// One parameter as sent: its type, text (or bytes) and format.
+struct Param
+{
+    Oid type = 0;
+    QByteArray value;
+    bool null = true;
+    int format = 0;
+};
+
+QByteArray numberText(double d)
+{
+    if (std::isnan(d))
+        return QByteArrayLiteral("NaN");
+    if (std::isinf(d))
+        return d > 0 ? QByteArrayLiteral("Infinity") : QByteArrayLiteral("-Infinity");
+    return QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+}
+
+Param paramFor(const QVariant &v)
+{
+    Param p;
+    if (!v.isValid() || v.isNull())
+        return p; // NULL of a type the server infers
+    p.null = false;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        p.type = NumericOid;
+        p.value = numberText(v.toDouble());
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        p.type = NumericOid;
+        p.value = QByteArray::number(v.toLongLong());
+        break;
+    case QMetaType::QDateTime:
+        p.type = TimestampOid;
+        p.value = timestampText(core::fromQDateTime(v.toDateTime()));
+        break;
+    case QMetaType::QDate:
+        p.type = TimestampOid;
+        p.value = timestampText(core::encodeDate(v.toDate().year(), v.toDate().month(), v.toDate().day()));
+        break;
+    case QMetaType::QByteArray:
+        p.type = ByteaOid;
+        p.value = v.toByteArray();
+        p.format = 1;
+        break;
+    default: {
+        p.type = TextOid;
+        const QString s = v.toString();
+        p.null = s.isEmpty(); // Oracle: the empty string is NULL
+        p.value = s.toUtf8();
+    }
+    }
+    return p;
+}
+
+std::vector<Param> paramsFor(kevra_db_handle &h, const std::vector<Slot> &slotList, const Binds &binds)
+{
+    std::vector<Param> params;
+    params.reserve(slotList.size());
+    for (const Slot &slot : slotList) {
+        switch (slot.kind) {
+        case Slot::UserBind:
+            params.push_back(paramFor(binds.value(slot.name)));
+            break;
+        case Slot::Sysdate: {
+            Param p;
+            p.type = TimestampOid;
+            p.null = false;
+            p.value = timestampText(statementClock(h));
+            params.push_back(p);
+            break;
+        }
+        case Slot::User:
+            params.push_back(paramFor(h.user));
+            break;
+        }
+    }
+    return params;
+}
+
+// What a column's server type becomes in the gateway.
+FieldType fieldTypeOf(Oid type, VType translated)
+{
+    switch (type) {
+    case BoolOid:
+    case Int2Oid:
+    case Int4Oid:
+    case Int8Oid:
+    case OidOid:
+    case Float4Oid:
+    case Float8Oid:
+    case NumericOid:
+        return FieldType::Float;
+    case DateOid:
+    case TimestampOid:
+    case TimestampTzOid:
+        return FieldType::DateTime;
+    case ByteaOid:
+        return FieldType::Blob;
+    case UnknownOid: // a bare literal or NULL: as the translation says
+        switch (translated) {
+        case VType::Number:
+            return FieldType::Float;
+        case VType::Date:
+            return FieldType::DateTime;
+        default:
+            return FieldType::String;
+        }
+    default:
+        return FieldType::String;
+    }
+}
+
+QVariant fetchValue(const PGresult *r, int row, int column, Oid type, FieldType field)
+{
+    if (PQgetisnull(r, row, column))
+        return QVariant();
+    const char *text = PQgetvalue(r, row, column);
+    const int length = PQgetlength(r, row, column);
+    switch (field) {
+    case FieldType::Float: {
+        if (type == BoolOid)
+            return QVariant(text[0] == 't' ? 1.0 : 0.0);
+        if (type == UnknownOid)
+            break;
+        double d = 0;
+        const auto [end, ec] = std::from_chars(text, text + length, d);
+        if (ec == std::errc() && end == text + length)
+            return QVariant(d);
+        if (ec == std::errc::result_out_of_range)
+            return QVariant(std::strtod(text, nullptr)); // denormal or overflow: what the C library gives
+        break;
+    }
+    case FieldType::DateTime: {
+        double days = 0;
+        if (parseTimestamp(text, length, &days))
+            return QVariant(std::round(days * 86400.0) / 86400.0); // an Oracle DATE holds whole seconds
+        return QVariant();                                         // infinity, BC, beyond year 9999
+    }
+    case FieldType::Blob:
+        if (length >= 2 && text[0] == '\\' && text[1] == 'x')
+            return QVariant(QByteArray::fromHex(QByteArray::fromRawData(text + 2, length - 2)));
+        return QVariant(QByteArray(text, length));
+    default:
+        break;
+    }
+    const QString s = QString::fromUtf8(text, length);
+    if (field == FieldType::Float) {
+        bool ok = false;
+        const double d = s.trimmed().toDouble(&ok);
+        if (ok)
+            return QVariant(d);
+    }
+    return QVariant(s);
+}
+
+QString columnName(const PGresult *r, int column, const Translation &tr)
+{
+    if (size_t(column) < tr.columnNames.size() && !tr.columnNames[size_t(column)].isEmpty())
+        return tr.columnNames[size_t(column)];
+    const QString name = QString::fromUtf8(PQfname(r, column));
+    return name == name.toLower() ? name.toUpper() : name; // unquoted names fold to lower case on this server
+}
+
+void forgetPrepared(kevra_db_handle &h)
+{
+    if (h.pgPrepared.isEmpty())
+        return;
+    PQclear(PQexec(h.pg, "DEALLOCATE ALL"));
+    h.pgPrepared.clear();
+    h.pgRuns.clear();
+}
+
+// The first word of a statement text, upper case.
+QString verbOf(const QString &text)
+{
+    const QString t = text.trimmed();
+    qsizetype n = 0;
+    while (n < t.size() && t.at(n).isLetter())
+        ++n;
+    return t.left(n).toUpper();
+}
+
+// A statement's text and parameters as libpq takes them.
+struct Statement
+{
+    const QByteArray &text;
+    int count;
+    const Oid *types;
+    const char *const *values;
+    const int *lengths;
+    const int *formats;
+};
+
+// Runs a statement, prepared under name when that is given (and prepared
+// first when prepare); the result, or the failure of the preparation.
+Result runDirectly(kevra_db_handle &h, const Statement &s, const QByteArray &name, bool prepare, bool *prepared)
+{
+    if (prepare) {
+        Result p(PQprepare(h.pg, name.constData(), s.text.constData(), s.count, s.types));
+        if (!p.ok())
+            return p;
+        *prepared = true;
+    }
+    if (name.isEmpty())
+        return Result(PQexecParams(h.pg, s.text.constData(), s.count, s.types, s.values, s.lengths, s.formats, 0));
+    return Result(PQexecPrepared(h.pg, name.constData(), s.count, s.values, s.lengths, s.formats, 0));
+}
+
+// The same between SAVEPOINT and RELEASE, sent in one pipeline (one round
+// trip); after a failure the transaction is back at the savepoint.
+Result runInSavepoint(kevra_db_handle &h, const Statement &s, const QByteArray &name, bool prepare, bool *prepared)
+{
+    PGconn *pg = h.pg;
+    if (!PQenterPipelineMode(pg))
+        throwError(h, nullptr);
+    bool sent = PQsendQueryParams(pg, "SAVEPOINT gw_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    if (prepare)
+        sent = sent && PQsendPrepare(pg, name.constData(), s.text.constData(), s.count, s.types);
+    if (name.isEmpty())
+        sent = sent && PQsendQueryParams(pg, s.text.constData(), s.count, s.types, s.values, s.lengths, s.formats, 0);
+    else
+        sent = sent && PQsendQueryPrepared(pg, name.constData(), s.count, s.values, s.lengths, s.formats, 0);
+    sent = sent && PQsendQueryParams(pg, "RELEASE SAVEPOINT gw_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
+    sent = sent && PQpipelineSync(pg);
+    // Each command's result, then the end of the pipeline.
+    std::vector<Result> results;
+    const int commands = prepare ? 4 : 3;
+    for (int i = 0; sent && i < commands; ++i) {
+        Result r(PQgetResult(pg));
+        if (!r.get()) {
+            sent = false;
+            break;
+        }
+        while (PGresult *extra = PQgetResult(pg))
+            PQclear(extra);
+        results.push_back(std::move(r));
+    }
+    while (sent) {
+        PGresult *r = PQgetResult(pg);
+        if (!r)
+            break;
+        const bool end = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (end)
+            break;
+    }
+    if (!sent || !PQexitPipelineMode(pg)) {
+        PQexitPipelineMode(pg);
+        throwError(h, nullptr);
+    }
+    const size_t first = 1; // after SAVEPOINT
+    if (prepare)
+        *prepared = results[first].ok();
+    Result &failedPrepare = results[first];
+    Result &run = results[prepare ? first + 1 : first];
+    if (run.ok() && results.back().ok())
+        return std::move(run);
+    PQclear(PQexec(pg, "ROLLBACK TO SAVEPOINT gw_statement; RELEASE SAVEPOINT gw_statement"));
+    if (!results[0].ok())
+        return std::move(results[0]);
+    if (prepare && !failedPrepare.ok())
+        return std::move(failedPrepare);
+    if (!run.ok())
+        return std::move(run);
+    return std::move(results.back());
+}
+
+} // namespace
+
+void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &slotList, const Binds &binds, ResultSet *result)
+{
+    const std::vector<Param> params = paramsFor(h, slotList, binds);
+    const int count = int(params.size());
+    std::vector<Oid> types(params.size());
+    std::vector<const char *> values(params.size());
+    std::vector<int> lengths(params.size());
+    std::vector<int> formats(params.size());
+    QByteArray key = tr.text.toUtf8();
+    const QByteArray text = key;
+    key += '\0';
+    for (size_t i = 0; i < params.size(); ++i) {
+        types[i] = params[i].type;
+        values[i] = params[i].null ? nullptr : params[i].value.constData();
+        lengths[i] = int(params[i].value.size());
+        formats[i] = params[i].format;
+        key += QByteArray::number(types[i]) + ',';
+    }
+
+    // Inside a transaction a failed statement would end it for all that
+    // follow; a savepoint takes back only the statement, as on Oracle.
+    const bool savepoint = !h.pgAtomic && PQtransactionStatus(h.pg) == PQTRANS_INTRANS;
+    const Statement statement {text, count, types.data(), values.data(), lengths.data(), formats.data()};
+    Result r;
+    for (int attempt = 0;; ++attempt) {
+        QByteArray name = h.pgPrepared.value(key);
+        bool prepare = false;
+        if (name.isEmpty() && h.pgRuns.size() > 4 * kMaxPrepared)
+            h.pgRuns.clear(); // texts that ran once, with their values written in
+        if (name.isEmpty() && ++h.pgRuns[key] >= 2) {
+            // Running again: worth preparing on the server.
+            if (h.pgPrepared.size() >= kMaxPrepared)
+                forgetPrepared(h);
+            name = "gw_" + QByteArray::number(++h.pgPreparedSerial);
+            prepare = true;
+        }
+        bool prepared = false;
+        r = savepoint ? runInSavepoint(h, statement, name, prepare, &prepared) : runDirectly(h, statement, name, prepare, &prepared);
+        if (prepare && prepared)
+            h.pgPrepared.insert(key, name);
+        if (r.ok())
+            break;
+        // A prepared statement whose tables changed their columns: once
+        // more, prepared anew.
+        if (!name.isEmpty() && !prepare && attempt == 0 && r.sqlState() == "0A000") {
+            PQclear(PQexec(h.pg, ("DEALLOCATE " + name).constData()));
+            h.pgPrepared.remove(key);
+            h.pgRuns.remove(key);
+            continue;
+        }
+        throwError(h, r.get(), verbOf(tr.text));
+    }
+    if (!result)
+        return;
+    if (PQresultStatus(r.get()) == PGRES_TUPLES_OK && tr.kind == Translation::Query) {
+        result->hasRows = true;
+        const int columns = PQnfields(r.get());
+        const int rows = PQntuples(r.get());
+        std::vector<Oid> columnTypes(static_cast<size_t>(columns));
+        std::vector<FieldType> fields(static_cast<size_t>(columns));
+        for (int c = 0; c < columns; ++c) {
+            columnTypes[size_t(c)] = PQftype(r.get(), c);
+            const VType translated = size_t(c) < tr.columnTypes.size() ? tr.columnTypes[size_t(c)] : VType::Unknown;
+            fields[size_t(c)] = fieldTypeOf(columnTypes[size_t(c)], translated);
+            result->columns.push_back(ResultColumn {columnName(r.get(), c, tr), fields[size_t(c)]});
+        }
+        result->rows.reserve(size_t(rows));
+        for (int row = 0; row < rows; ++row) {
+            std::vector<QVariant> values;
+            values.reserve(size_t(columns));
+            for (int c = 0; c < columns; ++c)
+                values.push_back(fetchValue(r.get(), row, c, columnTypes[size_t(c)], fields[size_t(c)]));
+            result->rows.push_back(std::move(values));
+        }
+    } else {
+        result->rowsAffected = QByteArray(PQcmdTuples(r.get())).toInt();
+    }
+}
+
+void runDdl(kevra_db_handle &h, const QString &text)
+{
+    // The extended protocol takes one statement only.
+    const QByteArray t = text.toUtf8();
+    runGuarded(
+        h, [&] { return PQexecParams(h.pg, t.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0); }, verbOf(text));
+    forgetPrepared(h);
+}
+
+} // namespace db::sql::pg
