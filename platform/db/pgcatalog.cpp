@@ -103,10 +103,18 @@ void createUser(kevra_db_handle &h, const QString &name, const QString &password
 void createRole(kevra_db_handle &h, const QString &name, const QByteArray &hash)
 {
     const QString role = roleName(name);
+    // Roles belong to the whole server: another set-up may create the same
+    // one at the same moment, and then it exists, which is all we need.
+    if (!roleExists(h, role)) {
+        try {
+            runNative(h, QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(quotedIdentifier(h, role)));
+        } catch (const DatabaseError &) {
+            if (!roleExists(h, role))
+                throw;
+        }
+    }
     exec(h, "BEGIN");
     try {
-        if (!roleExists(h, role))
-            runNative(h, QStringLiteral("CREATE ROLE %1 NOLOGIN").arg(quotedIdentifier(h, role)));
         execParams(h, QStringLiteral("INSERT INTO kevra_gw.gw_role (name, password_hash) VALUES ($1, $2) "
                                      "ON CONFLICT (name) DO UPDATE SET password_hash = EXCLUDED.password_hash"),
                    {role.toUpper(), QString::fromLatin1(hash)});

@@ -116,11 +116,12 @@ void TestDatabase::openPostgres()
         GRANT USAGE ON SCHEMA kevra, kevra_mat, kevra_pcp, kevra_fis TO PUBLIC;
         GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA kevra, kevra_mat, kevra_pcp, kevra_fis TO PUBLIC;
     )")));
-    db::createUser(admin, QStringLiteral("TESTE"), QStringLiteral("S3nha-Forte#1"), db::HashCost::Minimal);
+    m_login = testenv::PgScratchDatabase::processLoginName(QStringLiteral("TESTE"));
+    db::createUser(admin, m_login, QStringLiteral("S3nha-Forte#1"), db::HashCost::Minimal);
     db::declareSessionTable(admin, QStringLiteral("KEVRA.KEVRA_SESSION"));
     session.closeHandle(admin);
     m_path = m_pg->uriWithoutUser();
-    m_handle = session.openHandle(m_path, {QStringLiteral("USER NAME=teste"), QStringLiteral("PASSWORD=S3nha-Forte#1")});
+    m_handle = session.openHandle(m_path, {QStringLiteral("USER NAME=") + m_login, QStringLiteral("PASSWORD=S3nha-Forte#1")});
     db::execute(m_handle, QStringLiteral("INSERT INTO KEVRA.KEVRA_SESSION (NAME, C_VALUE, N_VALUE) "
                                          "SELECT '*BDE*USER NAME', 'teste', 3 FROM DUAL UNION ALL SELECT '*BDE*LANGUAGE', '2', 1 FROM DUAL "
                                          "UNION ALL SELECT '*bde*OUTRO', 'x', 4 FROM DUAL UNION ALL SELECT '*BDE*DEFAULT COMPANY', '1', 2 FROM DUAL"));

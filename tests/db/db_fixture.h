@@ -53,11 +53,14 @@ protected:
     // First row of a statement, each column as text (NULL as "<null>", dates as yyyy-MM-dd hh:mm:ss).
     QStringList firstRow(const QString &sql, const std::vector<db::BindValue> &binds = {});
     static QString cellText(const db::ResultSet &result, size_t row, size_t column);
+    // The login the handle is logged in with (upper case).
+    QString loginName() const { return m_login; }
 
     Server m_server = Server::SQLite;
     QTemporaryDir m_dir;
     QString m_path;
     db::Handle m_handle = nullptr;
+    QString m_login = QStringLiteral("TESTE");
 
 private:
     void openSqlite();

@@ -73,7 +73,9 @@ TEST_P(GatewayCases, OracleConstructsGiveOracleResults)
         SCOPED_TRACE(c.what);
         try {
             const char *row = m_server == Server::PostgreSQL && c.pgRow ? c.pgRow : c.row;
-            EXPECT_EQ(firstRow(QString::fromUtf8(c.sql), c.binds).join(QLatin1Char('|')), QString::fromUtf8(row));
+            // USER gives the fixture's login (on a server, one per test process).
+            const QString expected = QString::fromUtf8(row).replace(QLatin1String("TESTE"), loginName());
+            EXPECT_EQ(firstRow(QString::fromUtf8(c.sql), c.binds).join(QLatin1Char('|')), expected);
         } catch (const std::exception &e) {
             ADD_FAILURE() << e.what() << "\n"
                           << db::translate(m_handle, QString::fromUtf8(c.sql)).toStdString();

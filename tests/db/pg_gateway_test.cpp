@@ -31,7 +31,7 @@ QT_END_NAMESPACE
 
 namespace {
 
-const QString kUser = QStringLiteral("TESTE");
+const QString kUser = testenv::PgScratchDatabase::processLoginName(QStringLiteral("TESTE"));
 const QString kPassword = QStringLiteral("S3nha-Forte#1");
 const QString kRolePassword = QStringLiteral("ROLEPASSWORD1234567890ABCDEFG");
 
@@ -129,7 +129,7 @@ TEST_F(PgGatewayTest, LoginsAreCheckedByTheServer)
     };
     const Case cases[] = {
         {"right login", m_db->uriWithoutUser(), login(kUser, kPassword), 0},
-        {"user name in any case", m_db->uriWithoutUser(), login(QStringLiteral("teste"), kPassword), 0},
+        {"user name in any case", m_db->uriWithoutUser(), login(kUser.toLower(), kPassword), 0},
         {"wrong password", m_db->uriWithoutUser(), login(kUser, QStringLiteral("errada")), 1017},
         {"unknown user", m_db->uriWithoutUser(), login(QStringLiteral("NINGUEM"), kPassword), 1017},
         {"empty password", m_db->uriWithoutUser(), login(kUser, QString()), 1017},
@@ -372,7 +372,7 @@ TEST_F(PgGatewayTest, LostConnectionIsEndOfFile)
     createLogin();
     db::Handle h = openUser();
     EXPECT_EQ(rowsOf(h, QStringLiteral("public.item")), 2);
-    db::executeNative(m_admin, QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'teste'"));
+    db::executeNative(m_admin, QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '%1'").arg(kUser.toLower()));
     for (int i = 0; i < 2; ++i) {
         const db::DatabaseError e = errorOf([&] { db::execute(h, QStringLiteral("select rows_of('public.item') n from dual")); });
         EXPECT_EQ(e.oraCode(), 3113) << e.what();
@@ -394,7 +394,7 @@ TEST_F(PgGatewayTest, SetRoleNeedsTheRolePassword)
     EXPECT_EQ(wrong.oraCode(), 1979);
     EXPECT_FALSE(QString::fromUtf8(wrong.what()).contains(QLatin1String("errada")));
     EXPECT_TRUE(db::enabledRoles(h).isEmpty());
-    EXPECT_EQ(db::execute(h, QStringLiteral("select role_now() r from dual")).rows[0][0], QVariant(QStringLiteral("teste")));
+    EXPECT_EQ(db::execute(h, QStringLiteral("select role_now() r from dual")).rows[0][0], QVariant(kUser.toLower()));
 
     db::execute(h, QStringLiteral("SET ROLE KEVRA_USER IDENTIFIED BY ") + kRolePassword);
     EXPECT_EQ(db::enabledRoles(h), QStringList {QStringLiteral("KEVRA_USER")});
@@ -404,7 +404,7 @@ TEST_F(PgGatewayTest, SetRoleNeedsTheRolePassword)
 
     db::execute(h, QStringLiteral("SET ROLE NONE"));
     EXPECT_TRUE(db::enabledRoles(h).isEmpty());
-    EXPECT_EQ(db::execute(h, QStringLiteral("select role_now() r from dual")).rows[0][0], QVariant(QStringLiteral("teste")));
+    EXPECT_EQ(db::execute(h, QStringLiteral("select role_now() r from dual")).rows[0][0], QVariant(kUser.toLower()));
 }
 
 // A row locked by another connection: ORA-00054 after the lock wait, not a hang.

@@ -96,6 +96,11 @@ bool PgScratchDatabase::available()
     return !serverUri().isEmpty();
 }
 
+QString PgScratchDatabase::processLoginName(const QString &base)
+{
+    return QStringLiteral("%1_%2").arg(base).arg(::getpid());
+}
+
 QString PgScratchDatabase::name() const
 {
     return d->name;

@@ -23,6 +23,11 @@ public:
     // Whether a server was given.
     static bool available();
 
+    // A login name of this test process: roles belong to the whole server,
+    // so test processes running side by side must not share one (creating or
+    // altering the same role at once fails on the server).
+    static QString processLoginName(const QString &base);
+
     // The database's name and its connection URI, with the server's
     // administrator as user (no password in it).
     QString name() const;
