@@ -585,8 +585,13 @@ QByteArray roleHash(kevra_db_handle &h, const QString &role)
     Prepared st(prepare(h, QStringLiteral("SELECT PASSWORD_HASH FROM GW_ROLE WHERE NAME = ?1")));
     const QByteArray r = role.toUtf8();
     sqlite3_bind_text(st.stmt, 1, r.constData(), int(r.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(st.stmt) != SQLITE_ROW)
+    // A failed read (a busy or damaged file) is that failure, never an
+    // unknown role.
+    const int rc = sqlite3_step(st.stmt);
+    if (rc == SQLITE_DONE)
         return QByteArray();
+    if (rc != SQLITE_ROW)
+        throwSqliteError(h.db, rc);
     return QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st.stmt, 0)));
 }
 
