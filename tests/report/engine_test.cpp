@@ -6,13 +6,17 @@
 #include "report/archive.h"
 #include "report/devices.h"
 #include "report/pipeline.h"
+#include "report/render.h"
 #include "report/reportrun.h"
 #include "report/textmetrics.h"
+#include "testenv.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -468,6 +472,58 @@ TEST_F(ReportEngineTest, ArchiveReadsBackTheSamePages)
     junk.write("not an archive");
     junk.close();
     EXPECT_THROW(ArchiveDocument::load(junk.fileName()), core::Exception);
+}
+
+// A page painted at 100 dpi on a white image, as the preview paints it.
+QImage paintAt100Dpi(const PageSource &source, const Page &page)
+{
+    constexpr double kDpi = 100;
+    const PageFormat format = source.pageFormat();
+    QImage image(qRound(toMm(format.width) / 25.4 * kDpi), qRound(toMm(format.height) / 25.4 * kDpi),
+                 QImage::Format_ARGB32);
+    image.setDotsPerMeterX(qRound(kDpi / 0.0254));
+    image.setDotsPerMeterY(qRound(kDpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    renderPage(painter, page, source.fonts(), QPointF(0, 0), kDpi / 25.4);
+    painter.end();
+    return image;
+}
+
+// Every page of the report, with texts cut by their boxes and a filled frame
+// added, paints pixel for pixel as tests/report/data/pagina-N.png (painted
+// when the engine was first released; KEVRA_UPDATE_REFERENCES=1 paints them
+// anew). The run's date is hidden: it changes every day.
+TEST_F(ReportEngineTest, PagesPaintPixelForPixelAsTheReferenceImages)
+{
+    report.findElement(QStringLiteral("varData"))->setVisible(false);
+    Band *header = report.pageHeader();
+    header->addLabel(QStringLiteral("lblCortado"), QStringLiteral("um texto longo demais para a sua caixa"), 60, 12, 18,
+                     kArial8);
+    header->addLabel(QStringLiteral("lblCortadoDireita"), QStringLiteral("outro texto longo demais para a caixa"), 82,
+                     12, 18, kArial8, Align::Right);
+    Rectangle *frame = header->addRectangle(QStringLiteral("fundo"), 105, 11, 30, 8);
+    frame->setFillColor(QColor(220, 230, 255));
+    frame->setPenColor(QColor(0, 0, 128));
+
+    auto run = report.startRun();
+    const int pages = run->pageCount();
+    ASSERT_GE(pages, 2);
+    const bool update = qEnvironmentVariable("KEVRA_UPDATE_REFERENCES") == QLatin1String("1");
+    for (int i = 0; i < pages; ++i) {
+        const QImage painted = paintAt100Dpi(*run, *run->page(i));
+        const QString reference = testenv::sourceDir() + QStringLiteral("/tests/report/data/pagina-%1.png").arg(i + 1);
+        if (update) {
+            ASSERT_TRUE(painted.save(reference));
+            continue;
+        }
+        const QImage expected = QImage(reference).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(expected.isNull()) << reference.toStdString();
+        const bool same = painted == expected;
+        if (!same)
+            painted.save(dir.filePath(QStringLiteral("pagina-%1.png").arg(i + 1)));
+        EXPECT_TRUE(same) << "page " << i + 1 << " differs from " << reference.toStdString();
+    }
 }
 
 TEST(ReportSettings, DeviceNamesAndFileNames)
