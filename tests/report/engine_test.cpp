@@ -452,7 +452,7 @@ TEST_F(ReportEngineTest, ArchiveReadsBackTheSamePages)
         const Page *b = run->page(i);
         ASSERT_EQ(a->items.size(), b->items.size());
         for (size_t k = 0; k < a->items.size(); ++k) {
-            EXPECT_EQ(a->items[k].text, b->items[k].text);
+            EXPECT_EQ(a->items[k].text(), b->items[k].text());
             EXPECT_EQ(a->items[k].x, b->items[k].x);
             EXPECT_EQ(a->items[k].y, b->items[k].y);
         }
