@@ -43,7 +43,10 @@
 //
 // gatewayResumo / manualResumo: the summary; gatewayCaixas / manualCaixas:
 // the box statement once per inventory product, in the same order. The
-// gateway's overhead is gateway / manual - 1.
+// gateway's overhead is gateway / manual - 1. To tell the work SQLite does
+// for the statement text from the gateway's own fetching and storing, add
+// --separate-callers=6 to valgrind and compare the sqlite3_step lines called
+// from runStatement and from readAll with the totals above.
 
 #include "U_Preview.h"
 #include "U_RSumarioInventarioFisico.h"
