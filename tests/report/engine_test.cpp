@@ -526,6 +526,57 @@ TEST_F(ReportEngineTest, PagesPaintPixelForPixelAsTheReferenceImages)
     }
 }
 
+// A generated document keeps each text and style once, shared by all its
+// pages, and its items stay small.
+TEST_F(ReportEngineTest, PagesKeepEachTextAndStyleOnce)
+{
+    static_assert(sizeof(DrawItem) <= 32);
+    auto run = report.startRun();
+    const int pages = run->pageCount();
+    ASSERT_GE(pages, 2);
+    QHash<QString, const char16_t *> texts;
+    std::map<std::pair<QRgb, Microns>, const DrawStyle *> styles; // colour and pen of unfilled, unclipped items
+    int repeated = 0;
+    for (int i = 0; i < pages; ++i) {
+        const Page *page = run->page(i);
+        EXPECT_EQ(page->store, run->page(0)->store);
+        for (const DrawItem &item : page->items) {
+            if (!item.text().isEmpty()) {
+                const QString text = item.text().toString();
+                if (texts.contains(text)) {
+                    EXPECT_EQ(texts.value(text), item.text().utf16()) << text.toStdString();
+                    ++repeated;
+                } else {
+                    texts.insert(text, item.text().utf16());
+                }
+            }
+            if (!item.clipped && item.fill() == 0) {
+                const auto [where, added] = styles.try_emplace({item.color(), item.pen()}, &item.style());
+                EXPECT_EQ(where->second, &item.style());
+            }
+        }
+    }
+    EXPECT_GE(repeated, 5); // the page header's texts on the second page
+}
+
+// Views of kept texts stay valid and equal while the store grows past many
+// chunks, for short, empty and long texts alike.
+TEST(ReportDrawStore, KeptTextsNeverMove)
+{
+    DrawStore store;
+    std::vector<std::pair<QString, QStringView>> kept;
+    const QString longText(50000, QLatin1Char('x'));
+    for (int i = 0; i < 20000; ++i) {
+        const QString text = i % 1000 == 0 ? longText + QString::number(i) : QStringLiteral("texto %1").arg(i);
+        kept.emplace_back(text, store.text(text));
+    }
+    EXPECT_TRUE(store.text(QString()).isEmpty());
+    for (const auto &[text, view] : kept) {
+        ASSERT_EQ(view, QStringView(text));
+        EXPECT_EQ(store.text(text).utf16(), view.utf16());
+    }
+}
+
 TEST(ReportSettings, DeviceNamesAndFileNames)
 {
     EXPECT_EQ(deviceTypeFromName(QStringLiteral("Screen")), DeviceType::Screen);
