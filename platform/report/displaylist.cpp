@@ -39,6 +39,7 @@ QStringView DrawStore::text(QStringView text)
         m_chunkFree -= size;
     }
     std::memcpy(copy, text.utf16(), size_t(size) * sizeof(char16_t));
+    m_characters += size;
     const QStringView kept(copy, size);
     m_texts.insert(kept);
     return kept;

@@ -40,6 +40,8 @@ public:
     QStringView text(QStringView text);
     // The kept copy of a style.
     const DrawStyle *style(const DrawStyle &style);
+    // Characters of the texts kept so far.
+    qsizetype characters() const { return m_characters; }
 
 private:
     struct StyleHash
@@ -49,6 +51,7 @@ private:
 
     std::vector<std::unique_ptr<char16_t[]>> m_chunks;
     qsizetype m_chunkFree = 0; // characters left in the last chunk
+    qsizetype m_characters = 0;
     QSet<QStringView> m_texts;
     std::deque<DrawStyle> m_styles;
     std::unordered_map<DrawStyle, const DrawStyle *, StyleHash> m_styleIndex;
@@ -123,11 +126,15 @@ private:
 
 // A generated page: its number (from 1), the drawing operations and the
 // store that keeps their texts and styles (shared by a document's pages).
+// A run that lets printed pages go starts a new store now and then, so that
+// memory stays flat; the page on which that happens also keeps the store
+// its earlier items point into.
 struct Page
 {
     int number = 0;
     std::vector<DrawItem> items;
     std::shared_ptr<DrawStore> store;
+    std::shared_ptr<DrawStore> earlierStore;
 };
 
 // The fonts used by a document, shared by all its pages.

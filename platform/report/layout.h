@@ -70,7 +70,7 @@ public:
     BandLayouter(TextMetrics &metrics, FontTable &fonts, DrawStore &store, core::DateTime runDate)
         : m_metrics(metrics)
         , m_fonts(fonts)
-        , m_store(store)
+        , m_store(&store)
         , m_runDate(runDate)
     {
     }
@@ -83,12 +83,14 @@ public:
                          LayoutOutput &output);
 
     TextMetrics &metrics() { return m_metrics; }
+    // Where the texts and styles of what is laid out from now on are kept.
+    void setStore(DrawStore &store) { m_store = &store; }
     core::DateTime runDate() const { return m_runDate; }
 
 private:
     TextMetrics &m_metrics;
     FontTable &m_fonts;
-    DrawStore &m_store;
+    DrawStore *m_store;
     core::DateTime m_runDate;
 };
 

@@ -97,6 +97,7 @@ private:
         startPage(rec);
     }
     void endKeep();
+    void renewStore();
 
     bool m_started = false;
     Pipeline *m_pipeline = nullptr;
@@ -245,6 +246,7 @@ void ReportRun::Generator::emitBand(Band *band, int rec)
 {
     if (!band)
         return;
+    renewStore();
     position(rec);
     BandInstance instance;
     instance.recNo = rec;
@@ -266,6 +268,21 @@ void ReportRun::Generator::emitBand(Band *band, int rec)
         return;
     }
     place(instance);
+}
+
+// A run whose pages are let go once printed starts a new store when the
+// current one has grown, at a moment when everything laid out is on a page:
+// the current page keeps both stores, later pages only the new one, and a
+// store goes with the last page that points into it.
+void ReportRun::Generator::renewStore()
+{
+    constexpr qsizetype kRenewAt = 64 * 1024; // characters
+    if (m_keepPages || !m_current || m_current->earlierStore || !m_keepBuffer.empty() || m_store->characters() < kRenewAt)
+        return;
+    m_current->earlierStore = m_store;
+    m_store = std::make_shared<DrawStore>();
+    m_current->store = m_store;
+    m_layouter.setStore(*m_store);
 }
 
 void ReportRun::Generator::endKeep()

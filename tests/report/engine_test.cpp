@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 using namespace report;
 
@@ -575,6 +576,32 @@ TEST(ReportDrawStore, KeptTextsNeverMove)
         ASSERT_EQ(view, QStringView(text));
         EXPECT_EQ(store.text(text).utf16(), view.utf16());
     }
+}
+
+// A run printed without a viewer starts a new store for texts and styles
+// as the texts of its pages add up, so that what it keeps stays flat; its
+// pages paint exactly as the pages of a run that keeps everything.
+TEST_F(ReportEngineTest, PrintingStartsNewStoresAndPaintsTheSamePages)
+{
+    for (int i = 0; i < 1500; ++i)
+        data.lines.addRow({QStringLiteral("D"), double(400 + i),
+                           QStringLiteral("Produto D%1 com uma descrição longa demais para a coluna").arg(i), 1.0,
+                           2.0 + i, QVariant(), QVariant()});
+    auto kept = report.startRun();
+    const int pages = kept->pageCount();
+    auto streamed = report.startRun();
+    streamed->setKeepPages(false);
+    std::set<const DrawStore *> stores;
+    for (int i = 0; i < pages; ++i) {
+        const Page *page = streamed->page(i);
+        ASSERT_NE(page, nullptr);
+        stores.insert(page->store.get());
+        EXPECT_TRUE(paintAt100Dpi(*streamed, *page) == paintAt100Dpi(*kept, *kept->page(i))) << "page " << i + 1;
+        streamed->releasePagesBefore(i + 1);
+    }
+    EXPECT_EQ(streamed->page(pages), nullptr);
+    EXPECT_GT(stores.size(), size_t(1));
+    EXPECT_EQ(kept->page(0)->store, kept->page(pages - 1)->store);
 }
 
 TEST(ReportSettings, DeviceNamesAndFileNames)
