@@ -14,12 +14,16 @@
 //     builds, compresses and writes the pages before them, so on an idle
 //     machine with two cores the wall time falls below the CPU time;
 //   - peak memory of printing at a small and at the full size, each in a
-//     process of its own (the program runs itself with --memoria).
+//     process of its own (the program runs itself with --memoria), and of a
+//     preview holding every page (--visualizacao).
 //
 //   sumario_bench [PRODUTOS LEITURAS]              (default 2000 200000)
 //   sumario_bench --memoria PRODUTOS LEITURAS [PDF] (one print, its peak memory;
 //                                                    keeps the PDF when named)
 //   sumario_bench --consultas PRODUTOS LEITURAS    (statements only, for callgrind)
+//   sumario_bench --visualizacao PRODUTOS LEITURAS (every page of the preview,
+//                                                    kept as the preview keeps
+//                                                    them; its peak memory)
 //   sumario_bench --servidor URI [PRODUTOS LEITURAS]
 //
 // With --servidor the host database is made on the PostgreSQL server of the
@@ -39,7 +43,10 @@
 //
 // gatewayResumo / manualResumo: the summary; gatewayCaixas / manualCaixas:
 // the box statement once per inventory product, in the same order. The
-// gateway's overhead is gateway / manual - 1.
+// gateway's overhead is gateway / manual - 1. To tell the work SQLite does
+// for the statement text from the gateway's own fetching and storing, add
+// --separate-callers=6 to valgrind and compare the sqlite3_step lines called
+// from runStatement and from readAll with the totals above.
 
 #include "U_Preview.h"
 #include "U_RSumarioInventarioFisico.h"
@@ -498,6 +505,29 @@ struct Bench
             ++failures;
         return shown;
     }
+
+    // "&Visualiza", then every page generated and kept as the preview keeps
+    // them; returns the number of pages.
+    int previewAllPages()
+    {
+        typeInventory();
+        ui::UserScript script;
+        watch(script);
+        int pages = 0;
+        script.when(QStringLiteral("TF_Preview"), [&](ui::UserActions &preview) {
+            auto *viewer = preview.window()->findChild<report::Viewer *>();
+            if (!viewer || !viewer->pageSource())
+                ++failures;
+            else
+                pages = viewer->pageSource()->pageCount();
+            preview.click(QStringLiteral("B_Sair"));
+        });
+        ui::UserActions(form).click(QStringLiteral("B_Visualiza"));
+        ui::Application::instance()->processMessages();
+        if (script.shownCount(QStringLiteral("TF_Preview")) != 1)
+            ++failures;
+        return pages;
+    }
 };
 
 // Prints once and reports the pages and the peak memory on a line of its own.
@@ -513,6 +543,16 @@ int memoryRun(int products, int reads, const QString &keep)
     return bench.failures;
 }
 
+// Previews every page once and reports the peak memory like memoryRun.
+int previewMemoryRun(int products, int reads)
+{
+    Bench bench(products, reads);
+    const double before = peakMemoryMb();
+    const int pages = bench.previewAllPages();
+    std::printf("PICO %.1f %.1f %d\n", before, peakMemoryMb(), pages);
+    return bench.failures + (pages > 0 ? 0 : 1);
+}
+
 struct Peak
 {
     double beforePrint = 0;
@@ -520,12 +560,12 @@ struct Peak
     int pages = 0;
 };
 
-Peak memoryInChild(int products, int reads)
+Peak memoryInChild(int products, int reads, const char *mode = "--memoria")
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--memoria"), QString::number(products), QString::number(reads)});
+                {QString::fromLatin1(mode), QString::number(products), QString::number(reads)});
     Peak peak;
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
         return peak;
@@ -613,6 +653,11 @@ int fullRun(int products, int reads)
                 "(%.1f MB antes); razão %.2f   [meta: <= 1.25]\n",
                 small.total, small.pages, small.beforePrint, full.total, full.pages, full.beforePrint,
                 full.total / small.total);
+    const Peak kept = memoryInChild(products, reads, "--visualizacao");
+    if (kept.pages <= 0)
+        ++bench.failures;
+    std::printf("Memória máxima da visualização com todas as %d páginas: %.1f MB (%.1f MB antes)   [meta: < 150]\n",
+                kept.pages, kept.total, kept.beforePrint);
     return bench.failures;
 }
 
@@ -679,6 +724,7 @@ int main(int argc, char **argv)
     int reads = 200000;
     enum class Mode { Full,
                       Memory,
+                      PreviewMemory,
                       Statements,
                       Server } mode = Mode::Full;
     int first = 1;
@@ -689,6 +735,9 @@ int main(int argc, char **argv)
         first = 3;
     } else if (argc > 1 && std::strcmp(argv[1], "--memoria") == 0) {
         mode = Mode::Memory;
+        first = 2;
+    } else if (argc > 1 && std::strcmp(argv[1], "--visualizacao") == 0) {
+        mode = Mode::PreviewMemory;
         first = 2;
     } else if (argc > 1 && std::strcmp(argv[1], "--consultas") == 0) {
         mode = Mode::Statements;
@@ -701,7 +750,7 @@ int main(int argc, char **argv)
         products = core::strToInt(QString::fromLocal8Bit(argv[first]));
         reads = core::strToInt(QString::fromLocal8Bit(argv[first + 1]));
     } else if (argc != first) {
-        std::fprintf(stderr, "Uso: %s [--memoria | --consultas | --servidor URI] [PRODUTOS LEITURAS] [PDF]\n", argv[0]);
+        std::fprintf(stderr, "Uso: %s [--memoria | --visualizacao | --consultas | --servidor URI] [PRODUTOS LEITURAS] [PDF]\n", argv[0]);
         return 2;
     }
 
@@ -723,6 +772,9 @@ int main(int argc, char **argv)
         break;
     case Mode::Memory:
         failures += memoryRun(products, reads, keep);
+        break;
+    case Mode::PreviewMemory:
+        failures += previewMemoryRun(products, reads);
         break;
     case Mode::Statements:
         failures += statementsRun(products, reads);

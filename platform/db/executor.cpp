@@ -275,20 +275,33 @@ void bindVariant(sqlite3_stmt *st, int index, const QVariant &v)
     }
 }
 
-QVariant columnValue(sqlite3_stmt *st, int i)
+// The value a fetched column holds. The statement's connection is used by
+// one thread at a time, so the column's value is read through
+// sqlite3_column_value once instead of taking the connection's lock for each
+// sqlite3_column_* call.
+QVariant valueOf(sqlite3_value *v)
 {
-    switch (sqlite3_column_type(st, i)) {
+    switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+        return QVariant(qlonglong(sqlite3_value_int64(v)));
     case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(st, i));
-    case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i)));
-    case SQLITE_BLOB:
-        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+        return QVariant(sqlite3_value_double(v));
+    case SQLITE_TEXT: {
+        const char *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        return QVariant(QString::fromUtf8(text, sqlite3_value_bytes(v)));
+    }
+    case SQLITE_BLOB: {
+        const char *blob = static_cast<const char *>(sqlite3_value_blob(v));
+        return QVariant(QByteArray(blob, sqlite3_value_bytes(v)));
+    }
     default:
         return QVariant();
     }
+}
+
+QVariant columnValue(sqlite3_stmt *st, int i)
+{
+    return valueOf(sqlite3_column_value(st, i));
 }
 
 void bindSlots(kevra_db_handle &h, sqlite3_stmt *st, const std::vector<Slot> &bindSlots_, const Binds &binds)
@@ -396,12 +409,14 @@ QVariant convertTo(FieldType type, const QVariant &v)
 // without the intermediate value for the common cases.
 QVariant typedColumnValue(sqlite3_stmt *st, int i, FieldType type)
 {
+    sqlite3_value *v = sqlite3_column_value(st, i);
+    const int stored = sqlite3_value_type(v);
     switch (type) {
     case FieldType::Float:
-        switch (sqlite3_column_type(st, i)) {
+        switch (stored) {
         case SQLITE_INTEGER:
         case SQLITE_FLOAT:
-            return QVariant(sqlite3_column_double(st, i));
+            return QVariant(sqlite3_value_double(v));
         case SQLITE_NULL:
             return QVariant();
         default:
@@ -409,10 +424,10 @@ QVariant typedColumnValue(sqlite3_stmt *st, int i, FieldType type)
         }
         break;
     case FieldType::DateTime:
-        switch (sqlite3_column_type(st, i)) {
+        switch (stored) {
         case SQLITE_INTEGER:
         case SQLITE_FLOAT:
-            return QVariant(std::round(sqlite3_column_double(st, i) * 86400.0) / 86400.0);
+            return QVariant(std::round(sqlite3_value_double(v) * 86400.0) / 86400.0);
         case SQLITE_NULL:
             return QVariant();
         default:
@@ -420,18 +435,18 @@ QVariant typedColumnValue(sqlite3_stmt *st, int i, FieldType type)
         }
         break;
     case FieldType::String:
-        switch (sqlite3_column_type(st, i)) {
+        switch (stored) {
         case SQLITE_TEXT:
         case SQLITE_NULL:
-            return columnValue(st, i);
+            return valueOf(v);
         default:
             break;
         }
         break;
     default:
-        return columnValue(st, i);
+        return valueOf(v);
     }
-    return convertTo(type, columnValue(st, i));
+    return convertTo(type, valueOf(v));
 }
 
 void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &bindSlots_, const Binds &binds, ResultSet *result)

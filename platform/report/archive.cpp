@@ -43,10 +43,12 @@ void writeArchive(PageSource &source, const QString &fileName)
                 const Page &page = *source.page(i);
                 out << qint32(page.number) << quint32(page.items.size());
                 for (const DrawItem &item : page.items) {
+                    // Clip box as on the page (zero when not clipped).
+                    const MicronRect clip = item.clipped ? item.clip() : MicronRect();
                     out << quint8(item.kind) << item.font << item.clipped << qint32(item.x) << qint32(item.y)
-                        << qint32(item.x2) << qint32(item.y2) << qint32(item.pen) << quint32(item.color)
-                        << quint32(item.fill) << qint32(item.clip.left) << qint32(item.clip.top)
-                        << qint32(item.clip.width) << qint32(item.clip.height) << item.text;
+                        << qint32(item.x2()) << qint32(item.y2()) << qint32(item.pen()) << quint32(item.color())
+                        << quint32(item.fill()) << qint32(clip.left) << qint32(clip.top) << qint32(clip.width)
+                        << qint32(clip.height) << item.text().toString();
                 }
             }
             if (out.status() != QDataStream::Ok)
@@ -93,6 +95,7 @@ std::shared_ptr<ArchiveDocument> ArchiveDocument::load(const QString &fileName)
     in >> pageCount;
     for (quint32 p = 0; p < pageCount && in.status() == QDataStream::Ok; ++p) {
         Page page;
+        page.store = doc->m_store;
         qint32 number = 0;
         quint32 itemCount = 0;
         in >> number >> itemCount;
@@ -102,19 +105,27 @@ std::shared_ptr<ArchiveDocument> ArchiveDocument::load(const QString &fileName)
             quint8 kind = 0;
             qint32 x, y, x2, y2, pen, cl, ct, cw, ch;
             quint32 color, fill;
-            in >> kind >> item.font >> item.clipped >> x >> y >> x2 >> y2 >> pen >> color >> fill >> cl >> ct >> cw >> ch >> item.text;
+            QString text;
+            in >> kind >> item.font >> item.clipped >> x >> y >> x2 >> y2 >> pen >> color >> fill >> cl >> ct >> cw >> ch >> text;
             if (kind > quint8(DrawItem::Kind::Rect) || (kind == 0 && int(item.font) >= doc->m_fonts.count()))
                 throw core::Exception(unreadable(fileName));
             item.kind = DrawItem::Kind(kind);
             item.x = x;
             item.y = y;
-            item.x2 = x2;
-            item.y2 = y2;
-            item.pen = pen;
-            item.color = color;
-            item.fill = fill;
-            item.clip = {cl, ct, cw, ch};
-            page.items.push_back(std::move(item));
+            DrawStyle style;
+            style.pen = pen;
+            style.color = color;
+            style.fill = fill;
+            if (item.kind == DrawItem::Kind::Text) {
+                if (item.clipped)
+                    style.clip = {cl - x, ct - y, cw, ch};
+                item.setText(doc->m_store->text(text));
+            } else {
+                item.setX2(x2);
+                item.setY2(y2);
+            }
+            item.setStyle(doc->m_store->style(style));
+            page.items.push_back(item);
         }
         doc->m_pages.push_back(std::move(page));
     }

@@ -49,6 +49,7 @@ private:
     QString m_name;
     PageFormat m_format;
     FontTable m_fonts;
+    std::shared_ptr<DrawStore> m_store = std::make_shared<DrawStore>();
     std::vector<Page> m_pages;
 };
 

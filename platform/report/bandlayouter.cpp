@@ -15,6 +15,7 @@ bool BandLayouter::layoutBand(Band &band, Microns width, LayoutOutput &output)
     context.body = &band.owner();
     context.metrics = &m_metrics;
     context.fonts = &m_fonts;
+    context.store = m_store;
     context.layouter = this;
     context.containerWidth = width;
     context.runDate = m_runDate;

@@ -4,40 +4,137 @@
 #include "report/geometry.h"
 
 #include <QRgb>
+#include <QSet>
 #include <QString>
+#include <QStringView>
 
+#include <deque>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace report {
 
-// One drawing operation of a generated page, in micrometres from the
-// page's top-left corner.
-struct DrawItem
+// How an item is painted apart from its place; many items share one.
+struct DrawStyle
 {
+    QRgb color = 0xff000000; // text colour or pen colour
+    QRgb fill = 0;           // Rect: fill colour (alpha 0: none)
+    Microns pen = 0;         // Line, Rect: pen width (0: no outline)
+    MicronRect clip;         // Text: clip box, relative to the item's x, y
+
+    bool operator==(const DrawStyle &) const = default;
+};
+
+// The texts and styles of a document's items, each kept once. Items point
+// into it; what it holds never moves while it lives, so a view it gave
+// stays valid.
+class DrawStore
+{
+public:
+    DrawStore() = default;
+    DrawStore(const DrawStore &) = delete;
+    DrawStore &operator=(const DrawStore &) = delete;
+
+    // The kept copy of a text (an empty view for an empty text).
+    QStringView text(QStringView text);
+    // The kept copy of a style.
+    const DrawStyle *style(const DrawStyle &style);
+    // Characters of the texts kept so far.
+    qsizetype characters() const { return m_characters; }
+
+private:
+    struct StyleHash
+    {
+        size_t operator()(const DrawStyle &style) const noexcept;
+    };
+
+    std::vector<std::unique_ptr<char16_t[]>> m_chunks;
+    qsizetype m_chunkFree = 0; // characters left in the last chunk
+    qsizetype m_characters = 0;
+    QSet<QStringView> m_texts;
+    std::deque<DrawStyle> m_styles;
+    std::unordered_map<DrawStyle, const DrawStyle *, StyleHash> m_styleIndex;
+};
+
+// One drawing operation of a generated page, in micrometres from the page's
+// top-left corner; 32 bytes. Texts and styles are kept once in the
+// document's DrawStore (Page::store).
+//
+// Reading an item, for every device:
+//   kind, font, x, y, clipped      members
+//   x2(), y2()                     Line: second point; Rect: width, height
+//   text()                         Text: the text (a view into the store)
+//   color(), fill(), pen()         colour, fill, pen width
+//   clip()                         Text: clip box in page coordinates when clipped
+class DrawItem
+{
+public:
     enum class Kind : quint8 { Text,
                                Line,
                                Rect };
 
     Kind kind = Kind::Text;
-    quint16 font = 0;        // Text: index into the document's font table
-    bool clipped = false;    // Text: clip to `clip`
-    Microns x = 0;           // Text: start of the text; Line: first point; Rect: left
-    Microns y = 0;           // Text: baseline; Line: first point; Rect: top
-    Microns x2 = 0;          // Line: second point; Rect: width
-    Microns y2 = 0;          // Line: second point; Rect: height
-    Microns pen = 0;         // Line, Rect: pen width (0: no outline)
-    QRgb color = 0xff000000; // text colour or pen colour
-    QRgb fill = 0;           // Rect: fill colour (alpha 0: none)
-    MicronRect clip;         // Text: clip box when clipped
-    QString text;
+    bool clipped = false; // Text: clip to clip()
+    quint16 font = 0;     // Text: index into the document's font table
+    Microns x = 0;        // Text: start of the text; Line: first point; Rect: left
+    Microns y = 0;        // Text: baseline; Line: first point; Rect: top
+
+    Microns x2() const { return kind == Kind::Text ? 0 : m_payload.point.x2; }
+    Microns y2() const { return kind == Kind::Text ? 0 : m_payload.point.y2; }
+    void setX2(Microns value) { m_payload.point.x2 = value; }
+    void setY2(Microns value) { m_payload.point.y2 = value; }
+
+    QStringView text() const
+    {
+        return kind == Kind::Text && m_textSize > 0 ? QStringView(m_payload.text, m_textSize) : QStringView();
+    }
+    // A text kept by the page's store (DrawStore::text).
+    void setText(QStringView kept)
+    {
+        m_payload.text = kept.utf16();
+        m_textSize = quint32(kept.size());
+    }
+
+    const DrawStyle &style() const { return *m_style; }
+    // A style kept by the page's store (DrawStore::style).
+    void setStyle(const DrawStyle *kept) { m_style = kept; }
+    QRgb color() const { return m_style->color; }
+    QRgb fill() const { return m_style->fill; }
+    Microns pen() const { return m_style->pen; }
+    MicronRect clip() const
+    {
+        const MicronRect &c = m_style->clip;
+        return {x + c.left, y + c.top, c.width, c.height};
+    }
+
+private:
+    static const DrawStyle kDefaultStyle;
+
+    quint32 m_textSize = 0;
+    const DrawStyle *m_style = &kDefaultStyle;
+    union Payload
+    {
+        struct
+        {
+            Microns x2;
+            Microns y2;
+        } point;
+        const char16_t *text;
+    } m_payload {{0, 0}};
 };
 
-// A generated page: its number (from 1) and the drawing operations.
+// A generated page: its number (from 1), the drawing operations and the
+// store that keeps their texts and styles (shared by a document's pages).
+// A run that lets printed pages go starts a new store now and then, so that
+// memory stays flat; the page on which that happens also keeps the store
+// its earlier items point into.
 struct Page
 {
     int number = 0;
     std::vector<DrawItem> items;
+    std::shared_ptr<DrawStore> store;
+    std::shared_ptr<DrawStore> earlierStore;
 };
 
 // The fonts used by a document, shared by all its pages.

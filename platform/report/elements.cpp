@@ -23,17 +23,13 @@ void LayoutOutput::append(const LayoutOutput &other, Microns dx, Microns dy)
     const size_t base = items.size();
     items.reserve(base + other.items.size());
     for (DrawItem item : other.items) {
-        item.x += dx;
+        item.x += dx; // a text's clip box moves with it
         item.y += dy;
         if (item.kind == DrawItem::Kind::Line) {
-            item.x2 += dx;
-            item.y2 += dy;
+            item.setX2(item.x2() + dx);
+            item.setY2(item.y2() + dy);
         }
-        if (item.clipped) {
-            item.clip.left += dx;
-            item.clip.top += dy;
-        }
-        items.push_back(std::move(item));
+        items.push_back(item);
     }
     for (PagePlaceholder p : other.placeholders) {
         p.item += base;
@@ -104,7 +100,8 @@ void TextElement::layoutLine(LayoutContext &context, LayoutOutput &output, const
     DrawItem item;
     item.kind = DrawItem::Kind::Text;
     item.font = context.fonts->indexOf(m_font);
-    item.color = m_font.color.rgba();
+    DrawStyle style;
+    style.color = m_font.color.rgba();
     switch (m_alignment) {
     case Align::Left:
         item.x = m_left;
@@ -119,12 +116,13 @@ void TextElement::layoutLine(LayoutContext &context, LayoutOutput &output, const
     item.y = top + metrics.ascent(m_font);
     if (!m_autoSize && !placeholderPageNumber && textWidth > boxWidth) {
         item.clipped = true;
-        item.clip = {m_left, top, boxWidth, qMax(m_height, metrics.lineHeight(m_font))};
+        style.clip = {m_left - item.x, top - item.y, boxWidth, qMax(m_height, metrics.lineHeight(m_font))};
     }
-    item.text = text;
+    item.setStyle(context.store->style(style));
+    item.setText(context.store->text(text));
     if (placeholderPageNumber)
         output.placeholders.push_back({output.items.size(), m_left, boxWidth, m_alignment});
-    output.items.push_back(std::move(item));
+    output.items.push_back(item);
 }
 
 QString Label::currentText(const LayoutContext &) const
@@ -216,27 +214,31 @@ void Line::layout(LayoutContext &context, LayoutOutput &output) const
     const Microns width = widthIn(context);
     DrawItem item;
     item.kind = DrawItem::Kind::Line;
-    item.pen = pen;
-    item.color = m_color.rgba();
+    DrawStyle style;
+    style.pen = pen;
+    style.color = m_color.rgba();
+    item.setStyle(context.store->style(style));
     switch (m_position) {
     case Position::Top:
     case Position::Bottom: {
         const Microns y = m_position == Position::Top ? m_top + pen / 2 : m_top + m_height - pen / 2;
         item.x = m_left;
-        item.x2 = m_left + width;
-        item.y = item.y2 = y;
+        item.setX2(m_left + width);
+        item.y = y;
+        item.setY2(y);
         break;
     }
     case Position::Left:
     case Position::Right: {
         const Microns x = m_position == Position::Left ? m_left + pen / 2 : m_left + width - pen / 2;
-        item.x = item.x2 = x;
+        item.x = x;
+        item.setX2(x);
         item.y = m_top;
-        item.y2 = m_top + m_height;
+        item.setY2(m_top + m_height);
         break;
     }
     }
-    output.items.push_back(std::move(item));
+    output.items.push_back(item);
 }
 
 void Rectangle::layout(LayoutContext &context, LayoutOutput &output) const
@@ -244,14 +246,16 @@ void Rectangle::layout(LayoutContext &context, LayoutOutput &output) const
     const Microns pen = fromPoints(m_penWidth);
     DrawItem item;
     item.kind = DrawItem::Kind::Rect;
-    item.pen = pen;
-    item.color = m_penColor.rgba();
-    item.fill = m_fill.isValid() ? m_fill.rgba() : 0;
+    DrawStyle style;
+    style.pen = pen;
+    style.color = m_penColor.rgba();
+    style.fill = m_fill.isValid() ? m_fill.rgba() : 0;
+    item.setStyle(context.store->style(style));
     item.x = m_left + pen / 2;
     item.y = m_top + pen / 2;
-    item.x2 = widthIn(context) - pen;
-    item.y2 = m_height - pen;
-    output.items.push_back(std::move(item));
+    item.setX2(widthIn(context) - pen);
+    item.setY2(m_height - pen);
+    output.items.push_back(item);
 }
 
 SubReport::SubReport(const QString &name)

@@ -39,6 +39,8 @@ struct MicronRect
 
     Microns right() const { return left + width; }
     Microns bottom() const { return top + height; }
+
+    bool operator==(const MicronRect &) const = default;
 };
 
 } // namespace report

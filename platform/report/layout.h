@@ -20,6 +20,7 @@ struct LayoutContext
     const ReportBody *body = nullptr; // owner of the band being laid out
     TextMetrics *metrics = nullptr;
     FontTable *fonts = nullptr;
+    DrawStore *store = nullptr;       // keeps the texts and styles of the items
     BandLayouter *layouter = nullptr; // lays out subreports
     Microns containerWidth = 0;       // what kFullWidth spans
     core::DateTime runDate = 0;
@@ -66,9 +67,10 @@ class SubReport;
 class BandLayouter
 {
 public:
-    BandLayouter(TextMetrics &metrics, FontTable &fonts, core::DateTime runDate)
+    BandLayouter(TextMetrics &metrics, FontTable &fonts, DrawStore &store, core::DateTime runDate)
         : m_metrics(metrics)
         , m_fonts(fonts)
+        , m_store(&store)
         , m_runDate(runDate)
     {
     }
@@ -81,11 +83,14 @@ public:
                          LayoutOutput &output);
 
     TextMetrics &metrics() { return m_metrics; }
+    // Where the texts and styles of what is laid out from now on are kept.
+    void setStore(DrawStore &store) { m_store = &store; }
     core::DateTime runDate() const { return m_runDate; }
 
 private:
     TextMetrics &m_metrics;
     FontTable &m_fonts;
+    DrawStore *m_store;
     core::DateTime m_runDate;
 };
 

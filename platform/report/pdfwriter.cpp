@@ -68,7 +68,8 @@ void readPage(const Page &page, std::vector<Item> &items)
     items.clear();
     items.reserve(page.items.size());
     for (const DrawItem &d : page.items)
-        items.push_back(Item {d.kind, d.font, d.clipped, d.x, d.y, d.x2, d.y2, d.pen, d.color, d.fill, d.clip, d.text});
+        items.push_back(Item {d.kind, d.font, d.clipped, d.x, d.y, d.x2(), d.y2(), d.pen(), d.color(), d.fill(),
+                              d.clipped ? d.clip() : MicronRect(), d.text().toString()});
 }
 
 struct Job

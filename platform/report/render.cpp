@@ -36,35 +36,38 @@ void renderPage(QPainter &painter, const Page &page, const FontTable &fonts, QPo
     for (const DrawItem &item : page.items) {
         switch (item.kind) {
         case DrawItem::Kind::Text: {
-            if (item.text.isEmpty())
+            const QStringView text = item.text();
+            if (text.isEmpty())
                 break;
             if (item.clipped) {
+                const MicronRect clip = item.clip();
                 painter.save();
-                painter.setClipRect(QRectF(px(item.clip.left), py(item.clip.top), item.clip.width * scale,
-                                           item.clip.height * scale));
+                painter.setClipRect(QRectF(px(clip.left), py(clip.top), clip.width * scale, clip.height * scale));
             }
             painter.setFont(fontFor(item.font));
-            painter.setPen(QColor::fromRgba(item.color));
-            painter.drawText(QPointF(px(item.x), py(item.y)), item.text);
+            painter.setPen(QColor::fromRgba(item.color()));
+            // The store outlives the painting: no copy of the text.
+            painter.drawText(QPointF(px(item.x), py(item.y)),
+                             QString::fromRawData(reinterpret_cast<const QChar *>(text.utf16()), text.size()));
             if (item.clipped)
                 painter.restore();
             break;
         }
         case DrawItem::Kind::Line: {
-            QPen pen(QColor::fromRgba(item.color));
-            pen.setWidthF(qMax(item.pen * scale, minimumPen));
+            QPen pen(QColor::fromRgba(item.color()));
+            pen.setWidthF(qMax(item.pen() * scale, minimumPen));
             pen.setCapStyle(Qt::FlatCap);
             painter.setPen(pen);
-            painter.drawLine(QPointF(px(item.x), py(item.y)), QPointF(px(item.x2), py(item.y2)));
+            painter.drawLine(QPointF(px(item.x), py(item.y)), QPointF(px(item.x2()), py(item.y2())));
             break;
         }
         case DrawItem::Kind::Rect: {
-            const QRectF rect(px(item.x), py(item.y), item.x2 * scale, item.y2 * scale);
-            if (qAlpha(item.fill) > 0)
-                painter.fillRect(rect, QColor::fromRgba(item.fill));
-            if (item.pen > 0) {
-                QPen pen(QColor::fromRgba(item.color));
-                pen.setWidthF(qMax(item.pen * scale, minimumPen));
+            const QRectF rect(px(item.x), py(item.y), item.x2() * scale, item.y2() * scale);
+            if (qAlpha(item.fill()) > 0)
+                painter.fillRect(rect, QColor::fromRgba(item.fill()));
+            if (item.pen() > 0) {
+                QPen pen(QColor::fromRgba(item.color()));
+                pen.setWidthF(qMax(item.pen() * scale, minimumPen));
                 pen.setJoinStyle(Qt::MiterJoin);
                 painter.setPen(pen);
                 painter.setBrush(Qt::NoBrush);

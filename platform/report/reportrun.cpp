@@ -38,8 +38,9 @@ class ReportRun::Generator
 public:
     explicit Generator(Report &report)
         : m_report(report)
+        , m_store(std::make_shared<DrawStore>())
         , m_runDate(core::now())
-        , m_layouter(m_metrics, m_fonts, m_runDate)
+        , m_layouter(m_metrics, m_fonts, *m_store, m_runDate)
         , m_format(report.pageFormat())
         , m_area(report.printableArea())
     {
@@ -62,6 +63,7 @@ public:
     Report &m_report;
     TextMetrics m_metrics;
     FontTable m_fonts;
+    std::shared_ptr<DrawStore> m_store; // texts and styles of the pages
     core::DateTime m_runDate;
     BandLayouter m_layouter;
     PageFormat m_format;
@@ -95,6 +97,7 @@ private:
         startPage(rec);
     }
     void endKeep();
+    void renewStore();
 
     bool m_started = false;
     Pipeline *m_pipeline = nullptr;
@@ -151,6 +154,7 @@ void ReportRun::Generator::start()
         if (m_report.noDataBehavior() == NoDataBehavior::BlankPage) {
             auto blank = std::make_unique<Page>();
             blank->number = 1;
+            blank->store = m_store;
             m_pages.push_back(std::move(blank));
         }
         m_finished = true;
@@ -242,6 +246,7 @@ void ReportRun::Generator::emitBand(Band *band, int rec)
 {
     if (!band)
         return;
+    renewStore();
     position(rec);
     BandInstance instance;
     instance.recNo = rec;
@@ -263,6 +268,21 @@ void ReportRun::Generator::emitBand(Band *band, int rec)
         return;
     }
     place(instance);
+}
+
+// A run whose pages are let go once printed starts a new store when the
+// current one has grown, at a moment when everything laid out is on a page:
+// the current page keeps both stores, later pages only the new one, and a
+// store goes with the last page that points into it.
+void ReportRun::Generator::renewStore()
+{
+    constexpr qsizetype kRenewAt = 64 * 1024; // characters
+    if (m_keepPages || !m_current || m_current->earlierStore || !m_keepBuffer.empty() || m_store->characters() < kRenewAt)
+        return;
+    m_current->earlierStore = m_store;
+    m_store = std::make_shared<DrawStore>();
+    m_current->store = m_store;
+    m_layouter.setStore(*m_store);
 }
 
 void ReportRun::Generator::endKeep()
@@ -326,7 +346,7 @@ void ReportRun::Generator::split(const LayoutOutput &out, Microns cut, LayoutOut
     for (size_t i = 0; i < out.items.size(); ++i) {
         const DrawItem &item = out.items[i];
         DrawItem upper = item;
-        DrawItem lower = item;
+        DrawItem lower = item; // a text's clip box moves with it
         bool inFirst = false;
         bool inRest = false;
         switch (item.kind) {
@@ -336,8 +356,8 @@ void ReportRun::Generator::split(const LayoutOutput &out, Microns cut, LayoutOut
             break;
         }
         case DrawItem::Kind::Line: {
-            const Microns y1 = qMin(item.y, item.y2);
-            const Microns y2 = qMax(item.y, item.y2);
+            const Microns y1 = qMin(item.y, item.y2());
+            const Microns y2 = qMax(item.y, item.y2());
             if (y2 <= cut) {
                 inFirst = true;
             } else if (y1 >= cut) {
@@ -345,40 +365,38 @@ void ReportRun::Generator::split(const LayoutOutput &out, Microns cut, LayoutOut
             } else { // a vertical line across the cut
                 inFirst = inRest = true;
                 upper.y = y1;
-                upper.y2 = cut;
+                upper.setY2(cut);
                 lower.y = cut;
-                lower.y2 = y2;
+                lower.setY2(y2);
             }
             break;
         }
         case DrawItem::Kind::Rect: {
-            const Microns bottom = item.y + item.y2;
+            const Microns bottom = item.y + item.y2();
             if (bottom <= cut) {
                 inFirst = true;
             } else if (item.y >= cut) {
                 inRest = true;
             } else {
                 inFirst = inRest = true;
-                upper.y2 = cut - item.y;
+                upper.setY2(cut - item.y);
                 lower.y = cut;
-                lower.y2 = bottom - cut;
+                lower.setY2(bottom - cut);
             }
             break;
         }
         }
         if (inFirst) {
             where[i] = int(first.items.size());
-            first.items.push_back(std::move(upper));
+            first.items.push_back(upper);
         }
         if (inRest) {
             lower.y -= cut;
             if (lower.kind == DrawItem::Kind::Line)
-                lower.y2 -= cut;
-            if (lower.clipped)
-                lower.clip.top -= cut;
+                lower.setY2(lower.y2() - cut);
             if (!inFirst)
                 where[i] = -int(rest.items.size()) - 1;
-            rest.items.push_back(std::move(lower));
+            rest.items.push_back(lower);
         }
     }
     for (const PagePlaceholder &p : out.placeholders) {
@@ -403,8 +421,9 @@ void ReportRun::Generator::put(const LayoutOutput &out, Microns top)
     placed.append(out, m_area.left, top);
     for (const PagePlaceholder &p : placed.placeholders) {
         DrawItem &item = placed.items[p.item];
-        item.text = QString::number(m_current->number);
-        const Microns width = m_metrics.width(m_fonts.at(item.font), item.text);
+        const QString number = QString::number(m_current->number);
+        item.setText(m_store->text(number));
+        const Microns width = m_metrics.width(m_fonts.at(item.font), number);
         switch (p.alignment) {
         case Align::Left:
             item.x = p.boxLeft;
@@ -419,14 +438,14 @@ void ReportRun::Generator::put(const LayoutOutput &out, Microns top)
     }
     Q_UNUSED(base);
     auto &items = m_current->items;
-    items.insert(items.end(), std::make_move_iterator(placed.items.begin()),
-                 std::make_move_iterator(placed.items.end()));
+    items.insert(items.end(), placed.items.begin(), placed.items.end());
 }
 
 void ReportRun::Generator::startPage(int rec)
 {
     m_current = std::make_unique<Page>();
     m_current->number = int(m_pages.size()) + 1;
+    m_current->store = m_store;
     m_cursor = m_area.top;
     m_bodyBottom = m_area.bottom();
     if (Band *footer = m_report.findBand(BandKind::PageFooter); footer && footer->isVisible())
@@ -454,6 +473,7 @@ void ReportRun::Generator::finishPage()
         if (m_layouter.layoutBand(*footer, m_area.width, out))
             put(out, m_area.bottom() - out.bottom);
     }
+    m_current->items.shrink_to_fit(); // kept pages hold no spare room
     m_pages.push_back(std::move(m_current));
 }
 

@@ -112,13 +112,16 @@ public:
         for (int p = 0; p < 6; ++p) {
             report::Page page;
             page.number = p + 1;
+            page.store = m_store;
             for (int line = 0; line < 60; ++line) {
                 report::DrawItem item;
                 item.font = m_fonts.indexOf(report::Font(families[line % 3], 9, unsigned(line % 4)));
                 item.x = 10000;
                 item.y = 10000 + line * 4000;
+                QString text;
                 for (int c = 0; c < 60; ++c)
-                    item.text += QChar(u'!' + int(random.bounded(90)));
+                    text += QChar(u'!' + int(random.bounded(90)));
+                item.setText(m_store->text(text));
                 page.items.push_back(item);
             }
             m_pages.push_back(std::move(page));
@@ -136,6 +139,7 @@ public:
 
 private:
     report::FontTable m_fonts;
+    std::shared_ptr<report::DrawStore> m_store = std::make_shared<report::DrawStore>();
     std::vector<report::Page> m_pages;
 };
 

@@ -6,17 +6,22 @@
 #include "report/archive.h"
 #include "report/devices.h"
 #include "report/pipeline.h"
+#include "report/render.h"
 #include "report/reportrun.h"
 #include "report/textmetrics.h"
+#include "testenv.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 using namespace report;
 
@@ -448,7 +453,7 @@ TEST_F(ReportEngineTest, ArchiveReadsBackTheSamePages)
         const Page *b = run->page(i);
         ASSERT_EQ(a->items.size(), b->items.size());
         for (size_t k = 0; k < a->items.size(); ++k) {
-            EXPECT_EQ(a->items[k].text, b->items[k].text);
+            EXPECT_EQ(a->items[k].text(), b->items[k].text());
             EXPECT_EQ(a->items[k].x, b->items[k].x);
             EXPECT_EQ(a->items[k].y, b->items[k].y);
         }
@@ -468,6 +473,135 @@ TEST_F(ReportEngineTest, ArchiveReadsBackTheSamePages)
     junk.write("not an archive");
     junk.close();
     EXPECT_THROW(ArchiveDocument::load(junk.fileName()), core::Exception);
+}
+
+// A page painted at 100 dpi on a white image, as the preview paints it.
+QImage paintAt100Dpi(const PageSource &source, const Page &page)
+{
+    constexpr double kDpi = 100;
+    const PageFormat format = source.pageFormat();
+    QImage image(qRound(toMm(format.width) / 25.4 * kDpi), qRound(toMm(format.height) / 25.4 * kDpi),
+                 QImage::Format_ARGB32);
+    image.setDotsPerMeterX(qRound(kDpi / 0.0254));
+    image.setDotsPerMeterY(qRound(kDpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    renderPage(painter, page, source.fonts(), QPointF(0, 0), kDpi / 25.4);
+    painter.end();
+    return image;
+}
+
+// Every page of the report, with texts cut by their boxes and a filled frame
+// added, paints pixel for pixel as tests/report/data/pagina-N.png (painted
+// when the engine was first released; KEVRA_UPDATE_REFERENCES=1 paints them
+// anew). The run's date is hidden: it changes every day.
+TEST_F(ReportEngineTest, PagesPaintPixelForPixelAsTheReferenceImages)
+{
+    report.findElement(QStringLiteral("varData"))->setVisible(false);
+    Band *header = report.pageHeader();
+    header->addLabel(QStringLiteral("lblCortado"), QStringLiteral("um texto longo demais para a sua caixa"), 60, 12, 18,
+                     kArial8);
+    header->addLabel(QStringLiteral("lblCortadoDireita"), QStringLiteral("outro texto longo demais para a caixa"), 82,
+                     12, 18, kArial8, Align::Right);
+    Rectangle *frame = header->addRectangle(QStringLiteral("fundo"), 105, 11, 30, 8);
+    frame->setFillColor(QColor(220, 230, 255));
+    frame->setPenColor(QColor(0, 0, 128));
+
+    auto run = report.startRun();
+    const int pages = run->pageCount();
+    ASSERT_GE(pages, 2);
+    const bool update = qEnvironmentVariable("KEVRA_UPDATE_REFERENCES") == QLatin1String("1");
+    for (int i = 0; i < pages; ++i) {
+        const QImage painted = paintAt100Dpi(*run, *run->page(i));
+        const QString reference = testenv::sourceDir() + QStringLiteral("/tests/report/data/pagina-%1.png").arg(i + 1);
+        if (update) {
+            ASSERT_TRUE(painted.save(reference));
+            continue;
+        }
+        const QImage expected = QImage(reference).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(expected.isNull()) << reference.toStdString();
+        const bool same = painted == expected;
+        if (!same)
+            painted.save(dir.filePath(QStringLiteral("pagina-%1.png").arg(i + 1)));
+        EXPECT_TRUE(same) << "page " << i + 1 << " differs from " << reference.toStdString();
+    }
+}
+
+// A generated document keeps each text and style once, shared by all its
+// pages, and its items stay small.
+TEST_F(ReportEngineTest, PagesKeepEachTextAndStyleOnce)
+{
+    static_assert(sizeof(DrawItem) <= 32);
+    auto run = report.startRun();
+    const int pages = run->pageCount();
+    ASSERT_GE(pages, 2);
+    QHash<QString, const char16_t *> texts;
+    std::map<std::pair<QRgb, Microns>, const DrawStyle *> styles; // colour and pen of unfilled, unclipped items
+    int repeated = 0;
+    for (int i = 0; i < pages; ++i) {
+        const Page *page = run->page(i);
+        EXPECT_EQ(page->store, run->page(0)->store);
+        for (const DrawItem &item : page->items) {
+            if (!item.text().isEmpty()) {
+                const QString text = item.text().toString();
+                if (texts.contains(text)) {
+                    EXPECT_EQ(texts.value(text), item.text().utf16()) << text.toStdString();
+                    ++repeated;
+                } else {
+                    texts.insert(text, item.text().utf16());
+                }
+            }
+            if (!item.clipped && item.fill() == 0) {
+                const auto [where, added] = styles.try_emplace({item.color(), item.pen()}, &item.style());
+                EXPECT_EQ(where->second, &item.style());
+            }
+        }
+    }
+    EXPECT_GE(repeated, 5); // the page header's texts on the second page
+}
+
+// Views of kept texts stay valid and equal while the store grows past many
+// chunks, for short, empty and long texts alike.
+TEST(ReportDrawStore, KeptTextsNeverMove)
+{
+    DrawStore store;
+    std::vector<std::pair<QString, QStringView>> kept;
+    const QString longText(50000, QLatin1Char('x'));
+    for (int i = 0; i < 20000; ++i) {
+        const QString text = i % 1000 == 0 ? longText + QString::number(i) : QStringLiteral("texto %1").arg(i);
+        kept.emplace_back(text, store.text(text));
+    }
+    EXPECT_TRUE(store.text(QString()).isEmpty());
+    for (const auto &[text, view] : kept) {
+        ASSERT_EQ(view, QStringView(text));
+        EXPECT_EQ(store.text(text).utf16(), view.utf16());
+    }
+}
+
+// A run printed without a viewer starts a new store for texts and styles
+// as the texts of its pages add up, so that what it keeps stays flat; its
+// pages paint exactly as the pages of a run that keeps everything.
+TEST_F(ReportEngineTest, PrintingStartsNewStoresAndPaintsTheSamePages)
+{
+    for (int i = 0; i < 1500; ++i)
+        data.lines.addRow({QStringLiteral("D"), double(400 + i),
+                           QStringLiteral("Produto D%1 com uma descrição longa demais para a coluna").arg(i), 1.0,
+                           2.0 + i, QVariant(), QVariant()});
+    auto kept = report.startRun();
+    const int pages = kept->pageCount();
+    auto streamed = report.startRun();
+    streamed->setKeepPages(false);
+    std::set<const DrawStore *> stores;
+    for (int i = 0; i < pages; ++i) {
+        const Page *page = streamed->page(i);
+        ASSERT_NE(page, nullptr);
+        stores.insert(page->store.get());
+        EXPECT_TRUE(paintAt100Dpi(*streamed, *page) == paintAt100Dpi(*kept, *kept->page(i))) << "page " << i + 1;
+        streamed->releasePagesBefore(i + 1);
+    }
+    EXPECT_EQ(streamed->page(pages), nullptr);
+    EXPECT_GT(stores.size(), size_t(1));
+    EXPECT_EQ(kept->page(0)->store, kept->page(pages - 1)->store);
 }
 
 TEST(ReportSettings, DeviceNamesAndFileNames)

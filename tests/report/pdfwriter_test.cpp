@@ -35,6 +35,7 @@ public:
         for (int n = 1; n <= pageCount; ++n) {
             Page page;
             page.number = n;
+            page.store = m_store;
             const quint16 regular = m_fonts.indexOf(Font(QStringLiteral("Arial"), 8));
             const quint16 bold = m_fonts.indexOf(Font(QStringLiteral("Arial"), 14, Bold));
             const quint16 italic = m_fonts.indexOf(Font(QStringLiteral("Arial"), 9, Italic));
@@ -54,32 +55,40 @@ public:
             red.font = regular;
             red.x = 150000;
             red.y = 60000;
-            red.color = qRgb(200, 0, 0);
-            red.text = QStringLiteral("Divergência em vermelho");
+            DrawStyle redStyle;
+            redStyle.color = qRgb(200, 0, 0);
+            red.setStyle(m_store->style(redStyle));
+            red.setText(m_store->text(QStringLiteral("Divergência em vermelho")));
             page.items.push_back(red);
             DrawItem clipped = red;
-            clipped.color = 0xff000000;
             clipped.y = 70000;
             clipped.clipped = true;
-            clipped.clip = MicronRect {150000, 66000, 30000, 6000};
-            clipped.text = QStringLiteral("Cortada LONGE_DA_CAIXA_VISÍVEL");
+            DrawStyle clipBox; // the clip box relative to the text's position
+            clipBox.clip = MicronRect {150000 - clipped.x, 66000 - clipped.y, 30000, 6000};
+            clipped.setStyle(m_store->style(clipBox));
+            clipped.setText(m_store->text(QStringLiteral("Cortada LONGE_DA_CAIXA_VISÍVEL")));
             page.items.push_back(clipped);
             DrawItem frame;
             frame.kind = DrawItem::Kind::Rect;
             frame.x = 132557;
             frame.y = 80000;
-            frame.x2 = 50800;
-            frame.y2 = 13229;
-            frame.pen = 265;
-            frame.fill = qRgb(220, 220, 255);
+            frame.setX2(50800);
+            frame.setY2(13229);
+            DrawStyle frameStyle;
+            frameStyle.pen = 265;
+            frameStyle.fill = qRgb(220, 220, 255);
+            frame.setStyle(m_store->style(frameStyle));
             page.items.push_back(frame);
             DrawItem blue;
             blue.kind = DrawItem::Kind::Line;
-            blue.x = blue.x2 = 200000;
+            blue.x = 200000;
+            blue.setX2(200000);
             blue.y = 80000;
-            blue.y2 = 120000;
-            blue.pen = 529;
-            blue.color = qRgb(0, 0, 200);
+            blue.setY2(120000);
+            DrawStyle blueStyle;
+            blueStyle.pen = 529;
+            blueStyle.color = qRgb(0, 0, 200);
+            blue.setStyle(m_store->style(blueStyle));
             page.items.push_back(blue);
             for (int row = 0; row < 12; ++row) {
                 for (int column = 0; column < 6; ++column) {
@@ -109,29 +118,32 @@ public:
     int released() const { return m_released; }
 
 private:
-    static void text(Page &page, quint16 font, Microns x, Microns y, const QString &text)
+    void text(Page &page, quint16 font, Microns x, Microns y, const QString &text)
     {
         DrawItem item;
         item.kind = DrawItem::Kind::Text;
         item.font = font;
         item.x = x;
         item.y = y;
-        item.text = text;
+        item.setText(m_store->text(text));
         page.items.push_back(item);
     }
-    static void line(Page &page, Microns x1, Microns y1, Microns x2, Microns y2, Microns pen)
+    void line(Page &page, Microns x1, Microns y1, Microns x2, Microns y2, Microns pen)
     {
         DrawItem item;
         item.kind = DrawItem::Kind::Line;
         item.x = x1;
         item.y = y1;
-        item.x2 = x2;
-        item.y2 = y2;
-        item.pen = pen;
+        item.setX2(x2);
+        item.setY2(y2);
+        DrawStyle style;
+        style.pen = pen;
+        item.setStyle(m_store->style(style));
         page.items.push_back(item);
     }
 
     FontTable m_fonts;
+    std::shared_ptr<DrawStore> m_store = std::make_shared<DrawStore>();
     std::vector<Page> m_pages;
     int m_released = 0;
 };

@@ -68,7 +68,7 @@ protected:
         if (const report::Page *page = F_Preview->ppViewer1->pageSource()->page(pagina)) {
             for (const report::DrawItem &item : page->items) {
                 if (item.kind == report::DrawItem::Kind::Text)
-                    textos << item.text;
+                    textos << item.text().toString();
             }
         }
         return textos;
