@@ -29,13 +29,13 @@ class KEVRA_DB_EXPORT QueryModel : public QAbstractTableModel
 public:
     struct Column
     {
-        QString fieldName; // bound by name when not empty ...
-        int fieldIndex = -1; // ... otherwise by position; -1: shows no field
-        QString title; // null: the field's display label (the name when not found)
-        Qt::Alignment alignment; // none: numbers right, the rest left, centred vertically
+        QString fieldName;            // bound by name when not empty ...
+        int fieldIndex = -1;          // ... otherwise by position; -1: shows no field
+        QString title;                // null: the field's display label (the name when not found)
+        Qt::Alignment alignment;      // none: numbers right, the rest left, centred vertically
         Qt::Alignment titleAlignment; // none: the header's own
-        bool checkBox = false; // the field as a check box: checked when its text is checkedValue
-        bool userCheckable = false; // the user toggles it (setData with Qt::CheckStateRole)
+        bool checkBox = false;        // the field as a check box: checked when its text is checkedValue
+        bool userCheckable = false;   // the user toggles it (setData with Qt::CheckStateRole)
         QString checkedValue = QStringLiteral("1");
         QString uncheckedValue = QStringLiteral("0");
 
