@@ -270,7 +270,8 @@ void SelectionGrid::sortByGridColumn(int index, Qt::SortOrder order)
     m_sortColumn = index;
     m_sortOrder = order;
     const int record = m_model->currentRow();
-    m_view->sort(index, order);
+    // without a column the view shows the query's order, whatever the order asked
+    m_view->sort(index, index >= 0 ? order : Qt::AscendingOrder);
     horizontalHeader()->setSortIndicatorShown(index >= 0);
     if (index >= 0)
         horizontalHeader()->setSortIndicator(index, order);

@@ -4,8 +4,6 @@
 
 #include "core/convert.h"
 #include "core/errors.h"
-#include "db/database.h"
-#include "db/query.h"
 #include "db/querymodel.h"
 
 #include <QAbstractItemModelTester>
@@ -13,24 +11,9 @@
 
 namespace {
 
-class QueryModelTest : public DbFixture
+class QueryModelTest : public QueryFixture
 {
 protected:
-    void SetUp() override
-    {
-        DbFixture::SetUp();
-        m_database = std::make_unique<db::TDatabase>();
-        m_database->setDatabaseName(QStringLiteral("Data_Base"));
-        m_database->setHandle(m_handle);
-        m_query.setDatabaseName(QStringLiteral("Data_Base"));
-    }
-    void TearDown() override
-    {
-        m_query.close();
-        m_database.reset();
-        DbFixture::TearDown();
-    }
-
     void abre(const QString &sql)
     {
         m_query.close();
@@ -43,8 +26,6 @@ protected:
         return m_model.data(m_model.index(row, column), role);
     }
 
-    std::unique_ptr<db::TDatabase> m_database;
-    db::TQuery m_query;
     db::QueryModel m_model;
 };
 
