@@ -1,154 +1,124 @@
 #include "lookup/SelectionGrid.h"
 
-#include "core/convert.h"
 #include "core/errors.h"
 #include "db/query.h"
+#include "db/querymodel.h"
 #include "ui/application.h"
 
-#include <QAbstractTableModel>
 #include <QApplication>
+#include <QBrush>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QStyledItemDelegate>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QSortFilterProxyModel>
+#include <QStyleOption>
 
 #include <algorithm>
 
 namespace lookup {
 
-class SelectionGridModel : public QAbstractTableModel
+namespace {
+
+// The grid's own sorting: by the cells' values, empty ones first, stable.
+class SortProxy : public QSortFilterProxyModel
 {
 public:
-    explicit SelectionGridModel(SelectionGrid &grid)
-        : QAbstractTableModel(&grid)
-        , m_grid(grid)
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+protected:
+    bool lessThan(const QModelIndex &left, const QModelIndex &right) const override
     {
+        const QVariant a = left.data(db::QueryModel::ValueRole);
+        const QVariant b = right.data(db::QueryModel::ValueRole);
+        if (!a.isValid() || !b.isValid())
+            return !a.isValid() && b.isValid();
+        return QVariant::compare(a, b) == QPartialOrdering::Less;
     }
-
-    int rowCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(m_grid.m_order.size());
-    }
-
-    int columnCount(const QModelIndex &parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(m_grid.m_columns.size());
-    }
-
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid())
-            return {};
-        const int record = m_grid.recordOfRow(index.row());
-        const SelectionGrid::Column &column = m_grid.m_columns.at(size_t(index.column()));
-        if (column.checkBox) {
-            if (role == Qt::CheckStateRole)
-                return m_grid.displayText(record, index.column()) == column.checkedValue ? Qt::Checked
-                                                                                         : Qt::Unchecked;
-            return {};
-        }
-        if (role == Qt::DisplayRole)
-            return m_grid.displayText(record, index.column());
-        return {};
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
-            return QAbstractTableModel::headerData(section, orientation, role);
-        if (role == Qt::DisplayRole)
-            return m_grid.columnCaption(section);
-        if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(m_grid.m_columns.at(size_t(section)).headerAlignment);
-        return {};
-    }
-
-    Qt::ItemFlags flags(const QModelIndex &index) const override
-    {
-        return QAbstractTableModel::flags(index) & ~Qt::ItemIsEditable;
-    }
-
-    void reset()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-
-    void rowsChanged()
-    {
-        if (rowCount() > 0)
-            Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
-    }
-
-    void headersChanged() { Q_EMIT headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); }
-
-private:
-    SelectionGrid &m_grid;
 };
 
-// Draws a cell with the colours the grid's handler chose.
-class SelectionGridDelegate : public QStyledItemDelegate
+// Qt's item style with two changes for a cell that shows only a check box:
+// the box sits in the middle of the cell (in the application's colours), and
+// the whole cell takes the click that toggles it. The focused row shows itself by its colours, so
+// the current cell draws no focus frame.
+class CheckCellStyle : public QProxyStyle
 {
 public:
-    explicit SelectionGridDelegate(SelectionGrid &grid)
-        : QStyledItemDelegate(&grid)
-        , m_grid(grid)
+    using QProxyStyle::QProxyStyle;
+
+    QRect subElementRect(SubElement element, const QStyleOption *option, const QWidget *widget) const override
     {
+        if (element == SE_ItemViewItemCheckIndicator && onlyCheckBox(option))
+            return option->rect;
+        return QProxyStyle::subElementRect(element, option, widget);
     }
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
     {
-        SelectionGrid::CellDraw cell;
-        cell.viewRow = index.row();
-        cell.column = index.column();
-        cell.record = m_grid.recordOfRow(index.row());
-        cell.selected = index.row() == m_grid.focusedRow();
-        cell.textColor = cell.selected ? option.palette.highlightedText().color() : option.palette.text().color();
-        cell.background = cell.selected ? option.palette.highlight().color() : option.palette.base().color();
-        if (m_grid.OnCustomDrawCell) {
-            // A failing colour choice keeps the default colours: painting shows no messages.
-            try {
-                m_grid.OnCustomDrawCell(cell);
-            } catch (...) {
-            }
+        if (element == PE_FrameFocusRect && qobject_cast<const QAbstractItemView *>(widget))
+            return;
+        if (element == PE_IndicatorItemViewItemCheck && onlyCheckBox(option)) {
+            QStyleOptionViewItem box(*qstyleoption_cast<const QStyleOptionViewItem *>(option));
+            // the size of a check box without a text, a square
+            const QStyleOptionButton button;
+            const QSize size = sizeFromContents(CT_CheckBox, &button, QSize(), nullptr);
+            const int side = std::min({size.width(), size.height(), option->rect.height() - 2});
+            const QPoint centre = option->rect.center();
+            box.rect = QRect(centre.x() - side / 2, centre.y() - side / 2, side, side);
+            // a check box in the colours of a check box, not of the form around the grid
+            box.palette = QApplication::palette();
+            QProxyStyle::drawPrimitive(element, &box, painter, widget);
+            return;
         }
-
-        painter->save();
-        painter->fillRect(option.rect, cell.background);
-        const SelectionGrid::Column &column = m_grid.column(index.column());
-        if (column.checkBox) {
-            QStyleOptionButton box;
-            box.state = QStyle::State_Enabled | (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
-            const QSize size = QApplication::style()->sizeFromContents(QStyle::CT_CheckBox, &box, QSize(), nullptr);
-            const int side = std::min({size.width(), size.height(), option.rect.height() - 2});
-            box.rect = QRect(option.rect.center().x() - side / 2, option.rect.center().y() - side / 2, side, side);
-            QApplication::style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, nullptr);
-        } else {
-            painter->setPen(cell.textColor);
-            painter->setFont(option.font);
-            const QRect text = option.rect.adjusted(3, 0, -3, 0);
-            painter->drawText(text, Qt::AlignVCenter | m_grid.cellAlignment(index.column()),
-                              option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, text.width()));
-        }
-        painter->restore();
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
     }
 
 private:
-    SelectionGrid &m_grid;
+    static bool onlyCheckBox(const QStyleOption *option)
+    {
+        const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option);
+        return item && (item->features & QStyleOptionViewItem::HasCheckIndicator) &&
+               !(item->features & (QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration));
+    }
 };
+
+db::QueryModel::Column modelColumn(const SelectionGrid::Column &c)
+{
+    db::QueryModel::Column column;
+    column.fieldIndex = c.fieldIndex;
+    column.title = c.caption;
+    column.titleAlignment = c.headerAlignment;
+    column.checkBox = c.checkBox;
+    column.userCheckable = c.checkBox && c.editable;
+    column.checkedValue = c.checkedValue;
+    column.uncheckedValue = c.uncheckedValue;
+    return column;
+}
+
+} // namespace
 
 SelectionGrid::SelectionGrid(QWidget *parent)
     : QTableView(parent)
     , ui::Control(this)
-    , m_model(new SelectionGridModel(*this))
+    , m_model(new db::QueryModel(this))
+    , m_view(new SortProxy(this))
 {
-    setModel(m_model);
-    setItemDelegate(new SelectionGridDelegate(*this));
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    auto *style = new CheckCellStyle();
+    style->setParent(this);
+    setStyle(style);
+    m_view->setDynamicSortFilter(false);
+    m_view->setSourceModel(m_model);
+    setModel(m_view);
+    m_model->setCellStyle([this](int record, int column, int role) { return cellStyle(record, column, role); });
+    connect(m_view, &QAbstractItemModel::modelReset, this, &SelectionGrid::dataSetChanged);
+    connect(m_model, &db::QueryModel::currentRowChanged, this, &SelectionGrid::recordMoved);
+    // The focused row shows itself through the colours the handler chooses.
+    setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTabKeyNavigation(false);
+    setWordWrap(false);
     verticalHeader()->setVisible(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setSectionsClickable(true);
@@ -158,35 +128,28 @@ SelectionGrid::SelectionGrid(QWidget *parent)
 
 SelectionGrid::~SelectionGrid()
 {
-    for (const auto &connection : std::as_const(m_connections))
-        disconnect(connection);
+    // The model outlives this part of the grid for a moment: no more colours from it.
+    const QSignalBlocker blocker(m_model);
+    m_model->setCellStyle({});
 }
 
 void SelectionGrid::setDataSet(db::TQuery *query)
 {
-    for (const auto &connection : std::as_const(m_connections))
-        disconnect(connection);
-    m_connections.clear();
-    m_query = query;
-    if (query) {
-        m_connections << connect(query, &db::TQuery::opened, this, &SelectionGrid::dataSetChanged)
-                      << connect(query, &db::TQuery::closed, this, &SelectionGrid::dataSetChanged)
-                      << connect(query, &db::TQuery::scrolled, this, &SelectionGrid::recordMoved)
-                      << connect(query, &db::TQuery::recordChanged, this, [this] { m_model->rowsChanged(); });
-    }
-    dataSetChanged();
+    m_model->setQuery(query);
 }
 
 db::TQuery *SelectionGrid::dataSet() const
 {
-    return m_query;
+    return m_model->query();
 }
 
 int SelectionGrid::addColumn(const Column &column)
 {
     m_columns.push_back(column);
-    m_model->reset();
-    applyColumns();
+    std::vector<db::QueryModel::Column> columns;
+    for (const Column &c : m_columns)
+        columns.push_back(modelColumn(c));
+    m_model->setColumns(std::move(columns));
     return int(m_columns.size()) - 1;
 }
 
@@ -215,10 +178,9 @@ void SelectionGrid::bindColumn(int index, int fieldIndex)
 {
     column(index); // range check
     m_columns.at(size_t(index)).fieldIndex = fieldIndex;
-    m_model->rowsChanged();
-    m_model->headersChanged();
+    columnChanged(index);
     if (m_sortColumn == index)
-        rebuildOrder();
+        m_view->invalidate();
 }
 
 void SelectionGrid::setColumnVisible(int index, bool visible)
@@ -238,42 +200,19 @@ void SelectionGrid::setColumnCaption(int index, const QString &caption)
 {
     column(index);
     m_columns.at(size_t(index)).caption = caption;
-    m_model->headersChanged();
+    columnChanged(index);
 }
 
 QString SelectionGrid::columnCaption(int index) const
 {
-    const Column &c = column(index);
-    if (!c.caption.isNull() || c.fieldIndex < 0 || !m_query || !m_query->active() || c.fieldIndex >= m_query->fieldCount())
-        return c.caption;
-    return m_query->field(c.fieldIndex).displayLabel();
+    column(index);
+    return m_model->headerData(index, Qt::Horizontal).toString();
 }
 
 QString SelectionGrid::displayText(int record, int index) const
 {
-    const Column &c = column(index);
-    if (c.fieldIndex < 0 || !m_query || !m_query->active() || c.fieldIndex >= m_query->fieldCount() || record < 0 || record >= m_query->recordCount())
-        return {};
-    // The text the field shows, for any row without moving the cursor.
-    const QVariant value = m_query->valueAt(record, c.fieldIndex);
-    if (!value.isValid())
-        return {};
-    switch (m_query->field(c.fieldIndex).dataType()) {
-    case db::FieldType::Float:
-        return core::floatToStr(value.toDouble());
-    case db::FieldType::DateTime:
-        return core::dateTimeToStr(core::fromQDateTime(value.toDateTime()));
-    default:
-        return value.toString();
-    }
-}
-
-Qt::Alignment SelectionGrid::cellAlignment(int index) const
-{
-    const Column &c = column(index);
-    if (c.fieldIndex >= 0 && m_query && m_query->active() && c.fieldIndex < m_query->fieldCount() && m_query->field(c.fieldIndex).dataType() == db::FieldType::Float)
-        return Qt::AlignRight;
-    return Qt::AlignLeft;
+    column(index);
+    return m_model->displayText(record, index);
 }
 
 void SelectionGrid::setAutoWidth(bool on)
@@ -294,7 +233,7 @@ void SelectionGrid::fitColumnsToContent()
 
 int SelectionGrid::rowCount() const
 {
-    return int(m_order.size());
+    return m_view->rowCount();
 }
 
 int SelectionGrid::focusedRow() const
@@ -309,27 +248,30 @@ void SelectionGrid::setFocusedRow(int viewRow)
     int column = currentIndex().isValid() ? currentIndex().column() : 0;
     while (column < columnCount() - 1 && isColumnHidden(column))
         ++column;
-    setCurrentIndex(m_model->index(viewRow, column));
+    setCurrentIndex(m_view->index(viewRow, column));
 }
 
 int SelectionGrid::recordOfRow(int viewRow) const
 {
-    return viewRow >= 0 && viewRow < rowCount() ? m_order.at(size_t(viewRow)) : -1;
+    if (viewRow < 0 || viewRow >= rowCount())
+        return -1;
+    return m_view->mapToSource(m_view->index(viewRow, 0)).row();
 }
 
 int SelectionGrid::rowOfRecord(int record) const
 {
-    const auto it = std::find(m_order.begin(), m_order.end(), record);
-    return it == m_order.end() ? -1 : int(it - m_order.begin());
+    if (record < 0 || record >= m_model->rowCount())
+        return -1;
+    return m_view->mapFromSource(m_model->index(record, 0)).row();
 }
 
 void SelectionGrid::sortByGridColumn(int index, Qt::SortOrder order)
 {
     m_sortColumn = index;
     m_sortOrder = order;
-    const int record = m_query && m_query->active() ? m_query->recNo() - 1 : -1;
-    rebuildOrder();
-    m_model->reset();
+    const int record = m_model->currentRow();
+    // without a column the view shows the query's order, whatever the order asked
+    m_view->sort(index, index >= 0 ? order : Qt::AscendingOrder);
     horizontalHeader()->setSortIndicatorShown(index >= 0);
     if (index >= 0)
         horizontalHeader()->setSortIndicator(index, order);
@@ -359,23 +301,21 @@ void SelectionGrid::keyPressEvent(QKeyEvent *event)
 
 void SelectionGrid::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    if (indexAt(event->position().toPoint()).isValid() && OnDblClick) {
-        event->accept();
+    QPointer<SelectionGrid> self(this);
+    if (indexAt(event->position().toPoint()).isValid() && OnDblClick)
         ui::guard(this, [this] { OnDblClick(this); });
-        return;
-    }
-    QTableView::mouseDoubleClickEvent(event);
+    // Qt's own handling too, so that the release that ends the double-click
+    // does not toggle a check box once more.
+    if (self)
+        QTableView::mouseDoubleClickEvent(event);
 }
 
-void SelectionGrid::mousePressEvent(QMouseEvent *event)
+void SelectionGrid::paintEvent(QPaintEvent *event)
 {
-    QTableView::mousePressEvent(event);
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (event->button() == Qt::LeftButton && index.isValid()) {
-        const Column &c = m_columns.at(size_t(index.column()));
-        if (c.checkBox && c.editable)
-            ui::guard(this, [&] { toggleCheckBox(index.row(), index.column()); });
-    }
+    m_painting = true;
+    m_lastCellValid = false;
+    QTableView::paintEvent(event);
+    m_painting = false;
 }
 
 void SelectionGrid::resizeEvent(QResizeEvent *event)
@@ -385,20 +325,24 @@ void SelectionGrid::resizeEvent(QResizeEvent *event)
         applyWidths();
 }
 
-void SelectionGrid::dataSetChanged()
+bool SelectionGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
 {
-    rebuildOrder();
-    m_model->reset();
-    applyColumns();
-    if (m_query && m_query->active() && !m_query->isEmpty())
-        recordMoved();
+    const bool edited = QTableView::edit(index, trigger, event);
+    ui::guard(this, [this] { m_model->rethrowFailure(); });
+    return edited;
 }
 
-void SelectionGrid::recordMoved()
+void SelectionGrid::dataSetChanged()
 {
-    if (m_syncing || !m_query || !m_query->active())
+    applyColumns();
+    recordMoved(m_model->currentRow());
+}
+
+void SelectionGrid::recordMoved(int record)
+{
+    if (m_syncing || record < 0)
         return;
-    const int row = rowOfRecord(m_query->recNo() - 1);
+    const int row = rowOfRecord(record);
     if (row >= 0 && row != focusedRow()) {
         m_syncing = true;
         setFocusedRow(row);
@@ -417,19 +361,17 @@ void SelectionGrid::applyWidths()
 {
     QHeaderView *header = horizontalHeader();
     header->setMinimumSectionSize(10);
-    if (m_autoWidth) {
-        header->setSectionResizeMode(QHeaderView::Interactive);
-        int total = 0;
-        for (const Column &c : m_columns)
-            total += c.visible ? c.width : 0;
-        const int available = viewport()->width();
-        for (int i = 0; i < columnCount(); ++i) {
-            const Column &c = m_columns.at(size_t(i));
-            if (c.visible && total > 0)
-                setColumnWidth(i, std::max(c.minWidth, c.width * available / total));
-        }
-    } else {
-        header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    if (!m_autoWidth)
+        return;
+    int total = 0;
+    for (const Column &c : m_columns)
+        total += c.visible ? c.width : 0;
+    const int available = viewport()->width();
+    for (int i = 0; i < columnCount(); ++i) {
+        const Column &c = m_columns.at(size_t(i));
+        if (c.visible && total > 0)
+            setColumnWidth(i, std::max(c.minWidth, c.width * available / total));
     }
 }
 
@@ -445,10 +387,11 @@ void SelectionGrid::currentChanged(const QModelIndex &current, const QModelIndex
 {
     QTableView::currentChanged(current, previous);
     if (current.row() != previous.row()) {
+        // the colours of the focused row move with it
         viewport()->update();
-        if (!m_syncing && m_query && m_query->active() && current.isValid()) {
+        if (!m_syncing && current.isValid()) {
             m_syncing = true;
-            m_query->setRecNo(recordOfRow(current.row()) + 1);
+            m_model->setCurrentRow(recordOfRow(current.row()));
             m_syncing = false;
         }
         Q_EMIT focusedRowChanged(current.row());
@@ -458,43 +401,50 @@ void SelectionGrid::currentChanged(const QModelIndex &current, const QModelIndex
 void SelectionGrid::toggleCheckBox(int viewRow, int index)
 {
     const int record = recordOfRow(viewRow);
-    if (record < 0 || !m_query || !m_query->active())
-        return;
-    const Column &c = column(index);
-    if (c.fieldIndex < 0)
+    if (record < 0 || column(index).fieldIndex < 0)
         return;
     setFocusedRow(viewRow);
-    m_query->setRecNo(record + 1);
-    db::TField &field = m_query->field(c.fieldIndex);
-    const QString next = field.displayText() == c.checkedValue ? c.uncheckedValue : c.checkedValue;
-    m_query->edit();
-    field.setAsString(next);
-    m_query->post();
-    m_model->rowsChanged();
+    const QModelIndex cell = m_view->index(viewRow, index);
+    const bool checked = cell.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    m_view->setData(cell, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    m_model->rethrowFailure();
 }
 
-void SelectionGrid::rebuildOrder()
+void SelectionGrid::columnChanged(int index)
 {
-    m_order.clear();
-    if (!m_query || !m_query->active())
-        return;
-    const int count = m_query->recordCount();
-    for (int i = 0; i < count; ++i)
-        m_order.push_back(i);
-    if (m_sortColumn < 0 || m_sortColumn >= columnCount())
-        return;
-    const int field = m_columns.at(size_t(m_sortColumn)).fieldIndex;
-    if (field < 0 || field >= m_query->fieldCount())
-        return;
-    const db::TQuery &query = *m_query;
-    const bool descending = m_sortOrder == Qt::DescendingOrder;
-    std::stable_sort(m_order.begin(), m_order.end(), [&](int a, int b) {
-        const QVariant va = query.valueAt(descending ? b : a, field);
-        const QVariant vb = query.valueAt(descending ? a : b, field);
-        if (!va.isValid() || !vb.isValid())
-            return !va.isValid() && vb.isValid();
-        return QVariant::compare(va, vb) == QPartialOrdering::Less;
-    });
+    m_model->setColumn(index, modelColumn(m_columns.at(size_t(index))));
+}
+
+QVariant SelectionGrid::cellStyle(int record, int column, int role) const
+{
+    if (role != Qt::BackgroundRole && role != Qt::ForegroundRole)
+        return QVariant();
+    // One handler call per cell painted: the delegate asks for each role.
+    if (!m_painting || !m_lastCellValid || m_lastCell.record != record || m_lastCell.column != column) {
+        CellDraw cell;
+        cell.viewRow = rowOfRecord(record);
+        cell.column = column;
+        cell.record = record;
+        cell.selected = cell.viewRow >= 0 && cell.viewRow == focusedRow();
+        const QPalette::ColorGroup group = isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+        cell.textColor = palette().color(group, cell.selected ? QPalette::HighlightedText : QPalette::Text);
+        cell.background = palette().color(group, cell.selected ? QPalette::Highlight : QPalette::Base);
+        if (OnCustomDrawCell) {
+            // A failing colour choice keeps the default colours: painting shows no messages.
+            try {
+                OnCustomDrawCell(cell);
+            } catch (...) {
+            }
+        }
+        m_lastCell = cell;
+        m_lastCellValid = true;
+    }
+    if (role == Qt::BackgroundRole)
+        return QBrush(m_lastCell.background);
+    // A check box keeps the style's own colours.
+    if (size_t(column) < m_columns.size() && m_columns[size_t(column)].checkBox)
+        return QVariant();
+    return QBrush(m_lastCell.textColor);
 }
 
 } // namespace lookup

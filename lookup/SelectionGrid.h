@@ -5,24 +5,28 @@
 // toggles are posted to the query's local copy, cell colours chosen by a
 // handler, and its own sorting by a click on a header, which changes the
 // order of the view and never the query. The focused row moves in view order.
+//
+// The rows come from the query's table model (db::QueryModel) through a
+// sorting proxy; the check boxes and the handler's colours reach Qt's
+// standard item delegate as the model's check-state and colour roles.
 
 #include "ui/control.h"
 
 #include <QColor>
-#include <QPointer>
 #include <QString>
 #include <QTableView>
 
 #include <functional>
 #include <vector>
 
+class QSortFilterProxyModel;
+
 namespace db {
+class QueryModel;
 class TQuery;
-}
+} // namespace db
 
 namespace lookup {
-
-class SelectionGridModel;
 
 class SelectionGrid : public QTableView, public ui::Control
 {
@@ -75,9 +79,6 @@ public:
     // Display text of a cell, by query row and grid column ("" for an unbound column).
     QString displayText(int record, int index) const;
 
-    // Numbers to the right, everything else to the left.
-    Qt::Alignment cellAlignment(int index) const;
-
     // On: the visible columns share the grid's width; off: each fits its content.
     void setAutoWidth(bool on);
     bool autoWidth() const { return m_autoWidth; }
@@ -102,36 +103,41 @@ public:
 
     bool wantsReturn() const override { return true; }
 
+    using QTableView::edit;
+
 Q_SIGNALS:
     void focusedRowChanged(int viewRow);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // A check box that could not take a toggle reports why.
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
 
 private:
-    friend class SelectionGridModel;
-    friend class SelectionGridDelegate;
     void dataSetChanged();
-    void recordMoved();
+    void recordMoved(int record);
     void applyColumns();
     void applyWidths();
     void headerClicked(int section);
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void toggleCheckBox(int viewRow, int index);
-    void rebuildOrder();
+    void columnChanged(int index);
+    QVariant cellStyle(int record, int column, int role) const;
 
     std::vector<Column> m_columns;
-    QPointer<db::TQuery> m_query;
-    SelectionGridModel *m_model = nullptr;
-    std::vector<int> m_order; // view row -> query row
+    db::QueryModel *m_model = nullptr;
+    QSortFilterProxyModel *m_view = nullptr; // the rows in view order
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_autoWidth = true;
     bool m_syncing = false;
-    QList<QMetaObject::Connection> m_connections;
+    // While painting, the roles of one cell come from one handler call.
+    bool m_painting = false;
+    mutable CellDraw m_lastCell;
+    mutable bool m_lastCellValid = false;
 };
 
 } // namespace lookup

@@ -1,119 +1,14 @@
 #include "ui/datagrid.h"
 
-#include "core/convert.h"
-#include "core/datetime.h"
+#include "db/query.h"
+#include "db/querymodel.h"
 #include "ui/application.h"
 #include "ui/style.h"
 
-#include <QAbstractTableModel>
-#include <QDateTime>
 #include <QHeaderView>
 #include <QMouseEvent>
 
 namespace ui {
-
-// The rows of the grid's query, in the grid's columns.
-class QueryTableModel : public QAbstractTableModel
-{
-public:
-    explicit QueryTableModel(DataGrid *grid)
-        : QAbstractTableModel(grid)
-        , m_grid(grid)
-    {
-    }
-
-    void reset()
-    {
-        beginResetModel();
-        m_fieldIndex.clear();
-        if (db::TQuery *query = m_grid->query(); query && query->active()) {
-            for (int i = 0; i < m_grid->columnCount(); ++i) {
-                db::TField *field = query->findField(m_grid->column(i)->fieldName());
-                m_fieldIndex.push_back(field ? field->index() : -1);
-            }
-        }
-        endResetModel();
-    }
-
-    void currentRowChanged(int oldRow, int newRow)
-    {
-        if (oldRow >= 0 && oldRow < rowCount())
-            Q_EMIT headerDataChanged(Qt::Vertical, oldRow, oldRow);
-        if (newRow >= 0 && newRow < rowCount())
-            Q_EMIT headerDataChanged(Qt::Vertical, newRow, newRow);
-    }
-
-    void rowChanged(int row)
-    {
-        if (row >= 0 && row < rowCount())
-            Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
-    }
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override
-    {
-        if (parent.isValid())
-            return 0;
-        db::TQuery *query = m_grid->query();
-        return query && query->active() && !m_fieldIndex.empty() ? query->recordCount() : 0;
-    }
-
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : m_grid->columnCount();
-    }
-
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid() || size_t(index.column()) >= m_fieldIndex.size())
-            return QVariant();
-        const int field = m_fieldIndex[size_t(index.column())];
-        if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(m_grid->column(index.column())->alignment());
-        if (role != Qt::DisplayRole || field < 0)
-            return QVariant();
-        return displayText(m_grid->query()->valueAt(index.row(), field));
-    }
-
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation == Qt::Horizontal) {
-            if (role == Qt::DisplayRole && section < m_grid->columnCount())
-                return m_grid->column(section)->title();
-            return QVariant();
-        }
-        if (role == Qt::DisplayRole) {
-            db::TQuery *query = m_grid->query();
-            return query && query->recNo() == section + 1 ? QStringLiteral("\u25B8") : QString();
-        }
-        return QVariant();
-    }
-
-    Qt::ItemFlags flags(const QModelIndex &index) const override
-    {
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
-    }
-
-    static QString displayText(const QVariant &value)
-    {
-        if (!value.isValid() || value.isNull())
-            return QString();
-        switch (value.typeId()) {
-        case QMetaType::Double:
-        case QMetaType::Float:
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-            return core::floatToStr(value.toDouble());
-        case QMetaType::QDateTime:
-            return core::dateTimeToStr(core::fromQDateTime(value.toDateTime()));
-        default:
-            return value.toString();
-        }
-    }
-
-private:
-    DataGrid *m_grid;
-    std::vector<int> m_fieldIndex;
-};
 
 // --- GridColumn -------------------------------------------------------------
 
@@ -184,9 +79,11 @@ db::TField *GridColumn::field() const
 DataGrid::DataGrid(QWidget *parent)
     : QTableView(parent)
     , Control(this)
-    , m_model(new QueryTableModel(this))
+    , m_model(new db::QueryModel(this))
 {
     setModel(m_model);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &DataGrid::modelWasReset);
+    connect(m_model, &db::QueryModel::currentRowChanged, this, &DataGrid::queryScrolled);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -210,32 +107,16 @@ DataGrid::DataGrid(QWidget *parent)
     connect(this, &QAbstractItemView::clicked, this, [this] { fire(OnCellClick, this); });
 }
 
-DataGrid::~DataGrid()
+DataGrid::~DataGrid() = default;
+
+db::TQuery *DataGrid::query() const
 {
-    if (m_query)
-        disconnect(m_query, nullptr, this, nullptr);
+    return m_model->query();
 }
 
 void DataGrid::setQuery(db::TQuery *query)
 {
-    if (m_query == query)
-        return;
-    if (m_query)
-        disconnect(m_query, nullptr, this, nullptr);
-    m_query = query;
-    if (query) {
-        connect(query, &db::TQuery::opened, this, &DataGrid::queryOpened);
-        connect(query, &db::TQuery::closed, this, &DataGrid::queryClosed);
-        connect(query, &db::TQuery::scrolled, this, &DataGrid::queryScrolled);
-        connect(query, &db::TQuery::recordChanged, this, [this] {
-            if (m_query)
-                m_model->rowChanged(m_query->recNo() - 1);
-        });
-    }
-    if (query && query->active())
-        queryOpened();
-    else
-        queryClosed();
+    m_model->setQuery(query);
 }
 
 GridColumn *DataGrid::addColumn(const QString &fieldName, const QString &title, int width)
@@ -256,8 +137,7 @@ void DataGrid::clearColumns()
 {
     m_columns.clear();
     m_ownColumns = false;
-    if (m_query && m_query->active())
-        buildDefaultColumns();
+    buildDefaultColumns();
     columnsChanged();
 }
 
@@ -288,7 +168,7 @@ void DataGrid::setSelectedIndex(int index)
     if (index < 0 || index >= columnCount())
         return;
     m_selected = index;
-    const int row = m_query && m_query->active() ? m_query->recNo() - 1 : -1;
+    const int row = m_model->currentRow();
     if (row >= 0 && row < m_model->rowCount()) {
         m_syncing = true;
         setCurrentIndex(m_model->index(row, index));
@@ -311,10 +191,26 @@ void DataGrid::setTitleBold(bool on)
 void DataGrid::columnsChanged()
 {
     const int selected = m_selected;
-    m_model->reset();
+    m_resetting = true;
+    m_model->setColumns(columnSpecs());
+    m_resetting = false;
     applyColumns();
     m_selected = qBound(0, selected, qMax(0, columnCount() - 1));
     queryScrolled();
+}
+
+std::vector<db::QueryModel::Column> DataGrid::columnSpecs() const
+{
+    std::vector<db::QueryModel::Column> columns;
+    columns.reserve(m_columns.size());
+    for (const auto &c : m_columns) {
+        db::QueryModel::Column column;
+        column.fieldName = c->fieldName();
+        column.title = c->m_title.isEmpty() ? QString() : c->m_title;
+        column.alignment = c->alignment();
+        columns.push_back(column);
+    }
+    return columns;
 }
 
 void DataGrid::applyColumns()
@@ -340,37 +236,45 @@ void DataGrid::applyColumns()
     }
 }
 
-void DataGrid::queryOpened()
+void DataGrid::modelWasReset()
 {
-    if (!m_ownColumns)
+    if (m_resetting)
+        return;
+    // The query opened or closed. Closed, the columns stay without rows.
+    db::TQuery *query = this->query();
+    if (!query || !query->active())
+        return;
+    if (!m_ownColumns) {
         buildDefaultColumns();
-    columnsChanged();
-}
-
-void DataGrid::queryClosed()
-{
-    m_model->reset();
+        if (!m_model->hasColumns() || columnSpecs() != m_model->columns()) {
+            columnsChanged();
+            return;
+        }
+    }
+    const int selected = m_selected;
+    applyColumns();
+    m_selected = qBound(0, selected, qMax(0, columnCount() - 1));
+    queryScrolled();
 }
 
 void DataGrid::queryScrolled()
 {
-    if (!m_query || !m_query->active() || m_model->rowCount() == 0)
+    const int row = m_model->currentRow();
+    if (row < 0 || m_model->rowCount() == 0)
         return;
-    const int oldRow = currentIndex().isValid() ? currentIndex().row() : -1;
-    const int row = m_query->recNo() - 1;
     m_syncing = true;
     setCurrentIndex(m_model->index(row, qBound(0, m_selected, columnCount() - 1)));
     m_syncing = false;
-    m_model->currentRowChanged(oldRow, row);
 }
 
 void DataGrid::buildDefaultColumns()
 {
     m_columns.clear();
-    if (!m_query || !m_query->active())
+    db::TQuery *query = this->query();
+    if (!query || !query->active())
         return;
-    for (int i = 0; i < m_query->fieldCount(); ++i) {
-        db::TField &field = m_query->field(i);
+    for (int i = 0; i < query->fieldCount(); ++i) {
+        db::TField &field = query->field(i);
         auto column = std::make_unique<GridColumn>(this, field.fieldName());
         if (field.dataType() == db::FieldType::Float)
             column->m_alignment = Qt::AlignRight | Qt::AlignVCenter;
@@ -397,14 +301,12 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
     if (!current.isValid())
         return;
     m_selected = current.column();
-    if (m_syncing || !m_query || !m_query->active())
+    if (m_syncing || m_model->currentRow() < 0)
         return;
     if (current.row() != previous.row()) {
-        const int oldRow = previous.isValid() ? previous.row() : -1;
         m_syncing = true;
-        guard(this, [&] { m_query->setRecNo(current.row() + 1); });
+        guard(this, [&] { m_model->setCurrentRow(current.row()); });
         m_syncing = false;
-        m_model->currentRowChanged(oldRow, current.row());
     }
 }
 

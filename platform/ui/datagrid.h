@@ -1,22 +1,26 @@
 #pragma once
 
 // A data grid over a query: one row per record, columns bound to fields,
-// the current row following the query's current record both ways.
+// the current row following the query's current record both ways. The rows
+// come from the query's table model (db::QueryModel).
 
 #include "ui/control.h"
 
-#include <QPointer>
 #include <QTableView>
 
 #include <memory>
 #include <vector>
 
-#include "db/query.h"
+#include "db/querymodel.h"
+
+namespace db {
+class TField;
+class TQuery;
+} // namespace db
 
 namespace ui {
 
 class DataGrid;
-class QueryTableModel;
 
 class GridColumn
 {
@@ -57,7 +61,7 @@ public:
     explicit DataGrid(QWidget *parent = nullptr);
     ~DataGrid() override;
 
-    db::TQuery *query() const { return m_query; }
+    db::TQuery *query() const;
     void setQuery(db::TQuery *query);
 
     // Columns. Without columns of its own the grid shows one column per
@@ -95,19 +99,19 @@ protected:
 
 private:
     friend class GridColumn;
-    void queryOpened();
-    void queryClosed();
+    void modelWasReset();
+    std::vector<db::QueryModel::Column> columnSpecs() const;
     void queryScrolled();
     void buildDefaultColumns();
     void applyColumns();
     void titleClicked(int section);
 
-    QPointer<db::TQuery> m_query;
     std::vector<std::unique_ptr<GridColumn>> m_columns;
-    QueryTableModel *m_model;
+    db::QueryModel *m_model;
     bool m_ownColumns = false;
     bool m_readOnly = true;
     bool m_syncing = false;
+    bool m_resetting = false;
     int m_selected = 0;
 };
 

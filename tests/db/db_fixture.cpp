@@ -149,6 +149,22 @@ void DbFixture::TearDown()
     close();
 }
 
+void QueryFixture::SetUp()
+{
+    DbFixture::SetUp();
+    m_database = std::make_unique<db::TDatabase>();
+    m_database->setDatabaseName(QStringLiteral("Data_Base"));
+    m_database->setHandle(m_handle);
+    m_query.setDatabaseName(QStringLiteral("DATA_BASE"));
+}
+
+void QueryFixture::TearDown()
+{
+    m_query.close();
+    m_database.reset();
+    DbFixture::TearDown();
+}
+
 void ServerFixture::SetUp()
 {
     if (!open(GetParam()))

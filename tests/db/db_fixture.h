@@ -1,7 +1,9 @@
 #pragma once
 
 #include "db/catalog.h"
+#include "db/database.h"
 #include "db/gateway.h"
+#include "db/query.h"
 #include "db/session.h"
 
 #include <QStringList>
@@ -83,4 +85,16 @@ class ServerFixture : public ::testing::TestWithParam<Server>, protected TestDat
 protected:
     void SetUp() override;
     void TearDown() override;
+};
+
+// The fixture's database as the connection component "Data_Base" and a
+// query that reaches it through the alias (spelt in other capitals).
+class QueryFixture : public DbFixture
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<db::TDatabase> m_database;
+    db::TQuery m_query;
 };

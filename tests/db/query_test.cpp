@@ -10,27 +10,7 @@
 
 namespace {
 
-class QueryTest : public DbFixture
-{
-protected:
-    void SetUp() override
-    {
-        DbFixture::SetUp();
-        m_database = std::make_unique<db::TDatabase>();
-        m_database->setDatabaseName(QStringLiteral("Data_Base"));
-        m_database->setHandle(m_handle);
-        m_query.setDatabaseName(QStringLiteral("DATA_BASE"));
-    }
-    void TearDown() override
-    {
-        m_query.close();
-        m_database.reset();
-        DbFixture::TearDown();
-    }
-
-    std::unique_ptr<db::TDatabase> m_database;
-    db::TQuery m_query;
-};
+using QueryTest = QueryFixture;
 
 TEST_F(QueryTest, StatementIsAListOfItemsJoinedWithCrLf)
 {

@@ -6,6 +6,7 @@
 #include "C_Consult_Form5.h"
 
 #include "core/errors.h"
+#include "db/query.h"
 #include "ui/edit.h"
 
 #include <QHeaderView>

@@ -6,6 +6,7 @@
 #include "C_Print_Form5.h"
 
 #include "core/errors.h"
+#include "db/query.h"
 #include "i18n/formtranslator.h"
 #include "i18n/languagedispatcher.h"
 #include "ui/datagrid.h"

@@ -9,7 +9,12 @@
 #include "ui/edit.h"
 #include "ui/menu.h"
 #include "ui/style.h"
+#include "ui/useractions.h"
 
+#include <QBrush>
+
+#include <algorithm>
+#include <functional>
 #include <optional>
 
 using namespace lookup_test;
@@ -323,6 +328,69 @@ TEST_F(PesquisaGlobal5ReportTest, FailuresInsideOpenGiveNoListAndNoMessage)
     form->parametrosPesquisa.ResultField = 9;
     EXPECT_FALSE(abre([](uitest::FormDriver &d) { d.click(QStringLiteral("B_OK")); }));
     EXPECT_EQ(uitest::messages().count(), 0);
+}
+
+// The grid hands its ticks and the handler's colours to Qt's standard
+// delegate as item roles; a click anywhere in a tick's cell toggles it, and
+// a search keeps the view's own order.
+TEST_F(PesquisaGlobal5ReportTest, GridGivesTicksAndColoursAsItemRoles)
+{
+    multipla(QStringLiteral("select ATIVO SEL, ID, NOME, CIDADE, ATIVO from KEVRA.CLIENTE"));
+    const auto lista = abre([&](uitest::FormDriver &d) {
+        d.click(QStringLiteral("chkInativos"));
+        lookup::SelectionGrid *grade = form->cxGrid1;
+        QAbstractItemModel *modelo = grade->model();
+        grade->setFocusedRow(1);
+        ASSERT_EQ(grade->rowCount(), 6);
+        for (int linha = 0; linha < grade->rowCount(); ++linha) {
+            SCOPED_TRACE(linha);
+            const int registro = grade->recordOfRow(linha);
+            const bool ativo = form->Query->valueAt(registro, 4).toInt() == 1;
+            const QModelIndex marca = modelo->index(linha, 0);
+            EXPECT_EQ(marca.data(Qt::CheckStateRole).toInt(), ativo ? Qt::Checked : Qt::Unchecked);
+            EXPECT_TRUE(modelo->flags(marca).testFlag(Qt::ItemIsUserCheckable));
+            EXPECT_FALSE(modelo->flags(modelo->index(linha, 1)).testFlag(Qt::ItemIsUserCheckable));
+            const bool selecionada = linha == 1;
+            const QColor texto = selecionada ? ui::clWhite() : ativo ? ui::clBlack()
+                                                                     : QColor(Qt::red);
+            const QColor fundo = selecionada ? QColor(10, 36, 106) : ui::clWindow();
+            EXPECT_EQ(modelo->index(linha, 2).data(Qt::ForegroundRole).value<QBrush>().color(), texto);
+            EXPECT_EQ(modelo->index(linha, 2).data(Qt::BackgroundRole).value<QBrush>().color(), fundo);
+            EXPECT_EQ(marca.data(Qt::BackgroundRole).value<QBrush>().color(), fundo);
+        }
+
+        // a click at the edge of the third row's tick cell toggles it
+        QWidget *area = grade->viewport();
+        const QPoint borda(grade->columnViewportPosition(0) + 1, grade->rowViewportPosition(2) + 2);
+        ui::sendMouse(area, QEvent::MouseButtonPress, borda);
+        ui::sendMouse(area, QEvent::MouseButtonRelease, borda);
+        EXPECT_EQ(grade->focusedRow(), 2);
+        EXPECT_EQ(marcas(), (QStringList {"1", "1", "1", "1", "0", "1"}));
+
+        // sorted by NOME descending, a search keeps that order
+        const auto nomesNaOrdemDaGrade = [&] {
+            QStringList nomes;
+            for (int linha = 0; linha < grade->rowCount(); ++linha)
+                nomes << grade->displayText(grade->recordOfRow(linha), 2);
+            return nomes;
+        };
+        const auto decrescente = [](QStringList nomes) {
+            std::sort(nomes.begin(), nomes.end(), std::greater<QString>());
+            return nomes;
+        };
+        clicaTitulo(grade, 2);
+        clicaTitulo(grade, 2);
+        EXPECT_NE(grade->recordOfRow(0), 0);
+        EXPECT_EQ(nomesNaOrdemDaGrade(), decrescente(nomesNaOrdemDaGrade()));
+        d.click(QStringLiteral("chkAtivos")); // the inactive rows alone
+        ASSERT_EQ(grade->rowCount(), 2);
+        d.click(QStringLiteral("chkAtivos")); // all of them again
+        ASSERT_EQ(grade->rowCount(), 6);
+        EXPECT_EQ(marcas(), (QStringList {"1", "1", "0", "1", "0", "1"})); // the statement's ticks again
+        EXPECT_EQ(nomesNaOrdemDaGrade(), decrescente(nomesNaOrdemDaGrade()));
+        d.click(QStringLiteral("B_Cancela"));
+    });
+    EXPECT_FALSE(lista);
 }
 
 TEST_F(PesquisaGlobal5ReportTest, ScreenshotOfMultipleSelection)
