@@ -1,6 +1,7 @@
 #include "db/database.h"
 
 #include "db/errors.h"
+#include "db/handle_p.h"
 #include "db/query.h"
 
 namespace db {
@@ -46,12 +47,7 @@ void TDatabase::setParams(const QStringList &params)
 
 QString TDatabase::paramValue(const QString &name) const
 {
-    for (const QString &line : m_params) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq >= 0 && line.left(eq).trimmed().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
-            return line.mid(eq + 1);
-    }
-    return QString();
+    return sql::paramValue(m_params, name);
 }
 
 void TDatabase::open()

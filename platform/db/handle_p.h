@@ -141,6 +141,10 @@ namespace db::sql {
 // Bound values by upper-case name.
 using Binds = QHash<QString, QVariant>;
 
+// Value of the first name=value line whose name matches key (no regard to
+// case or surrounding blanks); empty when none.
+QString paramValue(const QStringList &params, const QString &key);
+
 // Raises the DatabaseError for the connection's last SQLite error, worded
 // like Oracle's; never with statement text or values.
 [[noreturn]] void throwSqliteError(sqlite3 *db, int rc);

@@ -64,6 +64,11 @@ std::pair<int, QString> oracleError(const PGresult *result, const QString &verb 
 // state when result is null.
 [[noreturn]] void throwError(kevra_db_handle &h, const PGresult *result, const QString &verb = QString());
 
+// An identifier or a literal quoted by the server's own rules, for the
+// few statements that cannot take parameters (roles, DDL).
+QString quotedIdentifier(kevra_db_handle &h, const QString &name);
+QString quotedLiteral(kevra_db_handle &h, const QByteArray &value);
+
 // Runs a command without parameters; throws on failure.
 Result exec(kevra_db_handle &h, const char *sql);
 // Runs one statement with text parameters; throws on failure.

@@ -14,27 +14,6 @@ namespace db::sql::pg {
 
 namespace {
 
-QString quotedIdentifier(kevra_db_handle &h, const QString &name)
-{
-    const QByteArray n = name.toUtf8();
-    char *quoted = PQescapeIdentifier(h.pg, n.constData(), size_t(n.size()));
-    if (!quoted)
-        throwError(h, nullptr);
-    const QString result = QString::fromUtf8(quoted);
-    PQfreemem(quoted);
-    return result;
-}
-
-QString quotedLiteral(kevra_db_handle &h, const QByteArray &value)
-{
-    char *quoted = PQescapeLiteral(h.pg, value.constData(), size_t(value.size()));
-    if (!quoted)
-        throwError(h, nullptr);
-    const QString result = QString::fromUtf8(quoted);
-    PQfreemem(quoted);
-    return result;
-}
-
 // Role names are plain identifiers; the server keeps them lower case.
 QString roleName(const QString &name)
 {

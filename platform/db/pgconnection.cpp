@@ -196,6 +196,27 @@ void throwError(kevra_db_handle &h, const PGresult *result, const QString &verb)
     throw DatabaseError(code, text);
 }
 
+QString quotedIdentifier(kevra_db_handle &h, const QString &name)
+{
+    const QByteArray n = name.toUtf8();
+    char *quoted = PQescapeIdentifier(h.pg, n.constData(), size_t(n.size()));
+    if (!quoted)
+        throwError(h, nullptr);
+    const QString result = QString::fromUtf8(quoted);
+    PQfreemem(quoted);
+    return result;
+}
+
+QString quotedLiteral(kevra_db_handle &h, const QByteArray &value)
+{
+    char *quoted = PQescapeLiteral(h.pg, value.constData(), size_t(value.size()));
+    if (!quoted)
+        throwError(h, nullptr);
+    const QString result = QString::fromUtf8(quoted);
+    PQfreemem(quoted);
+    return result;
+}
+
 Result exec(kevra_db_handle &h, const char *sql)
 {
     Result r(PQexec(h.pg, sql));
@@ -247,16 +268,6 @@ void runNative(kevra_db_handle &h, const QString &script)
 // ---------------------------------------------------------------- opening
 
 namespace {
-
-QString paramValue(const QStringList &params, const QString &key)
-{
-    for (const QString &line : params) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq >= 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
-            return line.mid(eq + 1);
-    }
-    return QString();
-}
 
 const DatabaseError loginDenied()
 {
@@ -324,17 +335,6 @@ QStringList sessionTableNames(const QString &setting)
     return names;
 }
 
-QString identifier(kevra_db_handle &h, const QString &name)
-{
-    const QByteArray n = name.toUtf8();
-    char *quoted = PQescapeIdentifier(h.pg, n.constData(), size_t(n.size()));
-    if (!quoted)
-        throwError(h, nullptr);
-    const QString result = QString::fromUtf8(quoted);
-    PQfreemem(quoted);
-    return result;
-}
-
 } // namespace
 
 void createSessionTable(kevra_db_handle &h, const QString &oracleName)
@@ -343,14 +343,14 @@ void createSessionTable(kevra_db_handle &h, const QString &oracleName)
         return;
     const QString schema = oracleName.section(QLatin1Char('.'), 0, 0).toLower();
     const QString table = oracleName.section(QLatin1Char('.'), 1, 1).toLower();
-    const QString source = identifier(h, schema) + QLatin1Char('.') + identifier(h, table);
+    const QString source = quotedIdentifier(h, schema) + QLatin1Char('.') + quotedIdentifier(h, table);
     Result exists = execParams(h, QStringLiteral("SELECT to_regclass($1) IS NOT NULL"), {source});
     if (QByteArray(PQgetvalue(exists.get(), 0, 0)) != "t")
         return;
     // The copy belongs to the login; a role it enables with SET ROLE uses it
     // as well. No other session can reach a temporary table, whatever its
     // grants.
-    const QString copy = QStringLiteral("pg_temp.") + identifier(h, schema + QStringLiteral("__") + table);
+    const QString copy = QStringLiteral("pg_temp.") + quotedIdentifier(h, schema + QStringLiteral("__") + table);
     runNative(h, QStringLiteral("CREATE TEMP TABLE %1 (LIKE %2 INCLUDING DEFAULTS INCLUDING CONSTRAINTS INCLUDING INDEXES);"
                                 " GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO PUBLIC")
                      .arg(copy, source));
@@ -478,7 +478,7 @@ void endTransaction(kevra_db_handle &h, bool commit)
 
 void setRole(kevra_db_handle &h, const QString &role)
 {
-    const QString statement = QStringLiteral("SET ROLE ") + identifier(h, role.toLower());
+    const QString statement = QStringLiteral("SET ROLE ") + quotedIdentifier(h, role.toLower());
     const QByteArray text = statement.toUtf8();
     Result r(PQexec(h.pg, text.constData()));
     if (r.ok())

@@ -17,6 +17,21 @@
 
 namespace db {
 
+namespace sql {
+
+QString paramValue(const QStringList &params, const QString &key)
+{
+    const QString wanted = key.trimmed();
+    for (const QString &line : params) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 && line.left(eq).trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return QString();
+}
+
+} // namespace sql
+
 struct Session::Private
 {
     QString name;
@@ -37,16 +52,6 @@ QHash<Handle, Session *> &handleRegistry()
 {
     static auto *registry = new QHash<Handle, Session *>;
     return *registry;
-}
-
-QString paramValue(const QStringList &params, const QString &key)
-{
-    for (const QString &line : params) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq >= 0 && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
-            return line.mid(eq + 1);
-    }
-    return QString();
 }
 
 // The GW_SETTING row that lists the session-private tables.
@@ -251,8 +256,8 @@ Handle Session::openHandle(const QString &path, const QStringList &params)
             throwOpenError(*h, SQLITE_NOTADB);
     }
 
-    const QString user = paramValue(params, QStringLiteral("USER NAME")).trimmed().toUpper();
-    const QString password = paramValue(params, QStringLiteral("PASSWORD"));
+    const QString user = sql::paramValue(params, QStringLiteral("USER NAME")).trimmed().toUpper();
+    const QString password = sql::paramValue(params, QStringLiteral("PASSWORD"));
     const DatabaseError denied(1017, QStringLiteral("invalid username/password; logon denied"));
     if (user.isEmpty() || password.isEmpty())
         throw denied;

@@ -21,15 +21,6 @@ using host::Caixa;
 using host::Inventario;
 using host::Leitura;
 
-QString randomPassword(int length)
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QString password;
-    for (int i = 0; i < length; ++i)
-        password += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(36)]);
-    return password;
-}
-
 core::DateTime fixtureServerClock()
 {
     return encodeDateTime(2026, 5, 1, 12, 0, 0);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "testenv.h"
+
 #include "host/hostsettings.h"
 
 #include "pgscratch.h"
@@ -26,9 +28,7 @@ inline void PrintTo(const QString &text, std::ostream *out)
 
 namespace hosttest {
 
-// Upper-case letters and digits from the system's random source, so that
-// no test carries a password.
-QString randomPassword(int length = 29);
+using testenv::randomPassword;
 
 // The server clock of every fixture database.
 core::DateTime fixtureServerClock();

@@ -24,6 +24,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include "testenv.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,22 +35,13 @@ namespace {
 
 constexpr double kSamePlace = 0.05; // millimetres
 
-QString randomPassword(int length)
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QString password;
-    for (int i = 0; i < length; ++i)
-        password += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(36)]);
-    return password;
-}
-
 TEST(PdfWriterDemo, LabelDetailsReadBackAsQtsPdfEngineDrawsThem)
 {
     uitest::application();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("demo.db"));
-    const host::Login login {QStringLiteral("DEMO"), randomPassword(16)};
-    const QString rolePassword = randomPassword(29);
+    const host::Login login {QStringLiteral("DEMO"), testenv::randomPassword(16)};
+    const QString rolePassword = testenv::randomPassword(29);
     host::createHostDatabase(path, host::HostDatabaseSetup {login, rolePassword, db::HashCost::Minimal});
     {
         host::SqliteFile file(path);

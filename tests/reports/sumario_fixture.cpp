@@ -163,17 +163,6 @@ void loadRows(host::SqliteFile &file)
     file.commit();
 }
 
-// Upper-case letters and digits from the system's random source: no
-// password is written in the tests.
-QString senhaAleatoria(int tamanho)
-{
-    static const char alfabeto[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QString senha;
-    for (int i = 0; i < tamanho; ++i)
-        senha += QLatin1Char(alfabeto[QRandomGenerator::system()->bounded(36)]);
-    return senha;
-}
-
 } // namespace
 
 QString usuario()
@@ -184,8 +173,8 @@ QString usuario()
 SumarioDatabase::SumarioDatabase()
 {
     const QString path = m_dir.filePath(QStringLiteral("host.db"));
-    const host::Login login {usuario(), senhaAleatoria(16)};
-    const QString rolePassword = senhaAleatoria(29);
+    const host::Login login {usuario(), testenv::randomPassword(16)};
+    const QString rolePassword = testenv::randomPassword(29);
     host::createHostDatabase(path, host::HostDatabaseSetup {login, rolePassword, db::HashCost::Minimal});
     {
         host::SqliteFile file(path);

@@ -1,5 +1,7 @@
 #include "testenv.h"
 
+#include <QRandomGenerator>
+
 #include <QDir>
 #include <QFile>
 
@@ -100,6 +102,15 @@ void releaseFifoReader(const QString &path)
     const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
     if (writer >= 0)
         ::close(writer);
+}
+
+QString randomPassword(int length)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QString password;
+    for (int i = 0; i < length; ++i)
+        password += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(36)]);
+    return password;
 }
 
 } // namespace testenv

@@ -47,6 +47,10 @@ private:
     std::vector<std::pair<QByteArray, std::optional<QByteArray>>> m_saved;
 };
 
+// Upper-case letters and digits from the system's random source, so that
+// no password is written in the tests.
+QString randomPassword(int length = 29);
+
 // Lets a reader blocked on opening the FIFO at path go on: a writer opens it
 // and leaves at once (end of file).
 void releaseFifoReader(const QString &path);
