@@ -45,12 +45,21 @@ function(kevra_add_test name)
   # Properties whose values are lists (environment, labels) cannot pass
   # through gtest_discover_tests; a CTest script read after the discovered
   # cases sets them on each case.
+  # Cases parameterized to run on the PostgreSQL server (named .../PostgreSQL
+  # or .../PostgreSql) talk to a real server: they are end-to-end, not unit.
+  set(server_labels ${ARG_LABELS})
+  list(TRANSFORM server_labels REPLACE "^unit$" "end-to-end")
+  list(REMOVE_DUPLICATES server_labels)
   set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
   file(WRITE ${properties_file}
     "foreach(kevra_case IN LISTS ${name}_TESTS)\n"
+    "  set(kevra_labels [==[${ARG_LABELS}]==])\n"
+    "  if(kevra_case MATCHES \"/PostgreS(QL|ql)( |$)\")\n"
+    "    set(kevra_labels [==[${server_labels}]==])\n"
+    "  endif()\n"
     "  set_tests_properties(\"\${kevra_case}\" PROPERTIES\n"
     "    TIMEOUT ${ARG_TIMEOUT}\n"
-    "    LABELS [==[${ARG_LABELS}]==]\n"
+    "    LABELS \"\${kevra_labels}\"\n"
     "    ENVIRONMENT [==[${ARG_ENVIRONMENT}]==])\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
