@@ -32,6 +32,15 @@ struct Ex
 };
 
 class Generator;
+struct Node;
+
+// The text of an expression's syntax tree on the generator's target; the
+// nodes keep the types inferred on the way.
+Ex writeExpression(const Generator &g, Node &n);
+// A concatenation's operands joined; other expressions as they are.
+Ex finishConcat(Ex e);
+// A stored function's SQL body with its arguments in place of its parameters.
+QString substituteBody(const Routine &r, const std::vector<QString> &args);
 
 // One Oracle function: its arguments already translated, its call written
 // in the target's text.
