@@ -1,8 +1,10 @@
 #pragma once
 
-// The target's side of the translation: every piece of text the translator
-// writes that differs between servers comes from the target's generator,
-// and every Oracle function from the target's function table.
+// The target's side of the translation: writeExpression() turns an
+// expression's syntax tree into the target's text through the hooks below
+// (generator_expression.cpp, shared by both targets); every piece of text
+// that differs between servers comes from the target's generator, and every
+// Oracle function from the target's function table (name -> emitter).
 
 #include "db/catalog_reader.h"
 

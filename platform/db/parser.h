@@ -2,10 +2,15 @@
 
 // The parser of the Oracle dialect we support: recursive descent over the
 // tokens. Name resolution follows Oracle's rules (unquoted names fold to
-// upper case, quoted ones are exact) against the target's catalog reader,
-// every expression carries an inferred type so that dates stay dates through
-// derived tables, NVL, DECODE and arithmetic, and each construct is written
-// by the target's generator as it is recognised.
+// upper case, quoted ones are exact) against the target's catalog reader.
+//
+// Expressions become a syntax tree (db/syntax.h) with their names resolved
+// and their binds numbered; expr() hands the tree to the target's generator
+// (writeExpression()), which writes it and infers every node's type, so that
+// dates stay dates through derived tables, NVL, DECODE and arithmetic.
+// Query blocks and statements are not trees yet: the parser assembles their
+// text from the expressions' text and the generator's pieces (names, DUAL,
+// compound queries, DDL words) as it recognises each clause.
 
 #include "db/catalog_reader.h"
 #include "db/generator.h"
