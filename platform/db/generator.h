@@ -1,8 +1,10 @@
 #pragma once
 
-// The target's side of the translation: every piece of text the translator
-// writes that differs between servers comes from the target's generator,
-// and every Oracle function from the target's function table.
+// The target's side of the translation: writeExpression() turns an
+// expression's syntax tree into the target's text through the hooks below
+// (generator_expression.cpp, shared by both targets); every piece of text
+// that differs between servers comes from the target's generator, and every
+// Oracle function from the target's function table (name -> emitter).
 
 #include "db/catalog_reader.h"
 
@@ -32,6 +34,15 @@ struct Ex
 };
 
 class Generator;
+struct Node;
+
+// The text of an expression's syntax tree on the generator's target; the
+// nodes keep the types inferred on the way.
+Ex writeExpression(const Generator &g, Node &n);
+// A concatenation's operands joined; other expressions as they are.
+Ex finishConcat(Ex e);
+// A stored function's SQL body with its arguments in place of its parameters.
+QString substituteBody(const Routine &r, const std::vector<QString> &args);
 
 // One Oracle function: its arguments already translated, its call written
 // in the target's text.

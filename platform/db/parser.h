@@ -2,13 +2,19 @@
 
 // The parser of the Oracle dialect we support: recursive descent over the
 // tokens. Name resolution follows Oracle's rules (unquoted names fold to
-// upper case, quoted ones are exact) against the target's catalog reader,
-// every expression carries an inferred type so that dates stay dates through
-// derived tables, NVL, DECODE and arithmetic, and each construct is written
-// by the target's generator as it is recognised.
+// upper case, quoted ones are exact) against the target's catalog reader.
+//
+// Expressions become a syntax tree (db/syntax.h) with their names resolved
+// and their binds numbered; expr() hands the tree to the target's generator
+// (writeExpression()), which writes it and infers every node's type, so that
+// dates stay dates through derived tables, NVL, DECODE and arithmetic.
+// Query blocks and statements are not trees yet: the parser assembles their
+// text from the expressions' text and the generator's pieces (names, DUAL,
+// compound queries, DDL words) as it recognises each clause.
 
 #include "db/catalog_reader.h"
 #include "db/generator.h"
+#include "db/syntax.h"
 #include "db/tokenizer.h"
 
 #include <QHash>
@@ -120,7 +126,9 @@ private:
     };
 
     // parameters
-    QString bindSlot(Slot::Kind kind, const QString &name = QString());
+    // The slot of a bind (numbered from 1), or 0 for SYSDATE and USER
+    // where the target has functions for them.
+    int bindSlot(Slot::Kind kind, const QString &name = QString());
 
     // statements (parser_statement.cpp)
     void dml(Translation &tr, Scope *outer);
@@ -140,29 +148,27 @@ private:
     std::optional<QString> tableAlias();
     std::vector<QString> dottedName(std::vector<bool> *quoted = nullptr);
 
-    // expressions (parser_expression.cpp)
+    // expressions (parser_expression.cpp): the tree, then its text
     Ex expr(Scope &s);
-    Ex orExpr(Scope &s);
-    Ex andExpr(Scope &s);
-    Ex notExpr(Scope &s);
-    Ex predicate(Scope &s);
-    Ex predicateRest(Scope &s, const Ex &l);
-    Ex additive(Scope &s);
-    Ex multiplicative(Scope &s);
-    Ex unary(Scope &s);
-    Ex primary(Scope &s);
-    Ex identifierExpr(Scope &s);
-    Ex functionCall(Scope &s, const std::vector<QString> &parts, bool quotedName);
-    Ex builtinCall(const QString &name, const std::vector<Ex> &args, bool star, bool distinct);
-    Ex caseExpr(Scope &s);
-    std::vector<Ex> arguments(Scope &s, bool *star = nullptr, bool *distinct = nullptr);
-    std::optional<Ex> resolveColumn(Scope &s, const std::vector<QString> &parts);
-    Ex storedFunction(const std::shared_ptr<const Routine> &r, const std::vector<Ex> &args);
-    QString substituteBody(const Routine &r, const std::vector<QString> &args);
+    NodePtr exprNode(Scope &s);
+    NodePtr orExpr(Scope &s);
+    NodePtr andExpr(Scope &s);
+    NodePtr notExpr(Scope &s);
+    NodePtr predicate(Scope &s);
+    NodePtr predicateRest(Scope &s, NodePtr l);
+    NodePtr additive(Scope &s);
+    NodePtr multiplicative(Scope &s);
+    NodePtr unary(Scope &s);
+    NodePtr primary(Scope &s);
+    NodePtr identifierExpr(Scope &s);
+    NodePtr functionCall(Scope &s, const std::vector<QString> &parts, bool quotedName);
+    NodePtr builtinCall(const QString &name, std::vector<NodePtr> args, bool star, bool distinct);
+    NodePtr caseExpr(Scope &s);
+    std::vector<NodePtr> arguments(Scope &s, bool *star = nullptr, bool *distinct = nullptr);
+    NodePtr resolveColumn(Scope &s, const std::vector<QString> &parts);
+    NodePtr storedFunction(const std::shared_ptr<const Routine> &r, std::vector<NodePtr> args);
 
-    QString comparedText(const Ex &e, const Ex &other) const;
     QString assigned(const Ex &e, const std::vector<Col> &columns, const QString &column) const;
-    Ex finishConcat(Ex e) const;
     QString labelFrom(size_t first) const;
 
     kevra_db_handle &m_h;

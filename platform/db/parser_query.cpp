@@ -382,24 +382,4 @@ QString Parser::tableRef(Scope &scope)
     return sql;
 }
 
-QString Parser::substituteBody(const Routine &r, const std::vector<QString> &args)
-{
-    const std::vector<Token> tokens = tokenize(r.body, true);
-    QString out;
-    int last = 0;
-    for (const Token &t : tokens) {
-        if (t.kind != TokenKind::Bind)
-            continue;
-        out += r.body.mid(last, t.offset - last);
-        const qsizetype index = r.params.indexOf(t.text.toUpper());
-        out += index >= 0 ? QLatin1Char('(') + args[size_t(index)] + QLatin1Char(')') : QStringLiteral("NULL");
-        last = t.offset + t.length;
-    }
-    out += r.body.mid(last);
-    QString trimmed = out.trimmed();
-    while (trimmed.endsWith(QLatin1Char(';')))
-        trimmed.chop(1);
-    return trimmed;
-}
-
 } // namespace db::sql

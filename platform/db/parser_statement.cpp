@@ -76,12 +76,12 @@ Parser::Nesting::~Nesting()
         --m_parser.m_subqueries;
 }
 
-QString Parser::bindSlot(Slot::Kind kind, const QString &name)
+int Parser::bindSlot(Slot::Kind kind, const QString &name)
 {
     int *fixed = kind == Slot::Sysdate ? &m_sysdateIndex : kind == Slot::User ? &m_userIndex
                                                                               : nullptr;
     if (kind != Slot::UserBind && !m_gen->clockIsBound())
-        return kind == Slot::Sysdate ? m_gen->sysdate() : m_gen->user();
+        return 0;
     int index = 0;
     if (fixed && *fixed) {
         index = *fixed;
@@ -95,7 +95,7 @@ QString Parser::bindSlot(Slot::Kind kind, const QString &name)
         else
             m_bindIndex.insert(name, index);
     }
-    return m_gen->bind(index);
+    return index;
 }
 
 std::shared_ptr<Translation> Parser::run()
