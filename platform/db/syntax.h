@@ -53,8 +53,7 @@ enum class NodeKind : unsigned char {
     InList,         // kids: value, then the list; negated
     InQuery,        // kids: value; text: the subquery's text; negated
     IsNull,         // kids: value; negated
-    Parenthesis,    // kids: the expression
-    ValueList,      // kids: the values of a parenthesised list
+    Parenthesis,    // kids: the expression, or the values of a parenthesised list
     Case,           // kids: [operand,] when, then, ..., [else]; flag: has an operand; flag2: has ELSE
     // calls
     Aggregate,      // text: COUNT, SUM...; kids: the argument unless star; flag: DISTINCT; flag2: COUNT(*)
