@@ -25,7 +25,9 @@ core::FormatSettings settings(bool comma)
 
 void roundTrip(double value, const core::FormatSettings &s)
 {
-    if (!std::isfinite(value))
+    // Within rounding of the largest double, the 15-digit text is beyond it
+    // and reads back as an overflow, as the classic general format does.
+    if (!std::isfinite(value) || std::fabs(value) > 1.79769313486231e308)
         return;
     const QString written = core::floatToStr(value, s);
     double back = 0;
