@@ -93,8 +93,17 @@ public:
     virtual QString nullSafeEquals(const QString &a, const QString &b) const = 0;
 
     // Arithmetic; type is the result's inferred type.
+    // Numbers add and multiply alike on every server; dates and division
+    // differ.
     virtual QString add(const Ex &l, const Ex &r, bool plus, VType type) const = 0;
-    virtual QString multiply(const Ex &l, const Ex &r) const = 0;
+    QString numberAdd(const Ex &l, const Ex &r, bool plus) const
+    {
+        return QLatin1Char('(') + asNumber(l) + (plus ? QStringLiteral(" + ") : QStringLiteral(" - ")) + asNumber(r) + QLatin1Char(')');
+    }
+    QString multiply(const Ex &l, const Ex &r) const
+    {
+        return QLatin1Char('(') + asNumber(l) + QStringLiteral(" * ") + asNumber(r) + QLatin1Char(')');
+    }
     virtual QString divide(const Ex &l, const Ex &r) const = 0;
 
     // Stored routines: inlined from their SQL bodies, or called by name.

@@ -117,11 +117,7 @@ public:
             const Ex &days = l.type == VType::Date ? r : l;
             return QStringLiteral("CAST(") + date.sql + (plus ? QStringLiteral(" + ") : QStringLiteral(" - ")) + asNumber(days) + QStringLiteral(" * INTERVAL '1 day' AS timestamp(0))");
         }
-        return QLatin1Char('(') + asNumber(l) + (plus ? QStringLiteral(" + ") : QStringLiteral(" - ")) + asNumber(r) + QLatin1Char(')');
-    }
-    QString multiply(const Ex &l, const Ex &r) const override
-    {
-        return QLatin1Char('(') + asNumber(l) + QStringLiteral(" * ") + asNumber(r) + QLatin1Char(')');
+        return numberAdd(l, r, plus);
     }
     QString divide(const Ex &l, const Ex &r) const override
     {

@@ -54,11 +54,7 @@ public:
 
     QString add(const Ex &l, const Ex &r, bool plus, VType) const override
     {
-        return QLatin1Char('(') + asNumber(l) + (plus ? QStringLiteral(" + ") : QStringLiteral(" - ")) + asNumber(r) + QLatin1Char(')');
-    }
-    QString multiply(const Ex &l, const Ex &r) const override
-    {
-        return QLatin1Char('(') + asNumber(l) + QStringLiteral(" * ") + asNumber(r) + QLatin1Char(')');
+        return numberAdd(l, r, plus);
     }
     QString divide(const Ex &l, const Ex &r) const override
     {
