@@ -36,8 +36,7 @@ QByteArray sqliteFileHeader(const QString &path, int size)
     sqlite3_file *file = nullptr;
     sqlite3_int64 length = 0;
     QByteArray header;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods
-        && file->pMethods->xFileSize(file, &length) == SQLITE_OK) {
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods && file->pMethods->xFileSize(file, &length) == SQLITE_OK) {
         header.resize(int(std::min<sqlite3_int64>(size, length)));
         if (!header.isEmpty() && file->pMethods->xRead(file, header.data(), int(header.size()), 0) != SQLITE_OK)
             header.clear();
