@@ -724,7 +724,15 @@ ResultSet execute(Handle handle, const QString &text, const std::vector<BindValu
     switch (tr->kind) {
     case Translation::Query:
     case Translation::Dml:
-        runOnTarget(h, *tr, tr->bindSlots_, values, &result);
+        try {
+            runOnTarget(h, *tr, tr->bindSlots_, values, &result);
+        } catch (const pg::StaleStatement &) {
+            // Made before another connection changed the schema: once
+            // more, translated anew (the failure changed nothing).
+            tr = translationFor(h, text);
+            result = ResultSet();
+            runOnTarget(h, *tr, tr->bindSlots_, values, &result);
+        }
         break;
     case Translation::Block:
         runBlock(h, *tr, values, result);

@@ -5,6 +5,7 @@
 // snapshots and the catalog.
 
 #include "db/catalog.h"
+#include "db/errors.h"
 #include "db/gateway.h"
 #include "db/handle_p.h"
 
@@ -79,6 +80,15 @@ void runNative(kevra_db_handle &h, const QString &script);
 // Runs a command; inside a transaction between a savepoint and its release,
 // so that a failure takes back only the command. Throws on failure.
 void runGuarded(kevra_db_handle &h, const std::function<PGresult *()> &run, const QString &verb = QString());
+
+// A statement that failed because the schema changed under its cached
+// translation or prepared statement; the caches are cleared and, outside
+// an atomic block, it may run once more, translated anew.
+class StaleStatement : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
 
 // Runs a query or DML translation with the statement's bind slotList.
 void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &slotList, const Binds &binds, ResultSet *result);

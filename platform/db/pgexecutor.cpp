@@ -217,6 +217,22 @@ void forgetPrepared(kevra_db_handle &h)
     h.pgRuns.clear();
 }
 
+// Forgets every translation and prepared statement of the connection.
+void forgetTranslations(kevra_db_handle &h)
+{
+    clearCaches(h);
+    forgetPrepared(h);
+}
+
+// Failures that may come from a translation or prepared statement made
+// before another connection changed the schema: a relation, column,
+// routine or schema gone, or a prepared statement whose result changed
+// ("cached plan must not change result type").
+bool schemaMayHaveChanged(const QByteArray &state, bool ranPrepared)
+{
+    return (state == "0A000" && ranPrepared) || state == "42P01" || state == "42703" || state == "42883" || state == "3F000" || state == "42704";
+}
+
 // The first word of a statement text, upper case.
 QString verbOf(const QString &text)
 {
@@ -322,16 +338,22 @@ void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &
     std::vector<const char *> values(params.size());
     std::vector<int> lengths(params.size());
     std::vector<int> formats(params.size());
-    QByteArray key = tr.text.toUtf8();
-    const QByteArray text = key;
-    key += '\0';
+    const QByteArray text = tr.text.toUtf8();
     for (size_t i = 0; i < params.size(); ++i) {
         types[i] = params[i].type;
         values[i] = params[i].null ? nullptr : params[i].value.constData();
         lengths[i] = int(params[i].value.size());
         formats[i] = params[i].format;
-        key += QByteArray::number(types[i]) + ',';
     }
+    // The same text with other parameter types is another statement.
+    auto keyOf = [&] {
+        QByteArray key = text;
+        key += '\0';
+        for (const Oid type : types)
+            key += QByteArray::number(type) + ',';
+        return key;
+    };
+    QByteArray key = keyOf();
 
     // Inside a transaction a failed statement would end it for all that
     // follow; a savepoint takes back only the statement, as on Oracle.
@@ -356,13 +378,17 @@ void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &
             h.pgPrepared.insert(key, name);
         if (r.ok())
             break;
-        // A prepared statement whose tables changed their columns: once
-        // more, prepared anew.
-        if (!name.isEmpty() && !prepare && attempt == 0 && r.sqlState() == "0A000") {
-            PQclear(PQexec(h.pg, ("DEALLOCATE " + name).constData()));
-            h.pgPrepared.remove(key);
-            h.pgRuns.remove(key);
-            continue;
+        // Outside an atomic block the failed statement changed nothing
+        // and may run again.
+        const QByteArray state = r.sqlState();
+        if (schemaMayHaveChanged(state, !name.isEmpty() && !prepare)) {
+            // Another connection changed the tables, columns or routines
+            // a cached translation or prepared statement was made for.
+            forgetTranslations(h);
+            if (!h.pgAtomic) {
+                const auto [code, message] = oracleError(r.get(), verbOf(tr.text));
+                throw StaleStatement(code, message);
+            }
         }
         throwError(h, r.get(), verbOf(tr.text));
     }

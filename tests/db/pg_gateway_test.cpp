@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
@@ -405,6 +406,63 @@ TEST_F(PgGatewayTest, SetRoleNeedsTheRolePassword)
     db::execute(h, QStringLiteral("SET ROLE NONE"));
     EXPECT_TRUE(db::enabledRoles(h).isEmpty());
     EXPECT_EQ(db::execute(h, QStringLiteral("select role_now() r from dual")).rows[0][0], QVariant(kUser.toLower()));
+}
+
+// A statement translated and prepared before another connection changed
+// the schema runs again translated anew, also inside a transaction.
+TEST_F(PgGatewayTest, CachedStatementsFollowAnotherConnectionsSchemaChanges)
+{
+    if (!generatorWritesPostgreSql(m_admin))
+        GTEST_SKIP() << "binds wait for the PostgreSQL generator";
+    createLogin();
+    ASSERT_TRUE(m_db->run(QStringLiteral("CREATE TABLE public.gadget (id integer, label text); INSERT INTO public.gadget VALUES (1, 'a');"
+                                         "GRANT ALL ON public.gadget TO PUBLIC")));
+    db::Handle h = openUser();
+    const QString query = QStringLiteral("select * from gadget where id = :id");
+    const auto run = [&] {
+        const db::ResultSet r = db::execute(h, query, {{QStringLiteral("ID"), 1}});
+        QStringList names;
+        for (const auto &c : r.columns)
+            names << c.name;
+        QStringList values;
+        for (const QVariant &v : r.rows.empty() ? std::vector<QVariant>() : r.rows[0])
+            values << v.toString();
+        return names.join(QLatin1Char(',')) + QLatin1Char('=') + values.join(QLatin1Char(','));
+    };
+    struct Case
+    {
+        const char *what;
+        const char *change; // by another connection
+        bool inTransaction;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"column renamed", "ALTER TABLE public.gadget RENAME COLUMN label TO name", false, "ID,NAME=1,a"},
+        {"column type changed", "ALTER TABLE public.gadget ALTER COLUMN name TYPE numeric USING 7", false, "ID,NAME=1,7"},
+        {"table made anew", "DROP TABLE public.gadget; CREATE TABLE public.gadget (id integer, code text); INSERT INTO public.gadget VALUES (1, 'b');"
+                            "GRANT ALL ON public.gadget TO PUBLIC", true, "ID,CODE=1,b"},
+        {"column renamed inside a transaction", "ALTER TABLE public.gadget RENAME COLUMN code TO note", true, "ID,NOTE=1,b"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 3; ++i) // translated, then prepared on the server
+            run();
+        ASSERT_TRUE(m_db->run(QString::fromUtf8(c.change)));
+        try {
+            std::optional<db::ReadSnapshot> snapshot;
+            if (c.inTransaction)
+                snapshot.emplace(h);
+            EXPECT_EQ(run(), QString::fromUtf8(c.expected));
+        } catch (const db::DatabaseError &e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    // Inside an atomic block the failure is the block's; the next run is translated anew.
+    for (int i = 0; i < 3; ++i)
+        db::execute(h, QStringLiteral("begin update gadget set note = 'c' where id = 1; end;"));
+    ASSERT_TRUE(m_db->run(QStringLiteral("ALTER TABLE public.gadget RENAME COLUMN note TO remark")));
+    EXPECT_EQ(errorOf([&] { db::execute(h, QStringLiteral("begin update gadget set note = 'c' where id = 1; end;")); }).oraCode(), 904);
+    EXPECT_EQ(run(), QStringLiteral("ID,REMARK=1,c"));
 }
 
 // A row locked by another connection: ORA-00054 after the lock wait, not a hang.
