@@ -67,6 +67,7 @@ TEST_P(GatewayCases, OracleConstructsGiveOracleResults)
         {"SUBSTR from the end and with computed positions", "select substr('Inventário', -3) a, substr('abc', 2 - 1, 1 + 1) b from dual", {}, "rio|ab"},
         {"GREATEST and LEAST are NULL with a NULL", "select greatest(1, null) a, least(2, 1) b, greatest('b', 'a') c from dual", {}, "<null>|1|b"},
         {"INITCAP, TRIM, LTRIM, NVL2, CONCAT", "select initcap('câmara fria') a, trim('  x  ') b, ltrim('xxy', 'x') c, nvl2(null, 1, 2) d, concat('a', null) e from dual", {}, "Câmara Fria|x|y|2|a"},
+        {"NULL binds whose type nothing tells", "select :1 a, :2 + 1 b, nvl(:3, 'x') c from dual where :4 is null", {{"1", QVariant()}, {"2", QVariant()}, {"3", QVariant()}, {"4", QVariant()}}, "<null>|<null>|x"},
         {"date arithmetic in days and fractions", "select trunc(data) + 1.25 a, trunc(data_fim_contagem) - trunc(data) b, data - 0.5 c from kevra_pcp.inventario where id_inventario = 10", {}, "2023-03-16 06:00:00|1|2023-03-14 12:00:00"},
     };
     for (const Case &c : cases) {
