@@ -673,13 +673,10 @@ void setRoles(kevra_db_handle &h, const Translation &tr)
         enabled << role;
     }
     if (h.target == Target::PostgreSQL) {
-        // The server gives a session one role at a time.
-        if (enabled.size() > 1)
-            throw DatabaseError(28031, QStringLiteral("maximum of 1 enabled roles exceeded"));
         if (enabled.isEmpty())
             pg::resetRole(h);
         else
-            pg::setRole(h, enabled.first());
+            pg::setRoles(h, enabled);
     }
     h.roles = enabled;
 }

@@ -104,8 +104,9 @@ void abortAtomic(kevra_db_handle &h) noexcept;
 // Ends the open transaction, if any, with COMMIT or ROLLBACK.
 void endTransaction(kevra_db_handle &h, bool commit);
 
-// SET ROLE to a role whose password was checked; SET ROLE NONE.
-void setRole(kevra_db_handle &h, const QString &role);
+// SET ROLE to the roles whose passwords were checked (one or more);
+// SET ROLE NONE.
+void setRoles(kevra_db_handle &h, const QStringList &roles);
 void resetRole(kevra_db_handle &h);
 // The libsodium hash of a gateway role, empty when there is no such role.
 QByteArray roleHash(kevra_db_handle &h, const QString &role);

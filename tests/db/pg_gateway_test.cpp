@@ -408,6 +408,67 @@ TEST_F(PgGatewayTest, SetRoleNeedsTheRolePassword)
     EXPECT_EQ(db::execute(h, QStringLiteral("select role_now() r from dual")).rows[0][0], QVariant(kUser.toLower()));
 }
 
+// Roles made after a login are open to it too, and several roles are
+// enabled at once, each with its own password; the server checks the rights.
+TEST_F(PgGatewayTest, SeveralRolesAndRolesMadeAfterTheLogin)
+{
+    createLogin();
+    const QString later = testenv::PgScratchDatabase::processLoginName(QStringLiteral("KEVRA_CONSULTA"));
+    const QString laterPassword = QStringLiteral("OUTRASENHADEPAPEL123456");
+    db::createRole(m_admin, later, laterPassword, db::HashCost::Minimal); // after the login
+    ASSERT_TRUE(m_db->run(QStringLiteral("CREATE TABLE public.for_user (v integer); CREATE TABLE public.for_lookup (v integer);"
+                                         "REVOKE ALL ON public.for_user, public.for_lookup FROM PUBLIC;"
+                                         "GRANT SELECT ON public.for_user TO kevra_user; GRANT SELECT ON public.for_lookup TO %1")
+                              .arg(later.toLower())));
+    db::Handle h = openUser();
+    const auto reads = [&](const char *table) {
+        try {
+            db::executeNative(h, QStringLiteral("SELECT * FROM public.") + QLatin1String(table));
+            return true;
+        } catch (const db::DatabaseError &e) {
+            EXPECT_EQ(e.oraCode(), 1031) << e.what();
+            return false;
+        }
+    };
+    const QString both = QStringLiteral("SET ROLE KEVRA_USER IDENTIFIED BY %1, %2 IDENTIFIED BY %3").arg(kRolePassword, later, laterPassword);
+
+    db::execute(h, QStringLiteral("SET ROLE %1 IDENTIFIED BY %2").arg(later, laterPassword));
+    EXPECT_EQ(db::enabledRoles(h), QStringList {later});
+    EXPECT_TRUE(reads("for_lookup"));
+    EXPECT_FALSE(reads("for_user"));
+
+    db::execute(h, both);
+    EXPECT_EQ(db::enabledRoles(h), (QStringList {QStringLiteral("KEVRA_USER"), later}));
+    EXPECT_TRUE(reads("for_user"));
+    EXPECT_TRUE(reads("for_lookup"));
+    EXPECT_EQ(db::userOf(h), kUser);
+
+    // A wrong password for one of them changes nothing.
+    const db::DatabaseError wrong = errorOf([&] {
+        db::execute(h, QStringLiteral("SET ROLE KEVRA_USER IDENTIFIED BY %1, %2 IDENTIFIED BY errada").arg(kRolePassword, later));
+    });
+    EXPECT_EQ(wrong.oraCode(), 1979);
+    EXPECT_EQ(db::enabledRoles(h), (QStringList {QStringLiteral("KEVRA_USER"), later}));
+    EXPECT_TRUE(reads("for_lookup"));
+
+    // One role again: only its rights.
+    db::execute(h, QStringLiteral("SET ROLE KEVRA_USER IDENTIFIED BY ") + kRolePassword);
+    EXPECT_TRUE(reads("for_user"));
+    EXPECT_FALSE(reads("for_lookup"));
+
+    // Another login, made later still, enables the same pair.
+    db::execute(h, QStringLiteral("SET ROLE NONE"));
+    EXPECT_FALSE(reads("for_user"));
+    const QString second = testenv::PgScratchDatabase::processLoginName(QStringLiteral("SEGUNDO"));
+    db::createUser(m_admin, second, kPassword);
+    db::Handle other = session.openHandle(m_db->uriWithoutUser(), login(second, kPassword));
+    db::execute(other, both);
+    db::executeNative(other, QStringLiteral("SELECT * FROM public.for_user, public.for_lookup"));
+    // The combination is not a way round the server: a login cannot enable
+    // it without the gateway, which asks for every password.
+    EXPECT_EQ(errorOf([&] { db::executeNative(other, QStringLiteral("SELECT kevra_gw.role_set(ARRAY['kevra_user', 'pg_read_all_data'])")); }).oraCode(), 1031);
+}
+
 // A statement translated and prepared before another connection changed
 // the schema runs again translated anew, also inside a transaction.
 TEST_F(PgGatewayTest, CachedStatementsFollowAnotherConnectionsSchemaChanges)
