@@ -127,7 +127,13 @@ std::pair<int, QString> mapState(const QByteArray &state, const PGresult *r, con
         return {918, QStringLiteral("column ambiguously defined")};
     if (state == "42P07")
         return {955, QStringLiteral("name is already used by an existing object")};
+    // Nesting beyond the stack of the server's parser or its stack depth limit.
+    if (state == "54001")
+        return {3095, QStringLiteral("expression level is too deep")};
     if (state == "42601") {
+        const char *primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        if (primary && QByteArray(primary).startsWith("memory exhausted"))
+            return {3095, QStringLiteral("expression level is too deep")};
         const char *position = r ? PQresultErrorField(r, PG_DIAG_STATEMENT_POSITION) : nullptr;
         if (position && QByteArray(position) == "1")
             return {900, QStringLiteral("invalid SQL statement")};

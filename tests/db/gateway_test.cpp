@@ -257,6 +257,8 @@ QString nested(const char *shape, int n)
         return QStringLiteral("SELECT 1 FROM DUAL WHERE 1 IN ") + repeat("(") + QStringLiteral("1") + repeat(")");
     if (kind == QLatin1String("UPDATE"))
         return QStringLiteral("UPDATE KEVRA_FIS.EMPRESA SET CODIGO_EMPRESA = ") + repeat("(") + QStringLiteral("1") + repeat(")");
+    if (kind == QLatin1String("terms of a sum"))
+        return QStringLiteral("SELECT 1") + repeat(" + 1").left(4 * (n - 1)) + QStringLiteral(" FROM DUAL");
     if (kind == QLatin1String("block argument"))
         return QStringLiteral("BEGIN KEVRA.PKG_KEVRA.SET_EMPRESA(") + repeat("(") + QStringLiteral("1") + repeat(")") + QStringLiteral("); END;");
     return QString();
@@ -296,6 +298,8 @@ TEST_P(GatewayCases, DeepNestingIsAnErrorNotACrash)
         {"IN lists", 2000, false},
         {"UPDATE", 2000, false},
         {"block argument", 2000, false},
+        {"terms of a sum", 50, true},
+        {"terms of a sum", 100000, false}, // the server's own limit, reached in well under a second
     };
     for (const Depth &d : depths) {
         SCOPED_TRACE(std::string(d.shape) + " " + std::to_string(d.depth));
@@ -311,7 +315,7 @@ TEST_P(GatewayCases, DeepNestingIsAnErrorNotACrash)
             const bool subqueries = QByteArray(d.shape).contains("subqueries") || QByteArray(d.shape).contains("derived");
             if (subqueries && d.depth > 32)
                 EXPECT_EQ(e.message(), QStringLiteral("ORA-01778: maximum subquery nesting level exceeded"));
-            else if (d.depth > 100)
+            else if (d.depth > 100 && QByteArray(d.shape) != "terms of a sum")
                 EXPECT_EQ(e.message(), QStringLiteral("ORA-03095: expression level is too deep, maximum 100"));
             else
                 EXPECT_TRUE(e.message().startsWith(QLatin1String("ORA-03095: expression level is too deep"))) << e.what();
@@ -470,3 +474,4 @@ TEST_P(GatewayCases, TextThatIsNotANumberIsAnInvalidNumber)
 }
 
 } // namespace
+
