@@ -474,4 +474,3 @@ TEST_P(GatewayCases, TextThatIsNotANumberIsAnInvalidNumber)
 }
 
 } // namespace
-

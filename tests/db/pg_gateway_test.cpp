@@ -501,7 +501,8 @@ TEST_F(PgGatewayTest, CachedStatementsFollowAnotherConnectionsSchemaChanges)
         {"column renamed", "ALTER TABLE public.gadget RENAME COLUMN label TO name", false, "ID,NAME=1,a"},
         {"column type changed", "ALTER TABLE public.gadget ALTER COLUMN name TYPE numeric USING 7", false, "ID,NAME=1,7"},
         {"table made anew", "DROP TABLE public.gadget; CREATE TABLE public.gadget (id integer, code text); INSERT INTO public.gadget VALUES (1, 'b');"
-                            "GRANT ALL ON public.gadget TO PUBLIC", true, "ID,CODE=1,b"},
+                            "GRANT ALL ON public.gadget TO PUBLIC",
+         true, "ID,CODE=1,b"},
         {"column renamed inside a transaction", "ALTER TABLE public.gadget RENAME COLUMN code TO note", true, "ID,NOTE=1,b"},
     };
     for (const Case &c : cases) {
