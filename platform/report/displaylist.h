@@ -141,13 +141,18 @@ struct Page
 class FontTable
 {
 public:
+    FontTable();
     quint16 indexOf(const Font &font);
     const Font &at(int index) const { return m_fonts.at(size_t(index)); }
     int count() const { return int(m_fonts.size()); }
-    void clear() { m_fonts.clear(); }
+    void clear();
+    // Differs between tables and after clear(): an index remembered with it
+    // stays good while the identity is the same.
+    quint64 identity() const { return m_identity; }
 
 private:
     std::vector<Font> m_fonts;
+    quint64 m_identity = 0;
 };
 
 // Paper size and orientation of a document as laid out.

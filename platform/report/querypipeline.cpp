@@ -56,6 +56,12 @@ int QueryPipeline::fieldIndex(const QString &fieldName) const
     return -1;
 }
 
+bool QueryPipeline::fieldIsAt(int index, const QString &fieldName) const
+{
+    return m_query && index < m_query->fieldCount()
+           && m_query->field(index).fieldName().compare(fieldName, Qt::CaseInsensitive) == 0;
+}
+
 QVariant QueryPipeline::fieldValue(int index) const
 {
     return m_query->field(index).value();
