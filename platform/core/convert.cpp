@@ -215,15 +215,33 @@ Section parseSection(const QString &text)
 
 // The text QLocale::c().toString(magnitude, 'f', decimals) gives: the exact
 // value of the double rounded to the decimals, half away from zero. Numbers
-// of the usual sizes are done with integers; the rest through QLocale.
-QByteArray fixedDigits(double magnitude, int decimals)
+// of the usual sizes are done with integers on the stack; the rest through
+// QLocale.
+class FixedDigits
+{
+public:
+    FixedDigits(double magnitude, int decimals);
+    QLatin1StringView text() const
+    {
+        return m_long.isEmpty() ? QLatin1StringView(m_short, m_length) : QLatin1StringView(m_long);
+    }
+
+private:
+    char m_short[48];
+    int m_length = 0;
+    QByteArray m_long;
+};
+
+FixedDigits::FixedDigits(double magnitude, int decimals)
 {
     static constexpr quint64 kPowers[] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
                                           10000000ULL, 100000000ULL, 1000000000ULL};
     constexpr int kMaxFastDecimals = 9;
     if (!(magnitude >= 0) || decimals < 0 || decimals > kMaxFastDecimals
-        || !(magnitude < 1e18 / double(kPowers[decimals])))
-        return QLocale::c().toString(magnitude, 'f', decimals).toLatin1();
+        || !(magnitude < 1e18 / double(kPowers[decimals]))) {
+        m_long = QLocale::c().toString(magnitude, 'f', decimals).toLatin1();
+        return;
+    }
 
     // magnitude = mantissa * 2^exponent, exactly.
     const quint64 bits = std::bit_cast<quint64>(magnitude);
@@ -250,8 +268,8 @@ QByteArray fixedDigits(double magnitude, int decimals)
         }
     }
 
-    char text[48];
-    int length = 0;
+    char *const text = m_short;
+    int &length = m_length;
     char reversed[24];
     int count = 0;
     quint64 whole = scaled / power;
@@ -270,17 +288,17 @@ QByteArray fixedDigits(double magnitude, int decimals)
         }
         length += decimals;
     }
-    return QByteArray(text, length);
 }
 
 QString applySection(const Section &section, double magnitude, const FormatSettings &settings)
 {
-    const QByteArray digits = fixedDigits(magnitude, section.maxDecimals);
-    const qsizetype point = digits.indexOf('.');
-    QLatin1StringView integerPart(digits.constData(), point < 0 ? digits.size() : point);
+    const FixedDigits fixed(magnitude, section.maxDecimals);
+    const QLatin1StringView digits = fixed.text();
+    const qsizetype point = digits.indexOf(QLatin1Char('.'));
+    QLatin1StringView integerPart = point < 0 ? digits : digits.first(point);
     QLatin1StringView fraction;
     if (section.maxDecimals > 0 && point >= 0)
-        fraction = QLatin1StringView(digits.constData() + point + 1, digits.size() - point - 1);
+        fraction = digits.sliced(point + 1);
     while (fraction.size() > section.minDecimals && fraction.endsWith(QLatin1Char('0')))
         fraction.chop(1);
     if (integerPart == QLatin1StringView("0") && section.minIntegerDigits == 0)
@@ -311,7 +329,7 @@ bool roundsToZero(double magnitude, int decimals)
 {
     if (!std::isfinite(magnitude))
         return false;
-    for (const char c : fixedDigits(magnitude, decimals)) {
+    for (const char c : FixedDigits(magnitude, decimals).text()) {
         if (c >= '1' && c <= '9')
             return false;
     }

@@ -52,6 +52,14 @@ size_t DrawStore::StyleHash::operator()(const DrawStyle &s) const noexcept
 
 const DrawStyle *DrawStore::style(const DrawStyle &style)
 {
+    if (m_lastStyle && *m_lastStyle == style)
+        return m_lastStyle;
+    m_lastStyle = lookUpStyle(style);
+    return m_lastStyle;
+}
+
+const DrawStyle *DrawStore::lookUpStyle(const DrawStyle &style)
+{
     if (auto it = m_styleIndex.find(style); it != m_styleIndex.end())
         return it->second;
     const DrawStyle *kept = &m_styles.emplace_back(style);

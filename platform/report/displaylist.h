@@ -44,6 +44,8 @@ public:
     qsizetype characters() const { return m_characters; }
 
 private:
+    const DrawStyle *lookUpStyle(const DrawStyle &style);
+
     struct StyleHash
     {
         size_t operator()(const DrawStyle &style) const noexcept;
@@ -55,6 +57,7 @@ private:
     QSet<QStringView> m_texts;
     std::deque<DrawStyle> m_styles;
     std::unordered_map<DrawStyle, const DrawStyle *, StyleHash> m_styleIndex;
+    const DrawStyle *m_lastStyle = nullptr; // items in a row often share one
 };
 
 // One drawing operation of a generated page, in micrometres from the page's

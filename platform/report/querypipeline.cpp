@@ -58,8 +58,10 @@ int QueryPipeline::fieldIndex(const QString &fieldName) const
 
 bool QueryPipeline::fieldIsAt(int index, const QString &fieldName) const
 {
-    return m_query && index < m_query->fieldCount()
-           && m_query->field(index).fieldName().compare(fieldName, Qt::CaseInsensitive) == 0;
+    if (!m_query || index >= m_query->fieldCount())
+        return false;
+    const QString name = m_query->field(index).fieldName();
+    return name == fieldName || name.compare(fieldName, Qt::CaseInsensitive) == 0;
 }
 
 QVariant QueryPipeline::fieldValue(int index) const
