@@ -329,7 +329,8 @@ bool roundsToZero(double magnitude, int decimals)
 {
     if (!std::isfinite(magnitude))
         return false;
-    for (const char c : FixedDigits(magnitude, decimals).text()) {
+    const FixedDigits digits(magnitude, decimals);
+    for (const char c : digits.text()) {
         if (c >= '1' && c <= '9')
             return false;
     }
