@@ -307,20 +307,25 @@ QString applySection(const Section &section, double magnitude, const FormatSetti
     const qsizetype padding = qMax<qsizetype>(0, section.minIntegerDigits - integerPart.size());
     const qsizetype integerDigits = integerPart.size() + padding;
 
-    QString result;
-    result.reserve(section.prefix.size() + integerDigits + integerDigits / 3 + fraction.size() + 1
-                   + section.suffix.size());
-    result += section.prefix;
+    const qsizetype separators = grouping && integerDigits > 0 ? (integerDigits - 1) / 3 : 0;
+    QString result(section.prefix.size() + integerDigits + separators
+                       + (fraction.isEmpty() ? 0 : fraction.size() + 1) + section.suffix.size(),
+                   Qt::Uninitialized);
+    QChar *out = result.data();
+    for (const QChar c : section.prefix)
+        *out++ = c;
     for (qsizetype i = 0; i < integerDigits; ++i) {
         if (grouping && i > 0 && (integerDigits - i) % 3 == 0)
-            result += settings.thousandSeparator;
-        result += i < padding ? QLatin1Char('0') : QLatin1Char(integerPart[i - padding]);
+            *out++ = settings.thousandSeparator;
+        *out++ = i < padding ? QLatin1Char('0') : QLatin1Char(integerPart[i - padding]);
     }
     if (!fraction.isEmpty()) {
-        result += settings.decimalSeparator;
-        result += fraction;
+        *out++ = settings.decimalSeparator;
+        for (const char c : fraction)
+            *out++ = QLatin1Char(c);
     }
-    result += section.suffix;
+    for (const QChar c : section.suffix)
+        *out++ = c;
     return result;
 }
 

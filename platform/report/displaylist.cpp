@@ -2,6 +2,7 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
 #include <cstring>
 
 namespace report {
@@ -52,10 +53,14 @@ size_t DrawStore::StyleHash::operator()(const DrawStyle &s) const noexcept
 
 const DrawStyle *DrawStore::style(const DrawStyle &style)
 {
-    if (m_lastStyle && *m_lastStyle == style)
-        return m_lastStyle;
-    m_lastStyle = lookUpStyle(style);
-    return m_lastStyle;
+    for (const DrawStyle *recent : m_recentStyles) {
+        if (recent && *recent == style)
+            return recent;
+    }
+    const DrawStyle *kept = lookUpStyle(style);
+    std::move_backward(m_recentStyles.begin(), m_recentStyles.end() - 1, m_recentStyles.end());
+    m_recentStyles.front() = kept;
+    return kept;
 }
 
 const DrawStyle *DrawStore::lookUpStyle(const DrawStyle &style)

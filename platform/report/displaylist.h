@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <deque>
 #include <memory>
 #include <unordered_map>
@@ -57,7 +58,8 @@ private:
     QSet<QStringView> m_texts;
     std::deque<DrawStyle> m_styles;
     std::unordered_map<DrawStyle, const DrawStyle *, StyleHash> m_styleIndex;
-    const DrawStyle *m_lastStyle = nullptr; // items in a row often share one
+    // The styles given last: the items of a band use a few, over and over.
+    std::array<const DrawStyle *, 4> m_recentStyles {};
 };
 
 // One drawing operation of a generated page, in micrometres from the page's
