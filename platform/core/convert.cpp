@@ -6,9 +6,9 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
-#include <limits>
 
 namespace core {
 
@@ -237,8 +237,7 @@ FixedDigits::FixedDigits(double magnitude, int decimals)
     static constexpr quint64 kPowers[] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
                                           10000000ULL, 100000000ULL, 1000000000ULL};
     constexpr int kMaxFastDecimals = 9;
-    if (!(magnitude >= 0) || decimals < 0 || decimals > kMaxFastDecimals
-        || !(magnitude < 1e18 / double(kPowers[decimals]))) {
+    if (!(magnitude >= 0) || decimals < 0 || decimals > kMaxFastDecimals || !(magnitude < 1e18 / double(kPowers[decimals]))) {
         m_long = QLocale::c().toString(magnitude, 'f', decimals).toLatin1();
         return;
     }
@@ -308,8 +307,7 @@ QString applySection(const Section &section, double magnitude, const FormatSetti
     const qsizetype integerDigits = integerPart.size() + padding;
 
     const qsizetype separators = grouping && integerDigits > 0 ? (integerDigits - 1) / 3 : 0;
-    QString result(section.prefix.size() + integerDigits + separators
-                       + (fraction.isEmpty() ? 0 : fraction.size() + 1) + section.suffix.size(),
+    QString result(section.prefix.size() + integerDigits + separators + (fraction.isEmpty() ? 0 : fraction.size() + 1) + section.suffix.size(),
                    Qt::Uninitialized);
     QChar *out = result.data();
     for (const QChar c : section.prefix)

@@ -107,8 +107,7 @@ int TablePipeline::fieldIndex(const QString &fieldName) const
 
 bool TablePipeline::fieldIsAt(int index, const QString &fieldName) const
 {
-    return index < m_columns.size()
-           && (m_columns[index] == fieldName || m_columns[index].compare(fieldName, Qt::CaseInsensitive) == 0);
+    return index < m_columns.size() && (m_columns[index] == fieldName || m_columns[index].compare(fieldName, Qt::CaseInsensitive) == 0);
 }
 
 QVariant TablePipeline::fieldValue(int index) const
