@@ -129,6 +129,8 @@ private:
     // The slot of a bind (numbered from 1), or 0 for SYSDATE and USER
     // where the target has functions for them.
     int bindSlot(Slot::Kind kind, const QString &name = QString());
+    // The slot of a user bind read as a number (see Generator::numberBind).
+    int numberSlot(int slot);
 
     // statements (parser_statement.cpp)
     void dml(Translation &tr, Scope *outer);

@@ -410,6 +410,10 @@ TEST_P(GatewayCases, TextThatIsNotANumberIsAnInvalidNumber)
         {"IN with a numeric text", "select count(*) from kevra_pcp.inventario where id_inventario in ('10', 11)", {}, "2"},
         {"BETWEEN numeric texts", "select count(*) from kevra_pcp.inventario where id_inventario between '10' and '11'", {}, "2"},
         {"text bind against a number column", "select count(*) from kevra_pcp.inventario where id_inventario = :id", {{"id", QStringLiteral("10")}}, "1"},
+        {"bind read as a number and as text", "select count(*), max(length(:id)), max(:id || '|') from kevra_pcp.inventario where id_inventario = :id or id_inventario in (:id)", {{"id", QStringLiteral(" 10.0 ")}}, "1|6| 10.0 |"},
+        {"number bind against a number column", "select count(*) from kevra_pcp.inventario where id_inventario = :id", {{"id", 10.0}}, "1"},
+        {"fractional text bind", "select count(*) from kevra_pcp.inventario where id_inventario < :id", {{"id", QStringLiteral("10.5")}}, "1"},
+        {"empty text bind is NULL", "select count(*) from kevra_pcp.inventario where id_inventario = :id or :id is null", {{"id", QString()}}, "3"},
         {"ABS, ROUND and TRUNC of text", "select abs('-2'), round('2.6'), trunc('2.6') from dual", {}, "2|3|2"},
         {"NULL and empty text stay NULL", "select null + 1, '' + 1 from dual", {}, "<null>|<null>"},
         {"text against text is no number", "select count(*) from kevra_mat.almoxarifado where nome < 'abc'", {}, "1"},
@@ -430,6 +434,7 @@ TEST_P(GatewayCases, TextThatIsNotANumberIsAnInvalidNumber)
         {"IN list", "select count(*) from kevra_pcp.inventario where id_inventario in (10, 'x')", {}, nullptr},
         {"BETWEEN", "select count(*) from kevra_pcp.inventario where id_inventario between 'a' and 'z'", {}, nullptr},
         {"text bind", "select count(*) from kevra_pcp.inventario where id_inventario = :id", {{"id", abc}}, nullptr},
+        {"text bind read twice", "select count(*) from kevra_pcp.inventario where id_inventario = :id and situacao < :id", {{"id", abc}}, nullptr},
         {"bind in arithmetic", "select :v + 1 from dual", {{"v", abc}}, nullptr},
         {"TO_NUMBER", "select to_number('abc') from dual", {}, nullptr},
         {"decimal comma", "select to_number('1,5') from dual", {}, nullptr},
@@ -464,12 +469,14 @@ TEST_P(GatewayCases, TextThatIsNotANumberIsAnInvalidNumber)
         }
     }
 
-    // numbers meeting numbers are left as they are: no conversion per row
+    // numbers meeting numbers are left as they are, and a bind compared
+    // with a number is converted when it is bound: no conversion per row
     if (m_server != Server::SQLite)
         return;
     const QString sqlite = db::translate(m_handle, QStringLiteral(
                                                        "select sum(situacao), avg(codigo_almoxarifado + 1), - situacao from kevra_pcp.inventario "
-                                                       "where id_inventario = 10 and situacao in (0, 1) and data > data_base_estoque + 1 and situacao between 0 and 2"));
+                                                       "where id_inventario = 10 and situacao in (0, 1) and data > data_base_estoque + 1 and situacao between 0 and 2 "
+                                                       "and codigo_almoxarifado = :a and situacao between :b and :a"));
     EXPECT_FALSE(sqlite.contains(QLatin1String("gw_"))) << sqlite.toStdString();
 }
 
