@@ -18,6 +18,7 @@
 
 kevra_db_handle::~kevra_db_handle()
 {
+    lastTranslation.reset();
     translations.clear();
     schemaVersionStmt.reset();
     if (db)
@@ -139,6 +140,8 @@ void runNative(kevra_db_handle &h, const QString &script)
 
 void clearCaches(kevra_db_handle &h)
 {
+    h.lastText.clear();
+    h.lastTranslation.reset();
     h.translations.clear();
     h.routines.clear();
 }
@@ -727,13 +730,21 @@ void setRoles(kevra_db_handle &h, const Translation &tr)
 std::shared_ptr<Translation> translationFor(kevra_db_handle &h, const QString &sql)
 {
     checkSchema(h);
-    if (auto it = h.translations.constFind(sql); it != h.translations.constEnd())
+    // The same string (shared, so the same text) as the last time.
+    if (h.lastTranslation && !sql.isEmpty() && sql.isSharedWith(h.lastText))
+        return h.lastTranslation;
+    if (auto it = h.translations.constFind(sql); it != h.translations.constEnd()) {
+        h.lastText = sql;
+        h.lastTranslation = *it;
         return *it;
+    }
     std::shared_ptr<Translation> tr = translateStatement(h, sql);
     if (tr->kind != Translation::SetRole) { // never keep a password
         if (h.translations.size() > 500)
             h.translations.clear();
         h.translations.insert(sql, tr);
+        h.lastText = sql;
+        h.lastTranslation = tr;
     }
     return tr;
 }

@@ -111,6 +111,10 @@ struct kevra_db_handle
     QHash<QString, QVariant> variables;
 
     QHash<QString, std::shared_ptr<db::sql::Translation>> translations;
+    // The translation found last, by its text: a query object that reopens
+    // the same text passes the same string, found without hashing it.
+    QString lastText;
+    std::shared_ptr<db::sql::Translation> lastTranslation;
     QHash<QString, std::shared_ptr<const db::sql::Routine>> routines;
     int schemaVersion = -1;
     std::unique_ptr<db::sql::Prepared> schemaVersionStmt;
