@@ -234,6 +234,45 @@ TEST_P(GatewayCases, FunctionsAreInlinedNotCalledPerRow)
     EXPECT_TRUE(sqlite.contains(QLatin1String("KEVRA_PCP__INVENTARIO WHERE ID_INVENTARIO >= (?1)")));
 }
 
+TEST_P(GatewayCases, GroupingByAKeyGivesTheSameGroups)
+{
+    // kevra_mat.grupo: CODIGO is unique and never null, so grouping by it
+    // decides NOME too; two groups share a NOME; one item has no group.
+    const struct
+    {
+        const char *what;
+        const char *sql;
+        const char *rows; // rows joined with ';', columns with '|'
+    } cases[] = {
+        {"key and a column it decides", "select g.codigo, g.nome, count(*), sum(i.peso) from kevra_mat.item i, kevra_mat.grupo g where g.id = i.grupo group by g.nome, g.codigo order by 1",
+         "A|x|2|3;B|x|1|5;C|<null>|1|1"},
+        {"no key: equal names are one group", "select g.nome, count(*) from kevra_mat.item i, kevra_mat.grupo g where g.id = i.grupo group by g.nome order by 1",
+         "x|3;<null>|1"},
+        {"outer join: the items without a group are one group", "select g.codigo, g.nome, count(*) from kevra_mat.item i left join kevra_mat.grupo g on g.id = i.grupo group by g.codigo, g.nome order by 1",
+         "A|x|2;B|x|1;C|<null>|1;<null>|<null>|1"},
+        {"primary key with columns of another table", "select i.grupo, g.nome, sum(i.peso) from kevra_mat.item i, kevra_mat.grupo g where g.id = i.grupo group by i.grupo, g.id, g.nome order by 1",
+         "1|x|3;2|x|5;3|<null>|1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.sql);
+        const db::ResultSet result = db::execute(m_handle, QString::fromUtf8(c.sql));
+        QStringList rows;
+        for (size_t r = 0; r < result.rows.size(); ++r) {
+            QStringList cells;
+            for (size_t col = 0; col < result.columns.size(); ++col)
+                cells << cellText(result, r, col);
+            rows << cells.join(QLatin1Char('|'));
+        }
+        EXPECT_EQ(rows.join(QLatin1Char(';')), QString::fromUtf8(c.rows));
+    }
+
+    // On a file the groups are sorted by the row's number, not by texts.
+    if (m_server != Server::SQLite)
+        return;
+    const QString sqlite = db::translate(m_handle, QString::fromUtf8(cases[0].sql));
+    EXPECT_TRUE(sqlite.contains(QLatin1String("GROUP BY \"G\".\"ID\" ORDER BY"))) << sqlite.toStdString();
+}
+
 // A statement nested n levels deep, in each of the ways the parser recurses.
 QString nested(const char *shape, int n)
 {
