@@ -33,6 +33,7 @@ struct Source
     std::vector<Col> cols;
     bool known = true;
     bool table = false;
+    std::vector<QString> parts; // a table's name parts, for the catalog
 };
 
 struct Scope
@@ -129,6 +130,10 @@ private:
     // The slot of a bind (numbered from 1), or 0 for SYSDATE and USER
     // where the target has functions for them.
     int bindSlot(Slot::Kind kind, const QString &name = QString());
+    // The slot of a user bind read as a number (see Generator::numberBind).
+    int numberSlot(int slot);
+    // A GROUP BY list with the columns that a grouped key decides left out.
+    QStringList groupedByKeys(const Scope &scope, const QStringList &groups);
 
     // statements (parser_statement.cpp)
     void dml(Translation &tr, Scope *outer);

@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace db::sql {
 
 // ---------------------------------------------------------------- SELECT
@@ -219,7 +221,7 @@ Block Parser::queryBlock(Scope *outer)
         do
             groups << expr(*b.scope).sql;
         while (acceptOp(","));
-        sql += QStringLiteral(" GROUP BY ") + groups.join(QStringLiteral(", "));
+        sql += QStringLiteral(" GROUP BY ") + groupedByKeys(*b.scope, groups).join(QStringLiteral(", "));
     }
     if (acceptWord("HAVING"))
         sql += QStringLiteral(" HAVING ") + expr(*b.scope).sql;
@@ -307,10 +309,74 @@ std::vector<QString> Parser::dottedName(std::vector<bool> *quoted)
     return parts;
 }
 
+// Where the grouped columns of a table include one of its keys, the other
+// grouped columns of that table depend on the key and add nothing to the
+// groups: they are left out, and the key is grouped by the row's number
+// where the table has one, so the groups are sorted by one whole number
+// instead of by texts. Same groups (rows left out by an outer join have
+// every column null, key and row number alike); the columns left out still
+// read the same value on every row of a group.
+QStringList Parser::groupedByKeys(const Scope &scope, const QStringList &groups)
+{
+    QStringList out = groups;
+    for (const Source &src : scope.sources) {
+        if (!src.table || src.parts.empty())
+            continue;
+        const QString prefix = src.emitted + QLatin1Char('.');
+        auto columnText = [&](const Col &c) { return prefix + (c.sqlName.isEmpty() ? quoteIdent(c.name) : c.sqlName); };
+        std::vector<int> positions;
+        QStringList grouped;
+        for (int i = 0; i < int(out.size()); ++i) {
+            for (const Col &c : src.cols) {
+                if (out[i] == columnText(c)) {
+                    positions.push_back(i);
+                    grouped << c.name;
+                    break;
+                }
+            }
+        }
+        if (positions.empty())
+            continue;
+        const TableKeys keys = m_cat->tableKeys(src.parts);
+        const QStringList *key = nullptr;
+        for (const QStringList &k : keys.unique) {
+            bool all = true;
+            for (const QString &c : k)
+                all = all && grouped.contains(c);
+            if (all && (!key || k.size() < key->size()))
+                key = &k;
+        }
+        if (!key)
+            continue;
+        QStringList replacement;
+        auto textOf = [&](const QString &name) {
+            for (const Col &c : src.cols)
+                if (c.name == name)
+                    return columnText(c);
+            return prefix + quoteIdent(name);
+        };
+        if (!keys.rowNumber.isEmpty())
+            replacement << textOf(keys.rowNumber);
+        else
+            for (const QString &c : *key)
+                replacement << textOf(c);
+        QStringList next;
+        for (int i = 0; i < int(out.size()); ++i) {
+            if (i == positions.front())
+                next << replacement;
+            else if (std::find(positions.begin(), positions.end(), i) == positions.end())
+                next << out[i];
+        }
+        out = next;
+    }
+    return out;
+}
+
 Source Parser::tableSource(std::vector<QString> parts, const QString &alias)
 {
     Source src;
     src.table = true;
+    src.parts = parts;
     src.qualified = parts.size() > 1 ? parts[parts.size() - 2] + QLatin1Char('.') + parts.back() : parts.back();
     src.alias = alias.isEmpty() ? parts.back() : alias;
     src.emitted = quoteIdent(src.alias);
