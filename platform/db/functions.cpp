@@ -67,7 +67,6 @@ void oraError(sqlite3_context *ctx, int code, const char *text)
     sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
 }
 
-
 bool numberArg(sqlite3_context *ctx, sqlite3_value *v, double &out)
 {
     const int type = sqlite3_value_type(v);
