@@ -8,13 +8,20 @@
 // and their binds numbered; expr() hands the tree to the target's generator
 // (writeExpression()), which writes it and infers every node's type, so that
 // dates stay dates through derived tables, NVL, DECODE and arithmetic.
-// Query blocks and statements are not trees yet: the parser assembles their
-// text from the expressions' text and the generator's pieces (names, DUAL,
-// compound queries, DDL words) as it recognises each clause.
+// Statements other than queries become a tree as well
+// (db/syntax_statement.h: DML, anonymous blocks and CALL, SET ROLE, DDL,
+// transaction ends): statement() parses one, with its binds numbered into
+// the translation's slots, and the target's generator writes it into the
+// translation the executor runs (writeStatement()). Query blocks are not
+// trees yet: the parser assembles their text from the expressions' text and
+// the generator's pieces (names, DUAL, compound queries) as it recognises
+// each clause, and a statement holds its query (INSERT ... SELECT) as that
+// text.
 
 #include "db/catalog_reader.h"
 #include "db/generator.h"
 #include "db/syntax.h"
+#include "db/syntax_statement.h"
 #include "db/tokenizer.h"
 
 #include <QHash>
@@ -130,13 +137,15 @@ private:
     // where the target has functions for them.
     int bindSlot(Slot::Kind kind, const QString &name = QString());
 
-    // statements (parser_statement.cpp)
-    void dml(Translation &tr, Scope *outer);
-    QString targetTable(Scope &scope);
-    QString columnOf(const std::vector<Col> &columns, const QString &name) const;
-    void block(Translation &tr);
-    void setRole(Translation &tr);
-    QString ddl();
+    // statements (parser_statement.cpp): the tree; the generator writes it
+    Statement statement();
+    DmlStatement dml(Scope *outer);
+    TargetTable targetTable(Scope &scope);
+    ColumnRef columnOf(const std::vector<Col> &columns, const QString &name) const;
+    AnonymousBlock block();
+    SetRoleStatement setRole();
+    DdlStatement ddl();
+    TransactionEnd transactionEnd();
 
     // queries (parser_query.cpp)
     SelectOut selectStatement(Scope *outer);
@@ -168,7 +177,6 @@ private:
     NodePtr resolveColumn(Scope &s, const std::vector<QString> &parts);
     NodePtr storedFunction(const std::shared_ptr<const Routine> &r, std::vector<NodePtr> args);
 
-    QString assigned(const Ex &e, const std::vector<Col> &columns, const QString &column) const;
     QString labelFrom(size_t first) const;
 
     kevra_db_handle &m_h;

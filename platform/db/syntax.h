@@ -7,8 +7,9 @@
 // (writeExpression() in generator.h), inferring each node's type on the way
 // up as Oracle would and keeping it on the node.
 //
-// Queries and statements are not nodes yet: a subquery inside an expression
-// is held as the text the parser assembled for it.
+// Queries are not nodes yet: a subquery inside an expression is held as the
+// text the parser assembled for it. Statements have their own tree
+// (db/syntax_statement.h), whose expressions are these nodes.
 //
 // Operator chains (a + b - c, a AND b AND c) are one node with a list of
 // operands, so a long chain is a wide node, not a deep one. Every other child
