@@ -107,10 +107,10 @@ std::shared_ptr<Translation> Parser::run()
     const Token &first = cur();
     if (first.isWord("SELECT") || first.isOp("(")) {
         tr->kind = Translation::Query;
-        SelectOut out = selectStatement(nullptr);
-        tr->text = out.sql;
-        tr->columnNames = out.names;
-        tr->columnTypes = out.types;
+        const QueryPtr q = selectStatement(nullptr);
+        tr->text = writeQuery(*m_gen, *q);
+        tr->columnNames = q->names;
+        tr->columnTypes = q->types;
     } else if (first.isWord("INSERT") || first.isWord("UPDATE") || first.isWord("DELETE")) {
         dml(*tr, nullptr);
     } else if (first.isWord("BEGIN") || first.isWord("CALL")) {
@@ -240,7 +240,7 @@ void Parser::dml(Translation &tr, Scope *outer)
             expectClose();
             sql += QStringLiteral(" VALUES (") + values.join(QStringLiteral(", ")) + QLatin1Char(')');
         } else {
-            sql += QLatin1Char(' ') + selectStatement(outer).sql;
+            sql += QLatin1Char(' ') + writeQuery(*m_gen, *selectStatement(outer));
         }
         tr.text = sql;
     }
