@@ -32,8 +32,16 @@ enum class SourceKind : unsigned char {
     TableFunction, // name: the routine's parts; routine; args
 };
 
-// How a source joins the ones before it; the first has none.
-enum class JoinKind : unsigned char { None, Comma, Inner, Left, Right, Full, Cross };
+// How a source joins the ones before it.
+enum class JoinKind : unsigned char {
+    None,  // the first source
+    Comma, // a, b
+    Inner, // [INNER] JOIN
+    Left,  // LEFT [OUTER] JOIN
+    Right, // RIGHT [OUTER] JOIN
+    Full,  // FULL [OUTER] JOIN
+    Cross, // CROSS JOIN
+};
 
 // One source of a FROM clause.
 struct TableRef
@@ -45,7 +53,7 @@ struct TableRef
     QueryPtr query;
     std::shared_ptr<const Routine> routine;
     std::vector<NodePtr> args;
-    NodePtr on;                     // ON condition, or
+    NodePtr on;                        // ON condition, or
     std::vector<QString> usingColumns; // USING: the columns' Oracle names
 };
 
@@ -63,7 +71,12 @@ struct QueryBlock
     std::vector<QString> names; // its output columns' Oracle names
 };
 
-enum class SetOperator : unsigned char { Union, UnionAll, Intersect, Minus };
+enum class SetOperator : unsigned char {
+    Union,     // UNION
+    UnionAll,  // UNION ALL
+    Intersect, // INTERSECT
+    Minus,     // MINUS, or EXCEPT
+};
 
 // One term of ORDER BY: an expression or a select-list position, with
 // Oracle's defaults for NULLs written out (last ascending, first descending).
@@ -77,7 +90,7 @@ struct OrderTerm
 
 struct Query
 {
-    std::vector<QueryBlock> blocks;  // the first, then the members of a compound
+    std::vector<QueryBlock> blocks;     // the first, then the members of a compound
     std::vector<SetOperator> operators; // before each block but the first
     std::vector<OrderTerm> orderBy;
     std::vector<QString> names; // the output columns' Oracle names
