@@ -3,6 +3,7 @@
 // the target's names, conversions and procedure calls from its generator.
 
 #include "db/generator.h"
+#include "db/syntax_query.h"
 #include "db/syntax_statement.h"
 #include "db/tokenizer.h"
 
@@ -91,8 +92,8 @@ private:
                 cols << column(c);
             sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
         }
-        if (s.values.empty())
-            return sql + QLatin1Char(' ') + s.query;
+        if (s.query)
+            return sql + QLatin1Char(' ') + writeQuery(m_g, *s.query);
         QStringList values;
         for (Assignment &a : s.values)
             values << assigned(a);

@@ -113,10 +113,10 @@ std::shared_ptr<Translation> Parser::run()
     const Token &first = cur();
     if (first.isWord("SELECT") || first.isOp("(")) {
         tr->kind = Translation::Query;
-        SelectOut out = selectStatement(nullptr);
-        tr->text = out.sql;
-        tr->columnNames = out.names;
-        tr->columnTypes = out.types;
+        const QueryPtr q = selectStatement(nullptr);
+        tr->text = writeQuery(*m_gen, *q);
+        tr->columnNames = q->names;
+        tr->columnTypes = q->types;
     } else {
         Statement s = statement();
         writeStatement(*m_gen, s, *tr);
@@ -246,7 +246,7 @@ DmlStatement Parser::dml(Scope *outer)
         } while (acceptOp(","));
         expectClose();
     } else {
-        ins.query = selectStatement(outer).sql;
+        ins.query = selectStatement(outer);
     }
     return ins;
 }

@@ -7,12 +7,10 @@
 // binds numbered (into the translation's slots) while parsing; expressions
 // are expression trees (db/syntax.h). The target's generator writes the tree
 // (writeStatement() in generator.h, generator_statement.cpp) into what the
-// executor runs.
-//
-// A query inside a statement (INSERT ... SELECT) is held as the text the
-// parser assembled for it.
+// executor runs. A query inside a statement (INSERT ... SELECT, a subquery
+// in SET or WHERE) is a query's tree (db/syntax_query.h).
 
-#include "db/syntax.h"
+#include "db/syntax_query.h"
 
 #include <QString>
 
@@ -53,7 +51,7 @@ struct InsertStatement
     std::vector<ColumnRef> columns; // the column list, when one is written
     bool columnList = false;
     std::vector<Assignment> values; // VALUES (...)
-    QString query;                  // or INSERT ... SELECT: the query's text
+    QueryPtr query;                 // or INSERT ... SELECT
 };
 
 struct UpdateStatement
