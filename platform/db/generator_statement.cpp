@@ -13,12 +13,12 @@ namespace db::sql {
 
 namespace {
 
-template <class... Fs>
+template<class... Fs>
 struct Overloaded : Fs...
 {
     using Fs::operator()...;
 };
-template <class... Fs>
+template<class... Fs>
 Overloaded(Fs...) -> Overloaded<Fs...>;
 
 class StatementWriter

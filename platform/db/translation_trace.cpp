@@ -32,14 +32,22 @@ QString escaped(const QString &text)
 const char *kindName(Translation::Kind k)
 {
     switch (k) {
-    case Translation::Query: return "query";
-    case Translation::Dml: return "dml";
-    case Translation::Block: return "block";
-    case Translation::SetRole: return "setrole";
-    case Translation::Ddl: return "ddl";
-    case Translation::Commit: return "commit";
-    case Translation::Rollback: return "rollback";
-    case Translation::Nothing: return "nothing";
+    case Translation::Query:
+        return "query";
+    case Translation::Dml:
+        return "dml";
+    case Translation::Block:
+        return "block";
+    case Translation::SetRole:
+        return "setrole";
+    case Translation::Ddl:
+        return "ddl";
+    case Translation::Commit:
+        return "commit";
+    case Translation::Rollback:
+        return "rollback";
+    case Translation::Nothing:
+        return "nothing";
     }
     return "?";
 }
@@ -51,7 +59,7 @@ QString describe(const Translation &tr)
     QStringList bindSlots;
     for (const Slot &s : tr.bindSlots_)
         bindSlots << (s.kind == Slot::Sysdate ? QStringLiteral("SYSDATE") : s.kind == Slot::User ? QStringLiteral("USER")
-                                                                                             : QLatin1Char(':') + s.name);
+                                                                                                 : QLatin1Char(':') + s.name);
     if (!bindSlots.isEmpty())
         parts << QStringLiteral("slots=") + bindSlots.join(QLatin1Char(','));
     if (!tr.columnNames.empty()) {
