@@ -131,13 +131,19 @@ void TF_Print_Form5::criaTraducoes()
     t->addText(QStringLiteral("B_Envia"), P::Hint, {QStringLiteral("Enviar E-mail"), QStringLiteral("Enviar correo"), QStringLiteral("Send E-mail")});
     t->addText(QStringLiteral("B_Sair"), P::Hint, {QStringLiteral("Fechar a janela"), QStringLiteral("Cierre la ventana"), QStringLiteral("Close the window")});
 
-    // Standard message-dialog titles and buttons: Spanish texts; the
-    // Portuguese and English columns hold the platform's defaults.
+    // Standard message-dialog titles and buttons in the three languages.
     const ui::DialogTexts padrao;
-    const QStringList ingles {padrao.warning, padrao.error, padrao.information, padrao.confirm,
-                              padrao.yes, padrao.no, padrao.ok, padrao.cancel, padrao.abort,
-                              padrao.retry, padrao.ignore, padrao.all, padrao.noToAll,
-                              padrao.yesToAll, padrao.help};
+    const QStringList portugues {padrao.warning, padrao.error, padrao.information, padrao.confirm,
+                                 padrao.yes, padrao.no, padrao.ok, padrao.cancel, padrao.abort,
+                                 padrao.retry, padrao.ignore, padrao.all, padrao.noToAll,
+                                 padrao.yesToAll, padrao.help};
+    const QStringList ingles {QStringLiteral("Warning"), QStringLiteral("Error"),
+                              QStringLiteral("Information"), QStringLiteral("Confirm"),
+                              QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("OK"),
+                              QStringLiteral("Cancel"), QStringLiteral("&Abort"),
+                              QStringLiteral("&Retry"), QStringLiteral("&Ignore"),
+                              QStringLiteral("&All"), QStringLiteral("N&o to All"),
+                              QStringLiteral("Yes to &All"), QStringLiteral("&Help")};
     const QStringList espanhol {QStringLiteral("Advertencia"), QStringLiteral("Error"),
                                 QStringLiteral("Información"), QStringLiteral("Confirmar"),
                                 QStringLiteral("&Sí"), QStringLiteral("&No"), QStringLiteral("OK"),
@@ -146,7 +152,7 @@ void TF_Print_Form5::criaTraducoes()
                                 QStringLiteral("&Todo"), QStringLiteral("N&o a todo"),
                                 QStringLiteral("Sí &a todo"), QStringLiteral("&Ayudar")};
     for (int i = 0; i < ingles.size(); ++i)
-        t->addString(QLatin1String(nomesDialogos[i]), {ingles.at(i), espanhol.at(i), ingles.at(i)});
+        t->addString(QLatin1String(nomesDialogos[i]), {portugues.at(i), espanhol.at(i), ingles.at(i)});
     connect(t, &i18n::FormTranslator::languageApplied, this, [this] { aplicaTextosDialogos(); });
 }
 

@@ -3,6 +3,7 @@
 #include "password.h"
 #include "serverlocation.h"
 #include "settingslocation.h"
+#include "sqlitefile.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -133,10 +134,7 @@ void checkDatabaseLocation(const QString &path)
         throw core::Exception(QStringLiteral("%1 é uma pasta, não um banco.").arg(path));
     if (!info.isFile())
         throw core::Exception(QStringLiteral("%1 não é um arquivo comum, não é um banco.").arg(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw core::Exception(QStringLiteral("Não foi possível ler o banco %1: %2").arg(path, file.errorString()));
-    const QByteArray header = file.read(16);
+    const QByteArray header = sqliteFileHeader(path, 16);
     if (header.isEmpty())
         throw core::Exception(QStringLiteral("O arquivo %1 está vazio, não é um banco.").arg(path));
     if (header != QByteArray("SQLite format 3", 16))

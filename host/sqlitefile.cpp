@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace host {
 
 QString sqliteErrorText(sqlite3 *db)
@@ -21,6 +23,27 @@ namespace {
 }
 
 } // namespace
+
+QByteArray sqliteFileHeader(const QString &path, int size)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray name = path.toUtf8();
+    if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        const QString text = sqliteErrorText(db);
+        sqlite3_close(db);
+        throw core::Exception(QStringLiteral("Não foi possível ler o banco %1: %2").arg(path, text));
+    }
+    sqlite3_file *file = nullptr;
+    sqlite3_int64 length = 0;
+    QByteArray header;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods && file->pMethods->xFileSize(file, &length) == SQLITE_OK) {
+        header.resize(int(std::min<sqlite3_int64>(size, length)));
+        if (!header.isEmpty() && file->pMethods->xRead(file, header.data(), int(header.size()), 0) != SQLITE_OK)
+            header.clear();
+    }
+    sqlite3_close(db);
+    return header;
+}
 
 OwnerOnlyFiles::OwnerOnlyFiles()
     : m_previous(::umask(S_IRWXG | S_IRWXO))

@@ -82,4 +82,12 @@ private:
 // The connection's last error message.
 QString sqliteErrorText(sqlite3 *db);
 
+// Up to `size` first bytes of the file, read through SQLite's own file layer.
+// A plain open and close of a database file would drop the locks every
+// connection of this process holds on it (POSIX locks belong to the process
+// and go with the close of any descriptor of the file), and a writer of
+// another process could then write under a reader's feet; SQLite keeps such
+// a descriptor open until this process holds no lock on the file.
+QByteArray sqliteFileHeader(const QString &path, int size);
+
 } // namespace host

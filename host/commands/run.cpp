@@ -6,6 +6,7 @@
 // unloads it and checks that its own connection is still usable.
 
 #include "command.h"
+#include "displayprobe.h"
 #include "hostdatabase.h"
 #include "modulehost.h"
 
@@ -95,9 +96,11 @@ int runModule(const QStringList &argv)
     const int companyOption = wholeNumber(arguments, QStringLiteral("--company"), 0);
     host::checkDatabaseLocation(path);
     // Qt would end the process (SIGABRT) when it finds no screen.
-    if (!QCoreApplication::instance() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        throw core::Exception(QStringLiteral("Não há tela para abrir a janela (DISPLAY e WAYLAND_DISPLAY vazias). Rode numa "
-                                             "sessão gráfica, ou use \"kevra-host print\", que imprime sem tela."));
+    if (!QCoreApplication::instance()) {
+        const QString problem = host::unreachableDisplay();
+        if (!problem.isEmpty())
+            throw core::Exception(problem);
+    }
 
     const host::CommandLogin login = host::resolveLogin(arguments);
     const int company = arguments.has(QStringLiteral("--company")) ? companyOption : int(login.company);

@@ -32,25 +32,25 @@ class BeepService;
 class FileDialogService;
 class PrinterDialogService;
 
-// Captions of the standard message dialogs (titles and buttons). A
-// translator may replace them; the defaults are the platform's English ones.
+// Captions of the standard message dialogs (titles and buttons), in the
+// user's language. A translator may replace them.
 struct DialogTexts
 {
-    QString warning = QStringLiteral("Warning");
-    QString error = QStringLiteral("Error");
-    QString information = QStringLiteral("Information");
-    QString confirm = QStringLiteral("Confirm");
-    QString yes = QStringLiteral("&Yes");
-    QString no = QStringLiteral("&No");
+    QString warning = QStringLiteral("Aviso");
+    QString error = QStringLiteral("Erro");
+    QString information = QStringLiteral("Informação");
+    QString confirm = QStringLiteral("Confirmação");
+    QString yes = QStringLiteral("&Sim");
+    QString no = QStringLiteral("&Não");
     QString ok = QStringLiteral("OK");
-    QString cancel = QStringLiteral("Cancel");
-    QString abort = QStringLiteral("&Abort");
-    QString retry = QStringLiteral("&Retry");
-    QString ignore = QStringLiteral("&Ignore");
-    QString all = QStringLiteral("&All");
-    QString noToAll = QStringLiteral("N&o to All");
-    QString yesToAll = QStringLiteral("Yes to &All");
-    QString help = QStringLiteral("&Help");
+    QString cancel = QStringLiteral("Cancelar");
+    QString abort = QStringLiteral("&Anular");
+    QString retry = QStringLiteral("&Repetir");
+    QString ignore = QStringLiteral("&Ignorar");
+    QString all = QStringLiteral("&Todos");
+    QString noToAll = QStringLiteral("N&ão para todos");
+    QString yesToAll = QStringLiteral("Sim para t&odos");
+    QString help = QStringLiteral("&Ajuda");
 };
 
 // Loads Qt's own translations (qtbase_<language>.qm of the system's Qt, from

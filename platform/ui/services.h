@@ -113,7 +113,7 @@ public:
 ModalResult messageBox(const QString &text, const QString &caption, MessageIcon icon,
                        MessageButtons buttons = mbOK);
 // A message box whose caption is the standard title of its icon
-// ("Warning", "Information", "Confirm", "Error"; DialogTexts).
+// ("Aviso", "Informação", "Confirmação", "Erro"; DialogTexts).
 ModalResult messageDlg(const QString &text, MessageIcon icon, MessageButtons buttons = mbOK);
 // A message box with the application's title and an OK button.
 void showMessage(const QString &text);

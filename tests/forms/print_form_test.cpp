@@ -366,6 +366,10 @@ TEST_F(PrintFormTest, TextsFollowTheLanguageDispatcher)
 
     dispatcher.setActiveLanguage(1);
     EXPECT_EQ(base->B_Sair->caption(), QStringLiteral("&Sair"));
+    // A Portuguese user meets Portuguese titles and buttons.
+    EXPECT_EQ(uitest::application().dialogTexts().warning, QStringLiteral("Aviso"));
+    EXPECT_EQ(uitest::application().dialogTexts().yes, QStringLiteral("&Sim"));
+    EXPECT_EQ(uitest::application().dialogTexts().noToAll, QStringLiteral("N&ão para todos"));
     EXPECT_EQ(base->caption(), QStringLiteral("Relatorio"));
     base->free();
     TF_Print_Form5::setDispatcherIdiomas(nullptr);

@@ -212,6 +212,23 @@ TEST_F(CommandLine, BadDatabasesAndNoDisplayAreRefusedBeforeAnyWork)
         EXPECT_TRUE(outcome.err.startsWith(c.message)) << outcome.err.toStdString();
         EXPECT_FALSE(outcome.err.contains(QStringLiteral("Reinstalling"))) << outcome.err.toStdString();
     }
+    // A display that is named but does not answer (a closed remote session,
+    // a forwarded X of a session that is gone) is said in words too.
+    const QString nobody = dir.filePath(QStringLiteral("ninguem"));
+    const struct
+    {
+        const char *variable;
+        QString value;
+    } unreachable[] = {{"DISPLAY", QStringLiteral(":97")}, {"WAYLAND_DISPLAY", nobody}};
+    for (const auto &u : unreachable) {
+        SCOPED_TRACE(u.variable);
+        const Outcome outcome = run(withSettings({QStringLiteral("run"), s_database->path}),
+                                    {{QString::fromLatin1(u.variable), u.value}});
+        EXPECT_EQ(outcome.status, 1) << outcome.err.toStdString();
+        EXPECT_TRUE(outcome.err.startsWith(QStringLiteral("kevra-host run: Não foi possível abrir a tela (%1=%2)")
+                                               .arg(QString::fromLatin1(u.variable), u.value)))
+            << outcome.err.toStdString();
+    }
     EXPECT_EQ(QFileInfo(empty).size(), 0) << "nothing written to a file that is not a database";
 }
 

@@ -266,9 +266,12 @@ TEST_P(HostConcurrency, EveryReportAgreesWithItselfWhileReadsAreWritten)
         }
     });
 
-    // Rounds of two prints at once, each its own process and session; in
-    // the first, a run of the module in this process meanwhile (the module
-    // is loaded once per process, as the host does).
+    // Rounds of two prints at once, each its own process and session, and a
+    // run of the module in this process meanwhile. From the second round on,
+    // the run opens the database while this process already holds it open
+    // (the scanner's connection, and the host connection the first run
+    // leaves behind): the run's checks of the file must not drop the locks
+    // those connections hold.
     constexpr int kRounds = 2;
     constexpr int kReports = 2 * kRounds;
     QList<ReportFigures> reports;
@@ -281,10 +284,8 @@ TEST_P(HostConcurrency, EveryReportAgreesWithItselfWhileReadsAreWritten)
             pdfs[i] = dir.filePath(QStringLiteral("relatorio-%1-%2.pdf").arg(round).arg(i));
             printers[i] = std::thread([&, i] { printed[i] = print(pdfs[i]); });
         }
-        if (round == 0) {
-            EXPECT_EQ(runModule(), 0);
-            ++runs;
-        }
+        EXPECT_EQ(runModule(), 0);
+        ++runs;
         for (int i = 0; i < 2; ++i) {
             printers[i].join();
             EXPECT_EQ(printed[i].status, 0) << printed[i].err.toStdString();

@@ -170,6 +170,10 @@ TEST_F(HostSession, UserMessageOfATechnicalError)
     } cases[] = {
         {"ORA-00942: table or view does not exist", "Tabela ou visão inexistente no banco de dados. Contate o suporte do sistema."},
         {"ORA-01017: invalid username/password; logon denied", "Usuário ou senha inválidos."},
+        // What a user meets when another session holds the rows, or divides by zero.
+        {"ORA-00054: resource busy and acquire with NOWAIT specified or timeout expired",
+         "Registro em uso por outro usuário. Aguarde um momento e tente novamente."},
+        {"ORA-01476: divisor is equal to zero", "Divisão por zero."},
         {"ORA-02292: integrity constraint (KEVRA_PCP.FK_LOTE) violated - child record found",
          "Este registro possui registros dependentes.\nExclua-os antes de excluir este registro."},
         // No message of its own: the text after the code, without the stack.

@@ -199,7 +199,7 @@ TEST_F(ApplicationTest, MessageHelpersUseTheServiceAndStandardCaptions)
     uitest::messages().answerNext(ui::mrNo);
     EXPECT_EQ(ui::messageDlg(QStringLiteral("Deseja?"), ui::MessageIcon::Question, ui::mbYes | ui::mbNo),
               ui::mrNo);
-    EXPECT_EQ(uitest::messages().last().request.caption, QStringLiteral("Confirm"));
+    EXPECT_EQ(uitest::messages().last().request.caption, QStringLiteral("Confirmação"));
     EXPECT_EQ(ui::messageBox(QStringLiteral("Informe!"), QStringLiteral(".:: Advertência ::."),
                              ui::MessageIcon::Warning),
               ui::mrOk);
