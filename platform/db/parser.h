@@ -9,13 +9,16 @@
 // selectStatement() parses a whole query into its tree, which the target's
 // generator writes (writeQuery()), inferring every node's type, so that dates
 // stay dates through inline views, NVL, DECODE and arithmetic; expr() writes
-// an expression's tree at once. Statements are not trees yet: the parser
-// assembles their text from the queries' and expressions' text and the
-// generator's pieces (names, DDL words) as it recognises each clause.
+// an expression's tree at once. Statements other than queries become a tree
+// as well (db/syntax_statement.h: DML, anonymous blocks and CALL, SET ROLE,
+// DDL, transaction ends): statement() parses one, with its binds numbered
+// into the translation's slots, and the target's generator writes it into
+// the translation the executor runs (writeStatement()).
 
 #include "db/catalog_reader.h"
 #include "db/generator.h"
 #include "db/syntax_query.h"
+#include "db/syntax_statement.h"
 #include "db/tokenizer.h"
 
 #include <QHash>
@@ -117,13 +120,15 @@ private:
     // where the target has functions for them.
     int bindSlot(Slot::Kind kind, const QString &name = QString());
 
-    // statements (parser_statement.cpp)
-    void dml(Translation &tr, Scope *outer);
-    QString targetTable(Scope &scope);
-    QString columnOf(const std::vector<Col> &columns, const QString &name) const;
-    void block(Translation &tr);
-    void setRole(Translation &tr);
-    QString ddl();
+    // statements (parser_statement.cpp): the tree; the generator writes it
+    Statement statement();
+    DmlStatement dml(Scope *outer);
+    TargetTable targetTable(Scope &scope);
+    ColumnRef columnOf(const std::vector<Col> &columns, const QString &name) const;
+    AnonymousBlock block();
+    SetRoleStatement setRole();
+    DdlStatement ddl();
+    TransactionEnd transactionEnd();
 
     // queries (parser_query.cpp): a whole query, compound and ORDER BY
     // included, as a tree; the generator writes it with writeQuery().
@@ -158,7 +163,6 @@ private:
     NodePtr resolveColumn(Scope &s, const std::vector<QString> &parts);
     NodePtr storedFunction(const std::shared_ptr<const Routine> &r, std::vector<NodePtr> args);
 
-    QString assigned(const Ex &e, const std::vector<Col> &columns, const QString &column) const;
     QString labelFrom(size_t first) const;
 
     kevra_db_handle &m_h;

@@ -8,7 +8,8 @@
 // up as Oracle would and keeping it on the node.
 //
 // A subquery inside an expression holds its query's tree (db/syntax_query.h).
-// Statements are not nodes yet.
+// Statements have their own tree (db/syntax_statement.h), whose expressions
+// are these nodes.
 //
 // Operator chains (a + b - c, a AND b AND c) are one node with a list of
 // operands, so a long chain is a wide node, not a deep one. Every other child
