@@ -171,31 +171,41 @@ const char *const kMensagemErro = R"sql(SELECT coalesce(
 //     rule of the 'A' reads; without base date, after the cut-off.
 // PESO_ESTOQUE adds the weights of those boxes (0 when there are none; null
 // when none of them has a weight recorded); QUANTIDADE_ESTOQUE counts them.
-const char *const kSaldoAnterior = R"sql(SELECT ip.ID_INVENTARIO AS ID_INVENTARIO,
-       ip.ID_INVENTARIO_PRODUTO AS ID_INVENTARIO_PRODUTO,
+//
+// The boxes are added up per inventory product (its key, so the groups come
+// in key order without a sort) and the product master is joined to the
+// sums: grouping by the product's code and description as well would sort
+// every box by them for the same groups.
+const char *const kSaldoAnterior = R"sql(SELECT s.ID_INVENTARIO AS ID_INVENTARIO,
+       s.ID_INVENTARIO_PRODUTO AS ID_INVENTARIO_PRODUTO,
        p.CODIGO_PRODUTO AS CODIGO_PRODUTO,
        p.DESCRICAO AS DESCRICAO_PRODUTO,
-       CASE WHEN count(l.ID_LOTE_ENTRADA) = 0 THEN 0 ELSE sum(l.PESO) END AS PESO_ESTOQUE,
-       count(l.ID_LOTE_ENTRADA) AS QUANTIDADE_ESTOQUE
-  FROM (SELECT i.ID_INVENTARIO,
-               i.CODIGO_ALMOXARIFADO,
-               CASE WHEN i.DATA_BASE_ESTOQUE IS NOT NULL THEN CAST(i.DATA_BASE_ESTOQUE AS INTEGER) + 0.99998
-                    WHEN i.DATA_FIM_CONTAGEM IS NOT NULL THEN CAST(i.DATA_FIM_CONTAGEM AS INTEGER) + 0.99999 - 1
-                    ELSE gw_sysdate() END AS CORTE,
-               i.DATA_BASE_ESTOQUE AS BASE
-          FROM KEVRA_PCP__INVENTARIO i
-         WHERE i.ID_INVENTARIO = :p_id_inventario) c
-  JOIN KEVRA_PCP__INVENTARIO_PRODUTO ip
-    ON ip.ID_INVENTARIO = c.ID_INVENTARIO
+       s.PESO_ESTOQUE AS PESO_ESTOQUE,
+       s.QUANTIDADE_ESTOQUE AS QUANTIDADE_ESTOQUE
+  FROM (SELECT ip.ID_INVENTARIO_PRODUTO AS ID_INVENTARIO_PRODUTO,
+               ip.ID_INVENTARIO AS ID_INVENTARIO,
+               ip.SEQUENCIAL_PRODUTO AS SEQUENCIAL_PRODUTO,
+               CASE WHEN count(l.ID_LOTE_ENTRADA) = 0 THEN 0 ELSE sum(l.PESO) END AS PESO_ESTOQUE,
+               count(l.ID_LOTE_ENTRADA) AS QUANTIDADE_ESTOQUE
+          FROM (SELECT i.ID_INVENTARIO,
+                       i.CODIGO_ALMOXARIFADO,
+                       CASE WHEN i.DATA_BASE_ESTOQUE IS NOT NULL THEN CAST(i.DATA_BASE_ESTOQUE AS INTEGER) + 0.99998
+                            WHEN i.DATA_FIM_CONTAGEM IS NOT NULL THEN CAST(i.DATA_FIM_CONTAGEM AS INTEGER) + 0.99999 - 1
+                            ELSE gw_sysdate() END AS CORTE,
+                       i.DATA_BASE_ESTOQUE AS BASE
+                  FROM KEVRA_PCP__INVENTARIO i
+                 WHERE i.ID_INVENTARIO = :p_id_inventario) c
+          JOIN KEVRA_PCP__INVENTARIO_PRODUTO ip
+            ON ip.ID_INVENTARIO = c.ID_INVENTARIO
+          LEFT JOIN KEVRA_PCP__LOTE_ENTRADA l
+            ON l.SEQUENCIAL_PRODUTO = ip.SEQUENCIAL_PRODUTO
+           AND l.CODIGO_ALMOXARIFADO = c.CODIGO_ALMOXARIFADO
+           AND l.DATA_ETIQUETA <= c.CORTE
+           AND (l.DATA_MOVIMENTACAO_SAIDA IS NULL OR l.DATA_MOVIMENTACAO_SAIDA > coalesce(c.BASE, c.CORTE))
+         WHERE coalesce(:p_id_inventario_produto, 0) = 0 OR ip.ID_INVENTARIO_PRODUTO = :p_id_inventario_produto
+         GROUP BY ip.ID_INVENTARIO_PRODUTO) s
   LEFT JOIN KEVRA_VEN__PRODUTO p
-    ON p.SEQUENCIAL_PRODUTO = ip.SEQUENCIAL_PRODUTO
-  LEFT JOIN KEVRA_PCP__LOTE_ENTRADA l
-    ON l.SEQUENCIAL_PRODUTO = ip.SEQUENCIAL_PRODUTO
-   AND l.CODIGO_ALMOXARIFADO = c.CODIGO_ALMOXARIFADO
-   AND l.DATA_ETIQUETA <= c.CORTE
-   AND (l.DATA_MOVIMENTACAO_SAIDA IS NULL OR l.DATA_MOVIMENTACAO_SAIDA > coalesce(c.BASE, c.CORTE))
- WHERE coalesce(:p_id_inventario_produto, 0) = 0 OR ip.ID_INVENTARIO_PRODUTO = :p_id_inventario_produto
- GROUP BY ip.ID_INVENTARIO, ip.ID_INVENTARIO_PRODUTO, p.CODIGO_PRODUTO, p.DESCRICAO)sql";
+    ON p.SEQUENCIAL_PRODUTO = s.SEQUENCIAL_PRODUTO)sql";
 
 } // namespace
 

@@ -12,8 +12,11 @@ class TQuery;
 
 namespace report {
 class Band;
+class DataField;
+class Label;
 class QueryPipeline;
 class Report;
+class SubReport;
 } // namespace report
 
 namespace ui {
@@ -48,6 +51,10 @@ public:
     report::QueryPipeline *PipelineRelatorio;
     report::QueryPipeline *PipelineCaixas;
     report::Report *ppReport;
+    // The report's components its band events change.
+    report::Label *ppLabel7 = nullptr;
+    report::DataField *ppDBText23 = nullptr;
+    report::SubReport *subRelatorioCaixas = nullptr;
 
     void VisualizaImprime(QObject *Sender);
     void edtInventarioExit(QObject *Sender);

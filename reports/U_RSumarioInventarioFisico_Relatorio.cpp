@@ -204,6 +204,9 @@ void TF_RSumarioInventarioFisico::desenhaRelatorio()
                         {QString::fromLatin1(kResumo), resumo},
                         {QString::fromLatin1(kRodape), rodape}},
                        kLayout);
+    ppLabel7 = ppReport->element<report::Label>(QStringLiteral("ppLabel7"));
+    ppDBText23 = ppReport->element<report::DataField>(QStringLiteral("ppDBText23"));
+    subRelatorioCaixas = subRelatorio;
     caixas.element<report::DataField>(QStringLiteral("ppDBText9"))->setPipeline(PipelineCaixas);
     caixas.element<report::DataField>(QStringLiteral("ppDBText10"))->setPipeline(PipelineCaixas);
     setNomeFabricante(nomeFabricantePadrao());
@@ -212,14 +215,14 @@ void TF_RSumarioInventarioFisico::desenhaRelatorio()
 void TF_RSumarioInventarioFisico::ppHeaderBand2BeforePrint(report::Band &)
 {
     const bool semDataBase = Q_Relatorio->fieldByName(QStringLiteral("DATA_BASE_ESTOQUE")).isNull();
-    ppReport->element<report::Label>(QStringLiteral("ppLabel7"))->setVisible(!semDataBase);
-    ppReport->element<report::DataField>(QStringLiteral("ppDBText23"))->setVisible(!semDataBase);
+    ppLabel7->setVisible(!semDataBase);
+    ppDBText23->setVisible(!semDataBase);
 }
 
 void TF_RSumarioInventarioFisico::RodapeProdutoBeforePrint(report::Band &)
 {
     const bool detalhes = cbCaixas->isChecked();
-    ppReport->element<report::SubReport>(QStringLiteral("subRelatorioCaixas"))->setVisible(detalhes);
+    subRelatorioCaixas->setVisible(detalhes);
     if (!detalhes)
         return;
     Q_Caixas->close();

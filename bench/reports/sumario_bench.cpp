@@ -668,6 +668,16 @@ int fullRun(int products, int reads)
     const Timing summary = best(3, [&] { groups = gatewayResumo(*bench.form->Q_Relatorio, bench.inventory.inventario, &lines); });
     const Timing boxes = best(2, [&] { boxesListed = gatewayCaixas(*bench.form->Q_Caixas, groups); });
 
+    // The same two statements by hand, run as the gateway runs them (the
+    // summary once, one box statement per product group).
+    Timing manualSummary;
+    Timing manualBoxList;
+    {
+        host::SqliteFile file(bench.path);
+        manualSummary = best(3, [&] { manualResumo(file, bench.inventory.inventario); });
+        manualBoxList = best(2, [&] { manualCaixas(file, groups); });
+    }
+
     const Timing preview = bench.firstPreviewPage();
 
     const QString pdf = bench.dir.filePath(QStringLiteral("sumario.pdf"));
@@ -684,6 +694,14 @@ int fullRun(int products, int reads)
                 summary.wall, summary.cpu);
     std::printf("%zu instruções de caixas pela interface:              %9.1f ms decorridos (%9.1f ms CPU)\n",
                 groups.size(), boxes.wall, boxes.cpu);
+    std::printf("Instrução do resumo à mão:                             %9.1f ms decorridos (%9.1f ms CPU)\n",
+                manualSummary.wall, manualSummary.cpu);
+    std::printf("%zu instruções de caixas à mão:                       %9.1f ms decorridos (%9.1f ms CPU)\n",
+                groups.size(), manualBoxList.wall, manualBoxList.cpu);
+    std::printf("Razão interface / à mão: resumo %.2f, caixas %.2f (decorrido); %.2f, %.2f (CPU)   "
+                "[meta: <= 1.05 em instruções, ver callgrind]\n",
+                summary.wall / manualSummary.wall, boxes.wall / manualBoxList.wall, summary.cpu / manualSummary.cpu,
+                boxes.cpu / manualBoxList.cpu);
     std::printf("Primeira página da visualização:                       %9.1f ms decorridos (%9.1f ms CPU)\n",
                 preview.wall, preview.cpu);
     std::printf("Relatório com detalhes em PDF (%d páginas, %.1f MB):  %9.1f ms decorridos (%9.1f ms CPU)\n", pages,

@@ -4,8 +4,11 @@
 
 #include <QLocale>
 
+#include <bit>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace core {
 
@@ -104,6 +107,23 @@ QString floatToStr(double value, const FormatSettings &settings)
         return QStringLiteral("NAN");
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    // Whole numbers below 10^15 (counts, codes, box numbers) are their digits.
+    if (value == std::trunc(value) && std::fabs(value) < 1e15 && !(value == 0 && std::signbit(value))) {
+        char digits[24];
+        int n = 0;
+        quint64 whole = quint64(std::fabs(value));
+        do {
+            digits[n++] = char('0' + whole % 10);
+            whole /= 10;
+        } while (whole > 0);
+        QString text(n + (value < 0 ? 1 : 0), Qt::Uninitialized);
+        QChar *out = text.data();
+        if (value < 0)
+            *out++ = QLatin1Char('-');
+        while (n > 0)
+            *out++ = QLatin1Char(digits[--n]);
+        return text;
+    }
     // 15 significant digits, as the classic general format does.
     QString text = QLocale::c().toString(value, 'g', 15);
     if (text.contains(QLatin1Char('e'))) {
@@ -193,30 +213,159 @@ Section parseSection(const QString &text)
     return section;
 }
 
-QString applySection(const Section &section, double magnitude, const FormatSettings &settings)
+// The text QLocale::c().toString(magnitude, 'f', decimals) gives: the exact
+// value of the double rounded to the decimals, half away from zero. Numbers
+// of the usual sizes are done with integers on the stack; the rest through
+// QLocale.
+class FixedDigits
 {
-    QString digits = QLocale::c().toString(magnitude, 'f', section.maxDecimals);
-    QString integerPart = digits.section(QLatin1Char('.'), 0, 0);
-    QString fraction = section.maxDecimals > 0 ? digits.section(QLatin1Char('.'), 1, 1) : QString();
-    while (fraction.size() > section.minDecimals && fraction.endsWith(QLatin1Char('0')))
-        fraction.chop(1);
-    if (integerPart == QLatin1String("0") && section.minIntegerDigits == 0)
-        integerPart.clear();
-    while (integerPart.size() < section.minIntegerDigits)
-        integerPart.prepend(QLatin1Char('0'));
-    if (section.grouping && settings.thousandSeparator != QChar()) {
-        for (int pos = int(integerPart.size()) - 3; pos > 0; pos -= 3)
-            integerPart.insert(pos, settings.thousandSeparator);
+public:
+    FixedDigits(double magnitude, int decimals);
+    QLatin1StringView text() const
+    {
+        return m_long.isEmpty() ? QLatin1StringView(m_short, m_length) : QLatin1StringView(m_long);
     }
-    QString result = section.prefix + integerPart;
-    if (!fraction.isEmpty())
-        result += settings.decimalSeparator + fraction;
-    return result + section.suffix;
+
+private:
+    char m_short[48];
+    int m_length = 0;
+    QByteArray m_long;
+};
+
+FixedDigits::FixedDigits(double magnitude, int decimals)
+{
+    static constexpr quint64 kPowers[] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
+                                          10000000ULL, 100000000ULL, 1000000000ULL};
+    constexpr int kMaxFastDecimals = 9;
+    if (!(magnitude >= 0) || decimals < 0 || decimals > kMaxFastDecimals || !(magnitude < 1e18 / double(kPowers[decimals]))) {
+        m_long = QLocale::c().toString(magnitude, 'f', decimals).toLatin1();
+        return;
+    }
+
+    // magnitude = mantissa * 2^exponent, exactly.
+    const quint64 bits = std::bit_cast<quint64>(magnitude);
+    const int biased = int((bits >> 52) & 0x7ff);
+    quint64 mantissa = bits & ((quint64(1) << 52) - 1);
+    int exponent = -1074;
+    if (biased != 0) {
+        mantissa |= quint64(1) << 52;
+        exponent = biased - 1075;
+    }
+    const quint64 power = kPowers[decimals];
+    quint64 scaled = 0; // magnitude * 10^decimals, rounded
+    if (exponent >= 0) {
+        scaled = (mantissa << exponent) * power; // a whole number below 1e18
+    } else {
+        const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * power; // below 2^83
+        const int shift = -exponent;
+        if (shift < 128) {
+            const unsigned __int128 one = 1;
+            scaled = quint64(product >> shift);
+            const unsigned __int128 rest = product & ((one << shift) - 1);
+            if (rest >= (one << (shift - 1)))
+                ++scaled;
+        }
+    }
+
+    char *const text = m_short;
+    int &length = m_length;
+    char reversed[24];
+    int count = 0;
+    quint64 whole = scaled / power;
+    do {
+        reversed[count++] = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
+    while (count > 0)
+        text[length++] = reversed[--count];
+    if (decimals > 0) {
+        text[length++] = '.';
+        quint64 fraction = scaled % power;
+        for (int i = decimals - 1; i >= 0; --i) {
+            text[length + i] = char('0' + fraction % 10);
+            fraction /= 10;
+        }
+        length += decimals;
+    }
 }
 
+QString applySection(const Section &section, double magnitude, const FormatSettings &settings)
+{
+    const FixedDigits fixed(magnitude, section.maxDecimals);
+    const QLatin1StringView digits = fixed.text();
+    const qsizetype point = digits.indexOf(QLatin1Char('.'));
+    QLatin1StringView integerPart = point < 0 ? digits : digits.first(point);
+    QLatin1StringView fraction;
+    if (section.maxDecimals > 0 && point >= 0)
+        fraction = digits.sliced(point + 1);
+    while (fraction.size() > section.minDecimals && fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    if (integerPart == QLatin1StringView("0") && section.minIntegerDigits == 0)
+        integerPart = QLatin1StringView();
+    const bool grouping = section.grouping && settings.thousandSeparator != QChar();
+    const qsizetype padding = qMax<qsizetype>(0, section.minIntegerDigits - integerPart.size());
+    const qsizetype integerDigits = integerPart.size() + padding;
+
+    const qsizetype separators = grouping && integerDigits > 0 ? (integerDigits - 1) / 3 : 0;
+    QString result(section.prefix.size() + integerDigits + separators + (fraction.isEmpty() ? 0 : fraction.size() + 1) + section.suffix.size(),
+                   Qt::Uninitialized);
+    QChar *out = result.data();
+    for (const QChar c : section.prefix)
+        *out++ = c;
+    for (qsizetype i = 0; i < integerDigits; ++i) {
+        if (grouping && i > 0 && (integerDigits - i) % 3 == 0)
+            *out++ = settings.thousandSeparator;
+        *out++ = i < padding ? QLatin1Char('0') : QLatin1Char(integerPart[i - padding]);
+    }
+    if (!fraction.isEmpty()) {
+        *out++ = settings.decimalSeparator;
+        for (const char c : fraction)
+            *out++ = QLatin1Char(c);
+    }
+    for (const QChar c : section.suffix)
+        *out++ = c;
+    return result;
+}
+
+// Whether the magnitude prints as zero with this many decimals.
 bool roundsToZero(double magnitude, int decimals)
 {
-    return QLocale::c().toString(magnitude, 'f', decimals).toDouble() == 0.0;
+    if (!std::isfinite(magnitude))
+        return false;
+    const FixedDigits digits(magnitude, decimals);
+    for (const char c : digits.text()) {
+        if (c >= '1' && c <= '9')
+            return false;
+    }
+    return true;
+}
+
+// A picture format taken apart once; reports format the same few pictures
+// over and over.
+struct Picture
+{
+    QString format;
+    QStringList texts;
+    QList<Section> sections;
+};
+
+const Picture &picture(const QString &format)
+{
+    constexpr size_t kKept = 16;
+    thread_local std::vector<std::unique_ptr<Picture>> kept;
+    for (const auto &p : kept) {
+        if (p->format == format)
+            return *p;
+    }
+    auto parsed = std::make_unique<Picture>();
+    parsed->format = format;
+    parsed->texts = splitSections(format);
+    for (const QString &text : parsed->texts)
+        parsed->sections << parseSection(text);
+    if (kept.size() >= kKept)
+        kept.erase(kept.begin());
+    kept.push_back(std::move(parsed));
+    return *kept.back();
 }
 
 } // namespace
@@ -225,10 +374,9 @@ QString formatFloat(const QString &format, double value, const FormatSettings &s
 {
     if (format.isEmpty())
         return floatToStr(value, settings);
-    const QStringList texts = splitSections(format);
-    QList<Section> sections;
-    for (const QString &text : texts)
-        sections << parseSection(text);
+    const Picture &p = picture(format);
+    const QStringList &texts = p.texts;
+    const QList<Section> &sections = p.sections;
     const double magnitude = std::fabs(value);
     const bool zero = roundsToZero(magnitude, sections.first().maxDecimals);
     if (zero)

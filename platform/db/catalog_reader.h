@@ -7,6 +7,7 @@
 #include "db/handle_p.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
@@ -21,10 +22,24 @@ struct Col
     QString sqlName; // as the target names it; empty: the quoted Oracle name
 };
 
+// What makes a table's rows distinct, as far as the translator relies on it:
+// sets of columns whose values are unique and never null (the primary key,
+// unique indexes on NOT NULL columns), and the column that holds the row's
+// own number on the target, if there is one (SQLite's INTEGER PRIMARY KEY).
+struct TableKeys
+{
+    std::vector<QStringList> unique; // Oracle column names
+    QString rowNumber;               // Oracle column name, or empty
+};
+
 class CatalogReader
 {
 public:
     virtual ~CatalogReader() = default;
+
+    // Keys of a table (see TableKeys); none where the server's catalog is
+    // not read for them.
+    virtual TableKeys tableKeys(const std::vector<QString> &) { return {}; }
 
     // Columns of a table by its Oracle name parts (upper case, one or two
     // parts); empty when there is no such table.

@@ -18,6 +18,7 @@
 
 kevra_db_handle::~kevra_db_handle()
 {
+    lastTranslation.reset();
     translations.clear();
     schemaVersionStmt.reset();
     if (db)
@@ -139,6 +140,8 @@ void runNative(kevra_db_handle &h, const QString &script)
 
 void clearCaches(kevra_db_handle &h)
 {
+    h.lastText.clear();
+    h.lastTranslation.reset();
     h.translations.clear();
     h.routines.clear();
 }
@@ -275,6 +278,46 @@ void bindVariant(sqlite3_stmt *st, int index, const QVariant &v)
     }
 }
 
+// A bound value read as a number, as gw_num reads it in a statement: null
+// and the empty text are NULL, numbers and dates pass, text must be a
+// number (ORA-01722). Whole numbers bind as integers, so comparing them
+// with whole-number columns needs no conversion on each row.
+void bindNumber(sqlite3_stmt *st, int index, const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return (void)sqlite3_bind_null(st, index);
+    double d = 0;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        d = v.toDouble();
+        if (!std::isfinite(d))
+            return bindVariant(st, index, v);
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+        return bindVariant(st, index, v);
+    case QMetaType::QByteArray:
+        throw DatabaseError(1722, QStringLiteral("invalid number"));
+    default: {
+        const QString s = v.toString();
+        if (s.isEmpty())
+            return (void)sqlite3_bind_null(st, index);
+        if (!readNumber(s, d))
+            throw DatabaseError(1722, QStringLiteral("invalid number"));
+    }
+    }
+    if (d == std::floor(d) && std::fabs(d) < 9e15)
+        sqlite3_bind_int64(st, index, sqlite3_int64(d));
+    else
+        sqlite3_bind_double(st, index, d);
+}
+
 // The value a fetched column holds. The statement's connection is used by
 // one thread at a time, so the column's value is read through
 // sqlite3_column_value once instead of taking the connection's lock for each
@@ -311,7 +354,10 @@ void bindSlots(kevra_db_handle &h, sqlite3_stmt *st, const std::vector<Slot> &bi
         const Slot &slot = bindSlots_[size_t(i - 1)];
         switch (slot.kind) {
         case Slot::UserBind:
-            bindVariant(st, i, binds.value(slot.name));
+            if (slot.number)
+                bindNumber(st, i, binds.value(slot.name));
+            else
+                bindVariant(st, i, binds.value(slot.name));
             break;
         case Slot::Sysdate:
             sqlite3_bind_double(st, i, statementClock(h));
@@ -684,13 +730,21 @@ void setRoles(kevra_db_handle &h, const Translation &tr)
 std::shared_ptr<Translation> translationFor(kevra_db_handle &h, const QString &sql)
 {
     checkSchema(h);
-    if (auto it = h.translations.constFind(sql); it != h.translations.constEnd())
+    // The same string (shared, so the same text) as the last time.
+    if (h.lastTranslation && !sql.isEmpty() && sql.isSharedWith(h.lastText))
+        return h.lastTranslation;
+    if (auto it = h.translations.constFind(sql); it != h.translations.constEnd()) {
+        h.lastText = sql;
+        h.lastTranslation = *it;
         return *it;
+    }
     std::shared_ptr<Translation> tr = translateStatement(h, sql);
     if (tr->kind != Translation::SetRole) { // never keep a password
         if (h.translations.size() > 500)
             h.translations.clear();
         h.translations.insert(sql, tr);
+        h.lastText = sql;
+        h.lastTranslation = tr;
     }
     return tr;
 }

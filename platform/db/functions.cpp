@@ -12,6 +12,18 @@
 #include <cmath>
 
 namespace db::sql {
+
+bool readNumber(const QString &text, double &out)
+{
+    static const core::FormatSettings oracle = [] {
+        core::FormatSettings s;
+        s.decimalSeparator = QLatin1Char('.');
+        s.thousandSeparator = QChar();
+        return s;
+    }();
+    return core::tryStrToFloat(text, out, oracle);
+}
+
 namespace {
 
 const QDate epoch(1899, 12, 30);
@@ -55,20 +67,6 @@ void oraError(sqlite3_context *ctx, int code, const char *text)
     sqlite3_result_error(ctx, msg.constData(), int(msg.size()));
 }
 
-// Text read as a number the way Oracle reads it without a format: blanks
-// around, an optional sign, digits with an optional '.', an optional
-// exponent ("5", " -1.5 ", ".5", "1e3"). No group separators, no ',', no
-// "inf" or "nan".
-bool readNumber(const QString &text, double &out)
-{
-    static const core::FormatSettings oracle = [] {
-        core::FormatSettings s;
-        s.decimalSeparator = QLatin1Char('.');
-        s.thousandSeparator = QChar();
-        return s;
-    }();
-    return core::tryStrToFloat(text, out, oracle);
-}
 
 bool numberArg(sqlite3_context *ctx, sqlite3_value *v, double &out)
 {

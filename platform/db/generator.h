@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -31,6 +32,7 @@ struct Ex
     bool stringLiteral = false;
     bool numberLiteral = false;
     bool plainColumn = false; // a column of a table (storage keeps whole numbers whole)
+    int bind = 0;             // a bind variable alone: its slot
     bool concat = false;
     std::vector<QString> parts; // concatenation operands, already made null-safe
 };
@@ -97,6 +99,10 @@ public:
 
     // Values.
     virtual QString bind(int index) const = 0;
+    // The slot of a user bind's value read as a number (converted once when
+    // it is bound), given by the statement being translated; 0, or no
+    // function, when the target converts it in the statement's text.
+    std::function<int(int slot)> numberBind;
     // Whether SYSDATE and USER are bound by the executor (else sysdate() and user()).
     virtual bool clockIsBound() const = 0;
     virtual QString sysdate() const = 0;

@@ -102,6 +102,7 @@ Ex Writer::leaf(Node &n)
         break;
     case NodeKind::Bind:
         e.sql = m_g.bind(n.index);
+        e.bind = n.index;
         break;
     case NodeKind::Sysdate:
         e.sql = n.index ? m_g.bind(n.index) : m_g.sysdate();

@@ -41,11 +41,16 @@ public:
         return e.sql;
     }
     // Text is read as a number (ORA-01722 when it is not one). Numbers and
-    // dates pass unchanged, so typed columns cost nothing.
+    // dates pass unchanged, so typed columns cost nothing; a bind variable
+    // is converted once, when it is bound, instead of on every row.
     QString asNumber(const Ex &e) const override
     {
         if (e.type == VType::Number || e.type == VType::Date || e.nullLiteral)
             return e.sql;
+        if (e.bind && numberBind && e.sql == bind(e.bind)) {
+            if (const int slot = numberBind(e.bind))
+                return bind(slot);
+        }
         return QStringLiteral("gw_num(") + e.sql + QLatin1Char(')');
     }
     QString textAsDate(const QString &sql) const override { return QStringLiteral("gw_to_date(") + sql + QLatin1Char(')'); }

@@ -36,6 +36,10 @@ struct Slot
                 Sysdate,
                 User } kind = UserBind;
     QString name; // upper case, for UserBind
+    // A UserBind where the statement reads the value as a number: text is
+    // converted once when it is bound (ORA-01722 when it is not a number)
+    // instead of on every row the statement compares.
+    bool number = false;
 };
 
 struct Routine
@@ -107,6 +111,10 @@ struct kevra_db_handle
     QHash<QString, QVariant> variables;
 
     QHash<QString, std::shared_ptr<db::sql::Translation>> translations;
+    // The translation found last, by its text: a query object that reopens
+    // the same text passes the same string, found without hashing it.
+    QString lastText;
+    std::shared_ptr<db::sql::Translation> lastTranslation;
     QHash<QString, std::shared_ptr<const db::sql::Routine>> routines;
     int schemaVersion = -1;
     std::unique_ptr<db::sql::Prepared> schemaVersionStmt;
@@ -141,6 +149,12 @@ namespace db::sql {
 
 // Bound values by upper-case name.
 using Binds = QHash<QString, QVariant>;
+
+// Text read as a number the way Oracle reads it without a format: blanks
+// around, an optional sign, digits with an optional '.', an optional
+// exponent ("5", " -1.5 ", ".5", "1e3"). No group separators, no ',', no
+// "inf" or "nan".
+bool readNumber(const QString &text, double &out);
 
 // Value of the first name=value line whose name matches key (no regard to
 // case or surrounding blanks); empty when none.

@@ -38,6 +38,7 @@ struct Source
     const Query *derived = nullptr; // an inline view, whose columns' types it knows once written
     bool known = true;
     bool table = false;
+    std::vector<QString> parts; // a table's name parts, for the catalog
 };
 
 struct Scope
@@ -119,6 +120,10 @@ private:
     // The slot of a bind (numbered from 1), or 0 for SYSDATE and USER
     // where the target has functions for them.
     int bindSlot(Slot::Kind kind, const QString &name = QString());
+    // The slot of a user bind read as a number (see Generator::numberBind).
+    int numberSlot(int slot);
+    // A GROUP BY list with the columns that a grouped key decides left out.
+    void groupedByKeys(const Scope &scope, std::vector<NodePtr> &groups);
 
     // statements (parser_statement.cpp): the tree; the generator writes it
     Statement statement();

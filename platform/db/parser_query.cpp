@@ -8,6 +8,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <iterator>
+
 namespace db::sql {
 
 // The name Oracle gives a select-list expression without an alias: a
@@ -233,6 +236,7 @@ std::unique_ptr<Scope> Parser::queryBlock(Scope *outer, QueryBlock &b)
         do
             b.groupBy.push_back(exprNode(*scope));
         while (acceptOp(","));
+        groupedByKeys(*scope, b.groupBy);
     }
     if (acceptWord("HAVING"))
         b.having = exprNode(*scope);
@@ -319,10 +323,74 @@ std::vector<QString> Parser::dottedName(std::vector<bool> *quoted)
     return parts;
 }
 
+// Where the grouped columns of a table include one of its keys, the other
+// grouped columns of that table depend on the key and add nothing to the
+// groups: they are left out, and the key is grouped by the row's number
+// where the table has one, so the groups are sorted by one whole number
+// instead of by texts. Same groups (rows left out by an outer join have
+// every column null, key and row number alike); the columns left out still
+// read the same value on every row of a group.
+void Parser::groupedByKeys(const Scope &scope, std::vector<NodePtr> &groups)
+{
+    for (const Source &src : scope.sources) {
+        if (!src.table || src.parts.empty())
+            continue;
+        const QString prefix = src.emitted + QLatin1Char('.');
+        auto columnText = [&](const Col &c) { return prefix + (c.sqlName.isEmpty() ? quoteIdent(c.name) : c.sqlName); };
+        std::vector<size_t> positions;
+        QStringList grouped;
+        for (size_t i = 0; i < groups.size(); ++i) {
+            if (groups[i]->kind != NodeKind::Column)
+                continue;
+            for (const Col &c : src.cols) {
+                if (groups[i]->text == columnText(c)) {
+                    positions.push_back(i);
+                    grouped << c.name;
+                    break;
+                }
+            }
+        }
+        if (positions.empty())
+            continue;
+        const TableKeys keys = m_cat->tableKeys(src.parts);
+        const QStringList *key = nullptr;
+        for (const QStringList &k : keys.unique) {
+            bool all = true;
+            for (const QString &c : k)
+                all = all && grouped.contains(c);
+            if (all && (!key || k.size() < key->size()))
+                key = &k;
+        }
+        if (!key)
+            continue;
+        auto nodeOf = [&](const QString &name) {
+            for (size_t c = 0; c < src.cols.size(); ++c)
+                if (src.cols[c].name == name)
+                    return columnNode(src, c);
+            return makeNode(NodeKind::Column, prefix + quoteIdent(name));
+        };
+        std::vector<NodePtr> replacement;
+        if (!keys.rowNumber.isEmpty())
+            replacement.push_back(nodeOf(keys.rowNumber));
+        else
+            for (const QString &c : *key)
+                replacement.push_back(nodeOf(c));
+        std::vector<NodePtr> next;
+        for (size_t i = 0; i < groups.size(); ++i) {
+            if (i == positions.front())
+                std::move(replacement.begin(), replacement.end(), std::back_inserter(next));
+            else if (std::find(positions.begin(), positions.end(), i) == positions.end())
+                next.push_back(std::move(groups[i]));
+        }
+        groups = std::move(next);
+    }
+}
+
 Source Parser::tableSource(std::vector<QString> parts, const QString &alias)
 {
     Source src;
     src.table = true;
+    src.parts = parts;
     src.qualified = parts.size() > 1 ? parts[parts.size() - 2] + QLatin1Char('.') + parts.back() : parts.back();
     src.alias = alias.isEmpty() ? parts.back() : alias;
     src.emitted = quoteIdent(src.alias);

@@ -60,6 +60,7 @@ Parser::Parser(kevra_db_handle &h, const QString &text)
     , m_src(text)
     , m_t(tokenize(text))
 {
+    m_gen->numberBind = [this](int slot) { return numberSlot(slot); };
 }
 
 Parser::Nesting::Nesting(Parser &p, bool subquery)
@@ -80,6 +81,23 @@ Parser::Nesting::~Nesting()
     --m_parser.m_depth;
     if (m_subquery)
         --m_parser.m_subqueries;
+}
+
+int Parser::numberSlot(int slot)
+{
+    if (slot < 1 || size_t(slot) > m_tr->bindSlots_.size())
+        return 0;
+    const Slot &bound = m_tr->bindSlots_[size_t(slot - 1)];
+    if (bound.kind != Slot::UserBind || bound.number)
+        return bound.number ? slot : 0;
+    // one slot per name, shared by every place that reads it as a number
+    const QString key = QLatin1Char('#') + bound.name;
+    if (const auto it = m_bindIndex.constFind(key); it != m_bindIndex.constEnd())
+        return *it;
+    m_tr->bindSlots_.push_back(Slot {Slot::UserBind, bound.name, true});
+    const int index = int(m_tr->bindSlots_.size());
+    m_bindIndex.insert(key, index);
+    return index;
 }
 
 int Parser::bindSlot(Slot::Kind kind, const QString &name)

@@ -65,9 +65,12 @@ void BandLayouter::layoutSubReport(const SubReport &subReport, Microns left, Mic
     if (Band *detail = child.findBand(BandKind::Detail)) {
         int slot = 0;
         Microns rowHeight = 0;
+        LayoutOutput part; // one buffer for every row's band
         for (int rec = 1; rec <= count; ++rec) {
             pipeline->setRecNo(rec);
-            LayoutOutput part;
+            part.items.clear();
+            part.placeholders.clear();
+            part.bottom = 0;
             if (!layoutBand(*detail, columnWidth, part))
                 continue;
             output.append(part, left + lefts[size_t(slot)], y);

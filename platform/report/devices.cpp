@@ -42,7 +42,9 @@ std::unique_ptr<QProgressDialog> progressDialog(const PageSource &source, QWidge
 // Shows the page being printed; false when the user cancelled.
 bool showProgress(QProgressDialog &progress, int number)
 {
-    progress.setLabelText(QStringLiteral("Imprimindo página %1").arg(number));
+    // A new label text lays the dialog out again: only worth it on screen.
+    if (number == 1 || progress.isVisible())
+        progress.setLabelText(QStringLiteral("Imprimindo página %1").arg(number));
     progress.setValue(0);
     return !progress.wasCanceled();
 }

@@ -2,6 +2,7 @@
 
 #include <QHashFunctions>
 
+#include <algorithm>
 #include <cstring>
 
 namespace report {
@@ -51,6 +52,18 @@ size_t DrawStore::StyleHash::operator()(const DrawStyle &s) const noexcept
 }
 
 const DrawStyle *DrawStore::style(const DrawStyle &style)
+{
+    for (const DrawStyle *recent : m_recentStyles) {
+        if (recent && *recent == style)
+            return recent;
+    }
+    const DrawStyle *kept = lookUpStyle(style);
+    std::move_backward(m_recentStyles.begin(), m_recentStyles.end() - 1, m_recentStyles.end());
+    m_recentStyles.front() = kept;
+    return kept;
+}
+
+const DrawStyle *DrawStore::lookUpStyle(const DrawStyle &style)
 {
     if (auto it = m_styleIndex.find(style); it != m_styleIndex.end())
         return it->second;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <deque>
 #include <memory>
 #include <unordered_map>
@@ -44,6 +45,8 @@ public:
     qsizetype characters() const { return m_characters; }
 
 private:
+    const DrawStyle *lookUpStyle(const DrawStyle &style);
+
     struct StyleHash
     {
         size_t operator()(const DrawStyle &style) const noexcept;
@@ -55,6 +58,8 @@ private:
     QSet<QStringView> m_texts;
     std::deque<DrawStyle> m_styles;
     std::unordered_map<DrawStyle, const DrawStyle *, StyleHash> m_styleIndex;
+    // The styles given last: the items of a band use a few, over and over.
+    std::array<const DrawStyle *, 4> m_recentStyles {};
 };
 
 // One drawing operation of a generated page, in micrometres from the page's
@@ -141,13 +146,18 @@ struct Page
 class FontTable
 {
 public:
+    FontTable();
     quint16 indexOf(const Font &font);
     const Font &at(int index) const { return m_fonts.at(size_t(index)); }
     int count() const { return int(m_fonts.size()); }
-    void clear() { m_fonts.clear(); }
+    void clear();
+    // Differs between tables and after clear(): an index remembered with it
+    // stays good while the identity is the same.
+    quint64 identity() const { return m_identity; }
 
 private:
     std::vector<Font> m_fonts;
+    quint64 m_identity = 0;
 };
 
 // Paper size and orientation of a document as laid out.

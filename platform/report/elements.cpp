@@ -21,7 +21,8 @@ Pipeline *LayoutContext::pipelineFor(Pipeline *own) const
 void LayoutOutput::append(const LayoutOutput &other, Microns dx, Microns dy)
 {
     const size_t base = items.size();
-    items.reserve(base + other.items.size());
+    if (items.capacity() < base + other.items.size())
+        items.reserve(qMax(base + other.items.size(), 2 * items.capacity()));
     for (DrawItem item : other.items) {
         item.x += dx; // a text's clip box moves with it
         item.y += dy;
@@ -99,7 +100,7 @@ void TextElement::layoutLine(LayoutContext &context, LayoutOutput &output, const
     const Microns textWidth = metrics.width(m_font, text);
     DrawItem item;
     item.kind = DrawItem::Kind::Text;
-    item.font = context.fonts->indexOf(m_font);
+    item.font = fontIndex(*context.fonts);
     DrawStyle style;
     style.color = m_font.color.rgba();
     switch (m_alignment) {
@@ -123,6 +124,15 @@ void TextElement::layoutLine(LayoutContext &context, LayoutOutput &output, const
     if (placeholderPageNumber)
         output.placeholders.push_back({output.items.size(), m_left, boxWidth, m_alignment});
     output.items.push_back(item);
+}
+
+quint16 TextElement::fontIndex(FontTable &fonts) const
+{
+    if (m_fontTable != fonts.identity()) {
+        m_fontIndex = fonts.indexOf(m_font);
+        m_fontTable = fonts.identity();
+    }
+    return m_fontIndex;
 }
 
 QString Label::currentText(const LayoutContext &) const

@@ -10,6 +10,7 @@
 
 namespace report {
 
+class FontTable;
 class Band;
 class ChildReport;
 class Group;
@@ -71,7 +72,11 @@ public:
     using Element::Element;
 
     const Font &font() const { return m_font; }
-    void setFont(const Font &font) { m_font = font; }
+    void setFont(const Font &font)
+    {
+        m_font = font;
+        m_fontTable = 0;
+    }
     Align alignment() const { return m_alignment; }
     void setAlignment(Align alignment) { m_alignment = alignment; }
     // Width follows the text: nothing is cut off; a right-aligned text keeps
@@ -88,9 +93,14 @@ protected:
                     bool placeholderPageNumber = false) const;
 
 private:
+    quint16 fontIndex(FontTable &fonts) const;
+
     Font m_font;
     Align m_alignment = Align::Left;
     bool m_autoSize = false;
+    // The font's index in the table last laid out with (FontTable::identity).
+    mutable quint64 m_fontTable = 0;
+    mutable quint16 m_fontIndex = 0;
 };
 
 // A fixed text (its caption may be changed from events).

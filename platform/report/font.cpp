@@ -2,6 +2,8 @@
 
 #include "report/displaylist.h"
 
+#include <atomic>
+
 namespace report {
 
 QString resolveFontFamily(const QString &family)
@@ -42,6 +44,27 @@ QFont makeQFont(const Font &font, double pixelSize)
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::PreferQuality));
     return f;
+}
+
+namespace {
+
+quint64 newFontTableIdentity()
+{
+    static std::atomic<quint64> last {0};
+    return ++last;
+}
+
+} // namespace
+
+FontTable::FontTable()
+    : m_identity(newFontTableIdentity())
+{
+}
+
+void FontTable::clear()
+{
+    m_fonts.clear();
+    m_identity = newFontTableIdentity();
 }
 
 quint16 FontTable::indexOf(const Font &font)

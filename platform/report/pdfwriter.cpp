@@ -58,25 +58,30 @@ struct Item
     QRgb color = 0xff000000;
     QRgb fill = 0;
     MicronRect clip;
-    QString text;
+    QStringView text; // kept by the page's store, which the job holds
 };
 
-// The one place that reads a generated page: copies what the PDF needs, so
-// the page can go at once while its stream is built on the worker thread.
-void readPage(const Page &page, std::vector<Item> &items)
-{
-    items.clear();
-    items.reserve(page.items.size());
-    for (const DrawItem &d : page.items)
-        items.push_back(Item {d.kind, d.font, d.clipped, d.x, d.y, d.x2(), d.y2(), d.pen(), d.color(), d.fill(),
-                              d.clipped ? d.clip() : MicronRect(), d.text().toString()});
-}
-
+// A generated page handed to the worker thread: a copy of its draw items
+// and the stores their texts and styles live in, so that the page itself
+// can go at once. A store only grows, and what it holds never moves, so the
+// worker reads the texts of earlier pages while later ones are generated.
 struct Job
 {
-    std::vector<Item> items;
+    std::vector<DrawItem> items;
+    std::shared_ptr<DrawStore> store;
+    std::shared_ptr<DrawStore> earlierStore;
     std::vector<Font> newFonts; // fonts the document's table gained up to this page
 };
+
+// The one place that reads a generated page's items (on the worker thread).
+void readItems(const std::vector<DrawItem> &page, std::vector<Item> &items)
+{
+    items.clear();
+    items.reserve(page.size());
+    for (const DrawItem &d : page)
+        items.push_back(Item {d.kind, d.font, d.clipped, d.x, d.y, d.x2(), d.y2(), d.pen(), d.color(), d.fill(),
+                              d.clipped ? d.clip() : MicronRect(), d.text()});
+}
 
 // Appends PDF tokens to a buffer; numbers with up to three decimals.
 class Out
@@ -529,7 +534,7 @@ private:
     // Whether every character is drawn by its own glyph at its own advance:
     // then the glyphs come from the face's character table. width: in
     // points per point of size.
-    bool simpleGlyphs(const QString &text, Face &face, QByteArray &hex, double &width)
+    bool simpleGlyphs(QStringView text, Face &face, QByteArray &hex, double &width)
     {
         if (!face.program)
             return false;
@@ -599,7 +604,7 @@ private:
     double shapedText(const Item &item, const FontUse &use, double x, double y)
     {
         const double size = use.size;
-        QTextLayout layout(item.text, use.qfont);
+        QTextLayout layout(item.text.toString(), use.qfont);
         QTextOption option;
         option.setWrapMode(QTextOption::NoWrap);
         option.setUseDesignMetrics(true);
@@ -682,7 +687,9 @@ void PdfWriter::Private::writePage(const Job &job)
 {
     for (const Font &font : job.newFonts)
         fonts.addFont(font);
-    const QByteArray content = pageContent(job.items);
+    std::vector<Item> items;
+    readItems(job.items, items);
+    const QByteArray content = pageContent(items);
     const int contentObject = newObject();
     writeStream(contentObject, content);
     const int pageObject = newObject();
@@ -926,7 +933,9 @@ bool PdfWriter::write(PageSource &source, int fromPage, int toPage, const Progre
             if (!page)
                 break;
             Job job;
-            readPage(*page, job.items);
+            job.items = page->items;
+            job.store = page->store;
+            job.earlierStore = page->earlierStore;
             const FontTable &fonts = source.fonts();
             for (; fontsSeen < fonts.count(); ++fontsSeen)
                 job.newFonts.push_back(fonts.at(fontsSeen));

@@ -2,6 +2,8 @@
 
 #include "core/errors.h"
 
+#include <algorithm>
+
 namespace report {
 
 Pipeline::Pipeline(const QString &name)
@@ -15,6 +17,31 @@ void Pipeline::declareField(const QString &fieldName)
 {
     if (!m_declared.contains(fieldName, Qt::CaseInsensitive))
         m_declared.append(fieldName);
+    m_resolved.clear();
+}
+
+int Pipeline::resolve(const QString &fieldName) const
+{
+    for (const Resolved &r : m_resolved) {
+        if ((r.name.constData() == fieldName.constData() && r.name.size() == fieldName.size()) || r.name == fieldName) {
+            if (r.index >= 0 && fieldIsAt(r.index, fieldName))
+                return r.index;
+            break;
+        }
+    }
+    const int index = m_declared.isEmpty() || m_declared.contains(fieldName, Qt::CaseInsensitive)
+                          ? fieldIndex(fieldName)
+                          : -1;
+    if (index >= 0) {
+        constexpr size_t kRemembered = 64;
+        auto known = std::find_if(m_resolved.begin(), m_resolved.end(),
+                                  [&](const Resolved &r) { return r.name == fieldName; });
+        if (known != m_resolved.end())
+            known->index = index;
+        else if (m_resolved.size() < kRemembered)
+            m_resolved.push_back({fieldName, index});
+    }
+    return index;
 }
 
 bool Pipeline::hasField(const QString &fieldName) const
@@ -28,9 +55,7 @@ QVariant Pipeline::value(const QString &fieldName) const
 {
     if (!isActive() || recordCount() == 0)
         return {};
-    const int index = m_declared.isEmpty() || m_declared.contains(fieldName, Qt::CaseInsensitive)
-                          ? fieldIndex(fieldName)
-                          : -1;
+    const int index = resolve(fieldName);
     if (index < 0) {
         throw core::Exception(QStringLiteral("Campo '%1' não encontrado no pipeline '%2'")
                                   .arg(fieldName, m_name));
@@ -78,6 +103,11 @@ int TablePipeline::fieldIndex(const QString &fieldName) const
             return i;
     }
     return -1;
+}
+
+bool TablePipeline::fieldIsAt(int index, const QString &fieldName) const
+{
+    return index < m_columns.size() && (m_columns[index] == fieldName || m_columns[index].compare(fieldName, Qt::CaseInsensitive) == 0);
 }
 
 QVariant TablePipeline::fieldValue(int index) const

@@ -26,7 +26,11 @@ public:
     void setName(const QString &name) { m_name = name; }
 
     void declareField(const QString &fieldName);
-    void clearDeclaredFields() { m_declared.clear(); }
+    void clearDeclaredFields()
+    {
+        m_declared.clear();
+        m_resolved.clear();
+    }
     const QStringList &declaredFields() const { return m_declared; }
 
     // Makes the data available (opens the data set when closed).
@@ -44,11 +48,25 @@ public:
 protected:
     // Index of the field in the data set, or -1.
     virtual int fieldIndex(const QString &fieldName) const = 0;
+    // Whether the field at the index (still) has this name.
+    virtual bool fieldIsAt(int index, const QString &fieldName) const = 0;
     virtual QVariant fieldValue(int index) const = 0;
 
 private:
+    int resolve(const QString &fieldName) const;
+
+    // Where the fields asked for were found last: elements ask for the same
+    // few names on every record; a position is checked before it is used,
+    // since the data set may have been reopened.
+    struct Resolved
+    {
+        QString name;
+        int index = -1;
+    };
+
     QString m_name;
     QStringList m_declared;
+    mutable std::vector<Resolved> m_resolved;
 };
 
 // A pipeline over rows held in memory.
@@ -72,6 +90,7 @@ public:
 
 protected:
     int fieldIndex(const QString &fieldName) const override;
+    bool fieldIsAt(int index, const QString &fieldName) const override;
     QVariant fieldValue(int index) const override;
 
 private:

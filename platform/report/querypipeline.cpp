@@ -56,6 +56,14 @@ int QueryPipeline::fieldIndex(const QString &fieldName) const
     return -1;
 }
 
+bool QueryPipeline::fieldIsAt(int index, const QString &fieldName) const
+{
+    if (!m_query || index >= m_query->fieldCount())
+        return false;
+    const QString name = m_query->field(index).fieldName();
+    return name == fieldName || name.compare(fieldName, Qt::CaseInsensitive) == 0;
+}
+
 QVariant QueryPipeline::fieldValue(int index) const
 {
     return m_query->field(index).value();

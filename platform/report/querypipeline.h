@@ -28,6 +28,7 @@ public:
 
 protected:
     int fieldIndex(const QString &fieldName) const override;
+    bool fieldIsAt(int index, const QString &fieldName) const override;
     QVariant fieldValue(int index) const override;
 
 private:

@@ -54,7 +54,7 @@ public:
 
     bool matches(const Font &font) const
     {
-        return size == font.size && style == font.style && family == font.family;
+        return size == font.size && style == font.style && (family.constData() == font.family.constData() || family == font.family);
     }
 
     // The advance of the text in 26.6 fixed-point measured pixels, summed

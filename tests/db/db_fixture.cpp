@@ -58,6 +58,11 @@ void TestDatabase::openSqlite()
             DATA_FIM_CONTAGEM DATE, SITUACAO NUMBER, CODIGO_ALMOXARIFADO NUMBER, DATA_INICIO_CONTAGEM DATE);
         CREATE TABLE KEVRA__KEVRA_SESSION (name VARCHAR2(60), c_value VARCHAR2(200), n_value NUMBER);
         CREATE TABLE KEVRA_FIS__EMPRESA (CODIGO_EMPRESA NUMBER PRIMARY KEY, RAZAO_SOCIAL VARCHAR2(60));
+        -- groups with a unique code and a name two of them share; items, one without a group
+        CREATE TABLE KEVRA_MAT__GRUPO (ID INTEGER PRIMARY KEY, CODIGO VARCHAR2(10) NOT NULL UNIQUE, NOME VARCHAR2(20));
+        CREATE TABLE KEVRA_MAT__ITEM (GRUPO NUMBER, PESO NUMBER);
+        INSERT INTO KEVRA_MAT__GRUPO VALUES (1, 'A', 'x'), (2, 'B', 'x'), (3, 'C', NULL);
+        INSERT INTO KEVRA_MAT__ITEM VALUES (1, 1), (1, 2), (2, 5), (9, 7), (3, 1);
         INSERT INTO KEVRA_MAT__ALMOXARIFADO VALUES (1, 'Câmara Fria'), (2, NULL);
         -- 45000 = 2023-03-15; 0.5 = 12:00
         INSERT INTO KEVRA_PCP__INVENTARIO VALUES (10, 45000, 44999.75, 45001.5, 0, 1, 45001), (11, 45010.25, NULL, NULL, 3, 2, NULL),
@@ -96,6 +101,10 @@ void TestDatabase::openPostgres()
             data_fim_contagem timestamp(0), situacao numeric, codigo_almoxarifado numeric, data_inicio_contagem timestamp(0));
         CREATE TABLE kevra.kevra_session (name varchar(60), c_value varchar(200), n_value numeric);
         CREATE TABLE kevra_fis.empresa (codigo_empresa numeric PRIMARY KEY, razao_social varchar(60));
+        CREATE TABLE kevra_mat.grupo (id numeric PRIMARY KEY, codigo varchar(10) NOT NULL UNIQUE, nome varchar(20));
+        CREATE TABLE kevra_mat.item (grupo numeric, peso numeric);
+        INSERT INTO kevra_mat.grupo VALUES (1, 'A', 'x'), (2, 'B', 'x'), (3, 'C', NULL);
+        INSERT INTO kevra_mat.item VALUES (1, 1), (1, 2), (2, 5), (9, 7), (3, 1);
         INSERT INTO kevra_mat.almoxarifado VALUES (1, 'Câmara Fria'), (2, NULL);
         INSERT INTO kevra_pcp.inventario VALUES (10, '2023-03-15', '2023-03-14 18:00', '2023-03-16 12:00', 0, 1, '2023-03-16'),
             (11, '2023-03-25 06:00', NULL, NULL, 3, 2, NULL), (12, '2023-04-04', NULL, '2023-04-05 23:59:59', NULL, 1, NULL);

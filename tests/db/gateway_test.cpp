@@ -234,6 +234,45 @@ TEST_P(GatewayCases, FunctionsAreInlinedNotCalledPerRow)
     EXPECT_TRUE(sqlite.contains(QLatin1String("KEVRA_PCP__INVENTARIO WHERE ID_INVENTARIO >= (?1)")));
 }
 
+TEST_P(GatewayCases, GroupingByAKeyGivesTheSameGroups)
+{
+    // kevra_mat.grupo: CODIGO is unique and never null, so grouping by it
+    // decides NOME too; two groups share a NOME; one item has no group.
+    const struct
+    {
+        const char *what;
+        const char *sql;
+        const char *rows; // rows joined with ';', columns with '|'
+    } cases[] = {
+        {"key and a column it decides", "select g.codigo, g.nome, count(*), sum(i.peso) from kevra_mat.item i, kevra_mat.grupo g where g.id = i.grupo group by g.nome, g.codigo order by 1",
+         "A|x|2|3;B|x|1|5;C|<null>|1|1"},
+        {"no key: equal names are one group", "select g.nome, count(*) from kevra_mat.item i, kevra_mat.grupo g where g.id = i.grupo group by g.nome order by 1",
+         "x|3;<null>|1"},
+        {"outer join: the items without a group are one group", "select g.codigo, g.nome, count(*) from kevra_mat.item i left join kevra_mat.grupo g on g.id = i.grupo group by g.codigo, g.nome order by 1",
+         "A|x|2;B|x|1;C|<null>|1;<null>|<null>|1"},
+        {"primary key with columns of another table", "select i.grupo, g.nome, sum(i.peso) from kevra_mat.item i, kevra_mat.grupo g where g.id = i.grupo group by i.grupo, g.id, g.nome order by 1",
+         "1|x|3;2|x|5;3|<null>|1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.sql);
+        const db::ResultSet result = db::execute(m_handle, QString::fromUtf8(c.sql));
+        QStringList rows;
+        for (size_t r = 0; r < result.rows.size(); ++r) {
+            QStringList cells;
+            for (size_t col = 0; col < result.columns.size(); ++col)
+                cells << cellText(result, r, col);
+            rows << cells.join(QLatin1Char('|'));
+        }
+        EXPECT_EQ(rows.join(QLatin1Char(';')), QString::fromUtf8(c.rows));
+    }
+
+    // On a file the groups are sorted by the row's number, not by texts.
+    if (m_server != Server::SQLite)
+        return;
+    const QString sqlite = db::translate(m_handle, QString::fromUtf8(cases[0].sql));
+    EXPECT_TRUE(sqlite.contains(QLatin1String("GROUP BY \"G\".\"ID\" ORDER BY"))) << sqlite.toStdString();
+}
+
 // A statement nested n levels deep, in each of the ways the parser recurses.
 QString nested(const char *shape, int n)
 {
@@ -410,6 +449,10 @@ TEST_P(GatewayCases, TextThatIsNotANumberIsAnInvalidNumber)
         {"IN with a numeric text", "select count(*) from kevra_pcp.inventario where id_inventario in ('10', 11)", {}, "2"},
         {"BETWEEN numeric texts", "select count(*) from kevra_pcp.inventario where id_inventario between '10' and '11'", {}, "2"},
         {"text bind against a number column", "select count(*) from kevra_pcp.inventario where id_inventario = :id", {{"id", QStringLiteral("10")}}, "1"},
+        {"bind read as a number and as text", "select count(*), max(length(:id)), max(:id || '|') from kevra_pcp.inventario where id_inventario = :id or id_inventario in (:id)", {{"id", QStringLiteral(" 10.0 ")}}, "1|6| 10.0 |"},
+        {"number bind against a number column", "select count(*) from kevra_pcp.inventario where id_inventario = :id", {{"id", 10.0}}, "1"},
+        {"fractional text bind", "select count(*) from kevra_pcp.inventario where id_inventario < :id", {{"id", QStringLiteral("10.5")}}, "1"},
+        {"empty text bind is NULL", "select count(*) from kevra_pcp.inventario where id_inventario = :id or :id is null", {{"id", QString()}}, "3"},
         {"ABS, ROUND and TRUNC of text", "select abs('-2'), round('2.6'), trunc('2.6') from dual", {}, "2|3|2"},
         {"NULL and empty text stay NULL", "select null + 1, '' + 1 from dual", {}, "<null>|<null>"},
         {"text against text is no number", "select count(*) from kevra_mat.almoxarifado where nome < 'abc'", {}, "1"},
@@ -430,6 +473,7 @@ TEST_P(GatewayCases, TextThatIsNotANumberIsAnInvalidNumber)
         {"IN list", "select count(*) from kevra_pcp.inventario where id_inventario in (10, 'x')", {}, nullptr},
         {"BETWEEN", "select count(*) from kevra_pcp.inventario where id_inventario between 'a' and 'z'", {}, nullptr},
         {"text bind", "select count(*) from kevra_pcp.inventario where id_inventario = :id", {{"id", abc}}, nullptr},
+        {"text bind read twice", "select count(*) from kevra_pcp.inventario where id_inventario = :id and situacao < :id", {{"id", abc}}, nullptr},
         {"bind in arithmetic", "select :v + 1 from dual", {{"v", abc}}, nullptr},
         {"TO_NUMBER", "select to_number('abc') from dual", {}, nullptr},
         {"decimal comma", "select to_number('1,5') from dual", {}, nullptr},
@@ -464,12 +508,14 @@ TEST_P(GatewayCases, TextThatIsNotANumberIsAnInvalidNumber)
         }
     }
 
-    // numbers meeting numbers are left as they are: no conversion per row
+    // numbers meeting numbers are left as they are, and a bind compared
+    // with a number is converted when it is bound: no conversion per row
     if (m_server != Server::SQLite)
         return;
     const QString sqlite = db::translate(m_handle, QStringLiteral(
                                                        "select sum(situacao), avg(codigo_almoxarifado + 1), - situacao from kevra_pcp.inventario "
-                                                       "where id_inventario = 10 and situacao in (0, 1) and data > data_base_estoque + 1 and situacao between 0 and 2"));
+                                                       "where id_inventario = 10 and situacao in (0, 1) and data > data_base_estoque + 1 and situacao between 0 and 2 "
+                                                       "and codigo_almoxarifado = :a and situacao between :b and :a"));
     EXPECT_FALSE(sqlite.contains(QLatin1String("gw_"))) << sqlite.toStdString();
 }
 
