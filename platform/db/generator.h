@@ -1,8 +1,10 @@
 #pragma once
 
-// The target's side of the translation: writeExpression() turns an
-// expression's syntax tree into the target's text through the hooks below
-// (generator_expression.cpp, shared by both targets); every piece of text
+// The target's side of the translation: writeQuery() and writeExpression()
+// turn a query's and an expression's syntax tree into the target's text
+// through the hooks below (generator_query.cpp and generator_expression.cpp,
+// shared by both targets), writeStatement() a statement's tree into what the
+// executor runs (generator_statement.cpp, shared likewise); every piece of text
 // that differs between servers comes from the target's generator, and every
 // Oracle function from the target's function table (name -> emitter).
 
@@ -37,10 +39,21 @@ struct Ex
 
 class Generator;
 struct Node;
+struct Query;
+struct Statement;
 
 // The text of an expression's syntax tree on the generator's target; the
 // nodes keep the types inferred on the way.
 Ex writeExpression(const Generator &g, Node &n);
+// The text of a query's syntax tree on the generator's target; the query
+// keeps its output columns' inferred types (Query::types).
+QString writeQuery(const Generator &g, Query &q);
+// The type of an output column of a query already written.
+VType columnType(const Query &q, int index);
+// A statement's syntax tree written into the translation the executor runs
+// (its kind, text, block steps, roles); the parser has already numbered the
+// translation's bind slots.
+void writeStatement(const Generator &g, Statement &s, Translation &tr);
 // A concatenation's operands joined; other expressions as they are.
 Ex finishConcat(Ex e);
 // A stored function's SQL body with its arguments in place of its parameters.
@@ -70,6 +83,8 @@ public:
 
     // Names.
     virtual QString tableName(const std::vector<QString> &parts) const = 0;
+    // DDL: a schema-qualified name, and a word (Oracle's type names become
+    // the target's).
     virtual QString ddlName(const QString &schema, const QString &table) const = 0;
     virtual QString ddlWord(const QString &word) const { return word; }
     // A column of a table that the catalog does not list (SQLite reports it).
@@ -78,6 +93,9 @@ public:
     virtual QString dual() const = 0;
     // A parenthesised query as a query block of a compound.
     virtual QString parenthesizedQuery(const QString &inner) const = 0;
+    // One term of ORDER BY (an expression or a select-list position), with
+    // its direction and where NULLs go.
+    virtual QString orderTerm(const QString &term, bool descending, bool nullsFirst) const;
 
     // Values.
     virtual QString bind(int index) const = 0;

@@ -4,7 +4,7 @@
 
 #include "db/function_table.h"
 #include "db/generator.h"
-#include "db/syntax.h"
+#include "db/syntax_query.h"
 #include "db/tokenizer.h"
 
 #include <QStringList>
@@ -72,7 +72,7 @@ public:
 
 private:
     Ex writeNode(Node &n);
-    Ex leaf(const Node &n);
+    Ex leaf(Node &n);
     Ex chain(Node &n);
     Ex predicate(Node &n);
     Ex caseExpr(Node &n);
@@ -82,7 +82,7 @@ private:
     const Generator &m_g;
 };
 
-Ex Writer::leaf(const Node &n)
+Ex Writer::leaf(Node &n)
 {
     Ex e;
     switch (n.kind) {
@@ -121,7 +121,7 @@ Ex Writer::leaf(const Node &n)
     case NodeKind::Column:
     case NodeKind::UnresolvedColumn:
         e.sql = n.text;
-        e.type = n.type;
+        e.type = n.derived ? columnType(*n.derived, n.index) : n.type;
         e.label = n.label;
         e.plainColumn = n.plainColumn;
         break;
@@ -131,11 +131,11 @@ Ex Writer::leaf(const Node &n)
         e.label = n.label;
         break;
     case NodeKind::Subquery:
-        e.sql = QLatin1Char('(') + n.text + QLatin1Char(')');
-        e.type = n.type;
+        e.sql = QLatin1Char('(') + writeQuery(m_g, *n.query) + QLatin1Char(')');
+        e.type = columnType(*n.query, 0);
         break;
     case NodeKind::Exists:
-        e.sql = QStringLiteral("EXISTS (") + n.text + QLatin1Char(')');
+        e.sql = QStringLiteral("EXISTS (") + writeQuery(m_g, *n.query) + QLatin1Char(')');
         e.type = VType::Number;
         break;
     default:
@@ -240,7 +240,7 @@ Ex Writer::predicate(Node &n)
         QString list;
         QString value = l.sql;
         if (n.kind == NodeKind::InQuery) {
-            list = n.text;
+            list = writeQuery(m_g, *n.query);
         } else {
             QStringList values;
             bool numeric = false;

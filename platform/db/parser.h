@@ -4,17 +4,21 @@
 // tokens. Name resolution follows Oracle's rules (unquoted names fold to
 // upper case, quoted ones are exact) against the target's catalog reader.
 //
-// Expressions become a syntax tree (db/syntax.h) with their names resolved
-// and their binds numbered; expr() hands the tree to the target's generator
-// (writeExpression()), which writes it and infers every node's type, so that
-// dates stay dates through derived tables, NVL, DECODE and arithmetic.
-// Query blocks and statements are not trees yet: the parser assembles their
-// text from the expressions' text and the generator's pieces (names, DUAL,
-// compound queries, DDL words) as it recognises each clause.
+// Queries and expressions become a syntax tree (db/syntax_query.h,
+// db/syntax.h) with their names resolved and their binds numbered;
+// selectStatement() parses a whole query into its tree, which the target's
+// generator writes (writeQuery()), inferring every node's type, so that dates
+// stay dates through inline views, NVL, DECODE and arithmetic; expr() writes
+// an expression's tree at once. Statements other than queries become a tree
+// as well (db/syntax_statement.h: DML, anonymous blocks and CALL, SET ROLE,
+// DDL, transaction ends): statement() parses one, with its binds numbered
+// into the translation's slots, and the target's generator writes it into
+// the translation the executor runs (writeStatement()).
 
 #include "db/catalog_reader.h"
 #include "db/generator.h"
-#include "db/syntax.h"
+#include "db/syntax_query.h"
+#include "db/syntax_statement.h"
 #include "db/tokenizer.h"
 
 #include <QHash>
@@ -31,6 +35,7 @@ struct Source
     QString qualified; // SCHEMA.TABLE of a table, upper case
     QString emitted;   // alias as emitted
     std::vector<Col> cols;
+    const Query *derived = nullptr; // an inline view, whose columns' types it knows once written
     bool known = true;
     bool table = false;
     std::vector<QString> parts; // a table's name parts, for the catalog
@@ -40,21 +45,6 @@ struct Scope
 {
     Scope *outer = nullptr;
     std::vector<Source> sources;
-};
-
-struct SelectOut
-{
-    QString sql;
-    std::vector<QString> names;
-    std::vector<VType> types;
-};
-
-struct Block
-{
-    SelectOut out;
-    std::unique_ptr<Scope> scope;
-    std::vector<Ex> items;
-    bool compoundable = true;
 };
 
 [[noreturn]] void fail(int code, const char *text);
@@ -133,23 +123,28 @@ private:
     // The slot of a user bind read as a number (see Generator::numberBind).
     int numberSlot(int slot);
     // A GROUP BY list with the columns that a grouped key decides left out.
-    QStringList groupedByKeys(const Scope &scope, const QStringList &groups);
+    void groupedByKeys(const Scope &scope, std::vector<NodePtr> &groups);
 
-    // statements (parser_statement.cpp)
-    void dml(Translation &tr, Scope *outer);
-    QString targetTable(Scope &scope);
-    QString columnOf(const std::vector<Col> &columns, const QString &name) const;
-    void block(Translation &tr);
-    void setRole(Translation &tr);
-    QString ddl();
+    // statements (parser_statement.cpp): the tree; the generator writes it
+    Statement statement();
+    DmlStatement dml(Scope *outer);
+    TargetTable targetTable(Scope &scope);
+    ColumnRef columnOf(const std::vector<Col> &columns, const QString &name) const;
+    AnonymousBlock block();
+    SetRoleStatement setRole();
+    DdlStatement ddl();
+    TransactionEnd transactionEnd();
 
-    // queries (parser_query.cpp)
-    SelectOut selectStatement(Scope *outer);
-    Block queryBlock(Scope *outer);
-    QString orderBy(const Block *single, const SelectOut &out);
-    QString fromClause(Scope &scope);
-    QString tableRef(Scope &scope);
+    // queries (parser_query.cpp): a whole query, compound and ORDER BY
+    // included, as a tree; the generator writes it with writeQuery().
+    QueryPtr selectStatement(Scope *outer);
+    // One block into b; its scope, where ORDER BY of a single block resolves.
+    std::unique_ptr<Scope> queryBlock(Scope *outer, QueryBlock &b);
+    void orderBy(Query &q, Scope *single);
+    void fromClause(Scope &scope, std::vector<TableRef> &from);
+    TableRef tableRef(Scope &scope);
     Source tableSource(std::vector<QString> parts, const QString &alias);
+    NodePtr columnNode(const Source &src, size_t index) const;
     std::optional<QString> tableAlias();
     std::vector<QString> dottedName(std::vector<bool> *quoted = nullptr);
 
@@ -173,7 +168,6 @@ private:
     NodePtr resolveColumn(Scope &s, const std::vector<QString> &parts);
     NodePtr storedFunction(const std::shared_ptr<const Routine> &r, std::vector<NodePtr> args);
 
-    QString assigned(const Ex &e, const std::vector<Col> &columns, const QString &column) const;
     QString labelFrom(size_t first) const;
 
     kevra_db_handle &m_h;

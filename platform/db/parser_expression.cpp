@@ -139,7 +139,8 @@ NodePtr Parser::predicate(Scope &s)
             fail(906, "missing left parenthesis");
         NodePtr n;
         if (cur().isWord("SELECT") || (cur().isOp("(") && peek().isWord("SELECT"))) {
-            n = makeNode(NodeKind::InQuery, selectStatement(&s).sql);
+            n = makeNode(NodeKind::InQuery);
+            n->query = selectStatement(&s);
             n->kids.push_back(std::move(l));
         } else {
             n = makeNode(NodeKind::InList);
@@ -239,12 +240,11 @@ NodePtr Parser::primary(Scope &s)
         if (t.isOp("(")) {
             ++m_p;
             if (cur().isWord("SELECT") || (cur().isOp("(") && peek().isWord("SELECT"))) {
-                SelectOut sub = selectStatement(&s);
+                NodePtr n = makeNode(NodeKind::Subquery);
+                n->query = selectStatement(&s);
                 expectClose();
-                if (sub.names.size() != 1)
+                if (n->query->names.size() != 1)
                     fail(913, "too many values");
-                NodePtr n = makeNode(NodeKind::Subquery, sub.sql);
-                n->type = sub.types.front();
                 return n;
             }
             NodePtr n = makeNode(NodeKind::Parenthesis);
@@ -295,9 +295,10 @@ NodePtr Parser::identifierExpr(Scope &s)
         }
         if (t.isWord("EXISTS") && peek().isOp("(")) {
             m_p += 2;
-            SelectOut sub = selectStatement(&s);
+            NodePtr n = makeNode(NodeKind::Exists);
+            n->query = selectStatement(&s);
             expectClose();
-            return makeNode(NodeKind::Exists, sub.sql);
+            return n;
         }
         if (t.isWord("DATE") && peek().kind == TokenKind::String) {
             const QDate d = QDate::fromString(peek().text, QStringLiteral("yyyy-MM-dd"));
@@ -356,7 +357,7 @@ NodePtr Parser::resolveColumn(Scope &s, const std::vector<QString> &parts)
     bool unknownSources = false;
     for (Scope *scope = &s; scope; scope = scope->outer) {
         const Source *found = nullptr;
-        const Col *foundCol = nullptr;
+        size_t foundCol = 0;
         bool qualifierMatched = false;
         for (const Source &src : scope->sources) {
             if (!qualifier.isEmpty()) {
@@ -370,23 +371,18 @@ NodePtr Parser::resolveColumn(Scope &s, const std::vector<QString> &parts)
                 unknownSources = true;
                 continue;
             }
-            for (const Col &c : src.cols) {
-                if (c.name == column) {
+            for (size_t i = 0; i < src.cols.size(); ++i) {
+                if (src.cols[i].name == column) {
                     if (found)
                         fail(918, "column ambiguously defined");
                     found = &src;
-                    foundCol = &c;
+                    foundCol = i;
                     break;
                 }
             }
         }
-        if (found) {
-            NodePtr e = makeNode(NodeKind::Column, found->emitted + QLatin1Char('.') + (foundCol->sqlName.isEmpty() ? quoteIdent(foundCol->name) : foundCol->sqlName));
-            e->type = foundCol->type;
-            e->label = foundCol->name;
-            e->plainColumn = found->table;
-            return e;
-        }
+        if (found)
+            return columnNode(*found, foundCol);
         if (column == QLatin1String("ROWID")) {
             const Source *table = nullptr;
             int tables = 0;

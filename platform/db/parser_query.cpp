@@ -1,5 +1,6 @@
 // Queries: SELECT blocks, set operators, ORDER BY, the FROM clause with
-// joins, inline views, table functions and DUAL.
+// joins, inline views, table functions and DUAL, parsed into the query's
+// syntax tree (db/syntax_query.h).
 
 #include "db/parser.h"
 
@@ -8,62 +9,79 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <iterator>
 
 namespace db::sql {
 
+// The name Oracle gives a select-list expression without an alias: a
+// column's or a pseudo-column's name, or a call as written (labelFrom()).
+static QString heading(const Node &n)
+{
+    switch (n.kind) {
+    case NodeKind::Sysdate:
+    case NodeKind::User:
+    case NodeKind::Column:
+    case NodeKind::UnresolvedColumn:
+    case NodeKind::Rowid:
+    case NodeKind::Aggregate:
+    case NodeKind::Function:
+    case NodeKind::Routine:
+    case NodeKind::ServerFunction:
+        return n.label;
+    default:
+        return QString();
+    }
+}
+
 // ---------------------------------------------------------------- SELECT
 
-SelectOut Parser::selectStatement(Scope *outer)
+QueryPtr Parser::selectStatement(Scope *outer)
 {
     const Nesting nesting(*this, true);
-    Block first = queryBlock(outer);
-    SelectOut out = first.out;
-    bool compound = false;
+    auto q = std::make_unique<Query>();
+    q->blocks.emplace_back();
+    const std::unique_ptr<Scope> first = queryBlock(outer, q->blocks.back());
+    q->names = q->blocks.back().names;
     for (;;) {
-        QString op;
+        SetOperator op;
         if (acceptWord("UNION"))
-            op = acceptWord("ALL") ? QStringLiteral(" UNION ALL ") : QStringLiteral(" UNION ");
+            op = acceptWord("ALL") ? SetOperator::UnionAll : SetOperator::Union;
         else if (acceptWord("INTERSECT"))
-            op = QStringLiteral(" INTERSECT ");
+            op = SetOperator::Intersect;
         else if (acceptWord("MINUS") || acceptWord("EXCEPT"))
-            op = QStringLiteral(" EXCEPT ");
+            op = SetOperator::Minus;
         else
             break;
-        Block member = queryBlock(outer);
-        if (member.out.names.size() != out.names.size())
+        q->operators.push_back(op);
+        q->blocks.emplace_back();
+        queryBlock(outer, q->blocks.back());
+        if (q->blocks.back().names.size() != q->names.size())
             fail(1789, "query block has incorrect number of result columns");
-        for (size_t i = 0; i < out.types.size(); ++i) {
-            if (out.types[i] == VType::Unknown)
-                out.types[i] = member.out.types[i];
-        }
-        out.sql += op + member.out.sql;
-        compound = true;
     }
     if (cur().isWord("ORDER"))
-        out.sql += orderBy(compound ? nullptr : &first, out);
+        orderBy(*q, q->blocks.size() > 1 ? nullptr : first.get());
     if (acceptWord("FOR")) {
         expectWord("UPDATE");
         while (!atEnd() && !cur().isOp(")") && !cur().isOp(";"))
             ++m_p;
     }
-    return out;
+    return q;
 }
 
-QString Parser::orderBy(const Block *single, const SelectOut &out)
+void Parser::orderBy(Query &q, Scope *single)
 {
     expectWord("ORDER");
     acceptWord("SIBLINGS");
     expectWord("BY");
-    QStringList terms;
     do {
-        QString term;
+        OrderTerm term;
         const Token &t = cur();
         const bool bare = isIdent(t) && !peek().isOp(".") && !peek().isOp("(");
         int ordinal = 0;
         if (bare) {
             const QString name = oracleName(t);
-            for (size_t i = 0; i < out.names.size(); ++i) {
-                if (out.names[i] == name) {
+            for (size_t i = 0; i < q.names.size(); ++i) {
+                if (q.names[i] == name) {
                     ordinal = int(i) + 1;
                     break;
                 }
@@ -71,56 +89,51 @@ QString Parser::orderBy(const Block *single, const SelectOut &out)
         }
         if (ordinal) {
             ++m_p;
-            term = QString::number(ordinal);
+            term.position = ordinal;
         } else if (t.kind == TokenKind::Number && (peek().isOp(",") || peek().isWord("ASC") || peek().isWord("DESC") || peek().isWord("NULLS") || peek().kind == TokenKind::End || peek().isOp(")") || peek().isOp(";") || peek().isWord("FOR"))) {
             const int n = t.text.toInt();
-            if (n < 1 || n > int(out.names.size()))
+            if (n < 1 || n > int(q.names.size()))
                 fail(1785, "ORDER BY item must be the number of a SELECT-list expression");
             ++m_p;
-            term = QString::number(n);
+            term.position = n;
         } else if (!single) {
             if (bare)
                 invalidIdentifier(quoteIdent(oracleName(t)));
             fail(1785, "ORDER BY item must be the number of a SELECT-list expression");
         } else {
-            term = expr(*single->scope).sql;
+            term.value = exprNode(*single);
         }
-        bool desc = false;
         if (acceptWord("DESC"))
-            desc = true;
+            term.descending = true;
         else
             acceptWord("ASC");
-        QString nulls = desc ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST");
+        term.nullsFirst = term.descending;
         if (acceptWord("NULLS")) {
             if (acceptWord("FIRST"))
-                nulls = QStringLiteral(" NULLS FIRST");
+                term.nullsFirst = true;
             else if (acceptWord("LAST"))
-                nulls = QStringLiteral(" NULLS LAST");
+                term.nullsFirst = false;
             else
                 fail(905, "missing keyword");
         }
-        terms << term + (desc ? QStringLiteral(" DESC") : QStringLiteral(" ASC")) + nulls;
+        q.orderBy.push_back(std::move(term));
     } while (acceptOp(","));
-    return QStringLiteral(" ORDER BY ") + terms.join(QStringLiteral(", "));
 }
 
-Block Parser::queryBlock(Scope *outer)
+std::unique_ptr<Scope> Parser::queryBlock(Scope *outer, QueryBlock &b)
 {
-    Block b;
-    b.scope = std::make_unique<Scope>();
-    b.scope->outer = outer;
+    auto scope = std::make_unique<Scope>();
+    scope->outer = outer;
     if (acceptOp("(")) {
-        SelectOut inner = selectStatement(outer);
+        b.parenthesized = selectStatement(outer);
         expectClose();
-        b.out = inner;
-        b.out.sql = m_gen->parenthesizedQuery(inner.sql);
-        return b;
+        b.names = b.parenthesized->names;
+        return scope;
     }
     if (!acceptWord("SELECT"))
         fail(928, "missing SELECT keyword");
-    QString distinct;
     if (acceptWord("DISTINCT") || acceptWord("UNIQUE"))
-        distinct = QStringLiteral("DISTINCT ");
+        b.distinct = true;
     else
         acceptWord("ALL");
 
@@ -144,11 +157,10 @@ Block Parser::queryBlock(Scope *outer)
     if (!fromPos)
         fail(923, "FROM keyword not found where expected");
     m_p = fromPos + 1;
-    const QString from = fromClause(*b.scope);
+    fromClause(*scope, b.from);
     const size_t fromEnd = m_p;
 
     m_p = listStart;
-    QStringList items;
     if (m_p == fromPos)
         fail(936, "missing expression");
     for (;;) {
@@ -166,40 +178,45 @@ Block Parser::queryBlock(Scope *outer)
             }
             ++m_p; // *
             bool found = qualifier.isEmpty();
-            for (const Source &src : b.scope->sources) {
+            for (const Source &src : scope->sources) {
                 if (!qualifier.isEmpty() && src.alias != qualifier && src.qualified != qualifier)
                     continue;
                 found = true;
                 if (!src.known) {
-                    items << src.emitted + QStringLiteral(".*");
+                    SelectItem item;
+                    item.star = src.emitted + QStringLiteral(".*");
+                    b.items.push_back(std::move(item));
                     continue;
                 }
-                for (const Col &c : src.cols) {
-                    items << src.emitted + QLatin1Char('.') + (c.sqlName.isEmpty() ? quoteIdent(c.name) : c.sqlName) + QStringLiteral(" AS ") + quoteIdent(c.name);
-                    b.out.names.push_back(c.name);
-                    b.out.types.push_back(c.type);
+                for (size_t i = 0; i < src.cols.size(); ++i) {
+                    SelectItem item;
+                    item.value = columnNode(src, i);
+                    item.name = src.cols[i].name;
+                    b.names.push_back(item.name);
+                    b.items.push_back(std::move(item));
                 }
             }
             if (!found)
                 invalidIdentifier(quoteIdent(qualifier));
         } else {
             const size_t start = m_p;
-            Ex e = expr(*b.scope);
-            QString name;
+            SelectItem item;
+            item.value = exprNode(*scope);
             if (acceptWord("AS")) {
                 if (!isIdent(cur()))
                     fail(923, "FROM keyword not found where expected");
-                name = oracleName(cur());
+                item.name = oracleName(cur());
                 ++m_p;
             } else if (isIdent(cur()) && !isReserved(cur())) {
-                name = oracleName(cur());
+                item.name = oracleName(cur());
                 ++m_p;
             } else {
-                name = e.label.isEmpty() ? labelFrom(start) : e.label;
+                item.name = heading(*item.value);
+                if (item.name.isEmpty())
+                    item.name = labelFrom(start);
             }
-            items << e.sql + QStringLiteral(" AS ") + quoteIdent(name);
-            b.out.names.push_back(name);
-            b.out.types.push_back(e.type);
+            b.names.push_back(item.name);
+            b.items.push_back(std::move(item));
         }
         if (m_p == fromPos)
             break;
@@ -210,72 +227,69 @@ Block Parser::queryBlock(Scope *outer)
     }
     m_p = fromEnd;
 
-    QString sql = QStringLiteral("SELECT ") + distinct + items.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from;
     if (acceptWord("WHERE"))
-        sql += QStringLiteral(" WHERE ") + expr(*b.scope).sql;
+        b.where = exprNode(*scope);
     if (cur().isWord("CONNECT") || cur().isWord("START"))
         fail(900, "invalid SQL statement");
     if (acceptWord("GROUP")) {
         expectWord("BY");
-        QStringList groups;
         do
-            groups << expr(*b.scope).sql;
+            b.groupBy.push_back(exprNode(*scope));
         while (acceptOp(","));
-        sql += QStringLiteral(" GROUP BY ") + groupedByKeys(*b.scope, groups).join(QStringLiteral(", "));
+        groupedByKeys(*scope, b.groupBy);
     }
     if (acceptWord("HAVING"))
-        sql += QStringLiteral(" HAVING ") + expr(*b.scope).sql;
-    b.out.sql = sql;
-    return b;
+        b.having = exprNode(*scope);
+    return scope;
 }
 
-QString Parser::fromClause(Scope &scope)
+void Parser::fromClause(Scope &scope, std::vector<TableRef> &from)
 {
-    QString sql = tableRef(scope);
+    from.push_back(tableRef(scope));
     for (;;) {
         if (acceptOp(",")) {
-            sql += QStringLiteral(", ") + tableRef(scope);
+            from.push_back(tableRef(scope));
+            from.back().join = JoinKind::Comma;
             continue;
         }
-        QString join;
+        JoinKind join;
         bool needsOn = true;
         if (acceptWord("JOIN") || (acceptWord("INNER") && (expectWord("JOIN"), true))) {
-            join = QStringLiteral(" JOIN ");
+            join = JoinKind::Inner;
         } else if (cur().isWord("LEFT") || cur().isWord("RIGHT") || cur().isWord("FULL")) {
-            const QString kind = cur().upper();
+            join = cur().isWord("LEFT") ? JoinKind::Left : cur().isWord("RIGHT") ? JoinKind::Right
+                                                                                 : JoinKind::Full;
             ++m_p;
             acceptWord("OUTER");
             expectWord("JOIN");
-            join = QLatin1Char(' ') + kind + QStringLiteral(" JOIN ");
         } else if (acceptWord("CROSS")) {
             expectWord("JOIN");
-            join = QStringLiteral(" CROSS JOIN ");
+            join = JoinKind::Cross;
             needsOn = false;
         } else {
             break;
         }
-        sql += join + tableRef(scope);
+        from.push_back(tableRef(scope));
+        TableRef &ref = from.back();
+        ref.join = join;
         if (needsOn) {
             if (acceptWord("ON")) {
-                sql += QStringLiteral(" ON ") + expr(scope).sql;
+                ref.on = exprNode(scope);
             } else if (acceptWord("USING")) {
                 if (!acceptOp("("))
                     fail(906, "missing left parenthesis");
-                QStringList cols;
                 do {
                     if (!isIdent(cur()))
                         fail(904, "invalid identifier");
-                    cols << m_gen->unknownColumn(oracleName(cur()));
+                    ref.usingColumns.push_back(oracleName(cur()));
                     ++m_p;
                 } while (acceptOp(","));
                 expectClose();
-                sql += QStringLiteral(" USING (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
             } else {
                 fail(905, "missing keyword");
             }
         }
     }
-    return sql;
 }
 
 std::optional<QString> Parser::tableAlias()
@@ -316,19 +330,20 @@ std::vector<QString> Parser::dottedName(std::vector<bool> *quoted)
 // instead of by texts. Same groups (rows left out by an outer join have
 // every column null, key and row number alike); the columns left out still
 // read the same value on every row of a group.
-QStringList Parser::groupedByKeys(const Scope &scope, const QStringList &groups)
+void Parser::groupedByKeys(const Scope &scope, std::vector<NodePtr> &groups)
 {
-    QStringList out = groups;
     for (const Source &src : scope.sources) {
         if (!src.table || src.parts.empty())
             continue;
         const QString prefix = src.emitted + QLatin1Char('.');
         auto columnText = [&](const Col &c) { return prefix + (c.sqlName.isEmpty() ? quoteIdent(c.name) : c.sqlName); };
-        std::vector<int> positions;
+        std::vector<size_t> positions;
         QStringList grouped;
-        for (int i = 0; i < int(out.size()); ++i) {
+        for (size_t i = 0; i < groups.size(); ++i) {
+            if (groups[i]->kind != NodeKind::Column)
+                continue;
             for (const Col &c : src.cols) {
-                if (out[i] == columnText(c)) {
+                if (groups[i]->text == columnText(c)) {
                     positions.push_back(i);
                     grouped << c.name;
                     break;
@@ -348,28 +363,27 @@ QStringList Parser::groupedByKeys(const Scope &scope, const QStringList &groups)
         }
         if (!key)
             continue;
-        QStringList replacement;
-        auto textOf = [&](const QString &name) {
-            for (const Col &c : src.cols)
-                if (c.name == name)
-                    return columnText(c);
-            return prefix + quoteIdent(name);
+        auto nodeOf = [&](const QString &name) {
+            for (size_t c = 0; c < src.cols.size(); ++c)
+                if (src.cols[c].name == name)
+                    return columnNode(src, c);
+            return makeNode(NodeKind::Column, prefix + quoteIdent(name));
         };
+        std::vector<NodePtr> replacement;
         if (!keys.rowNumber.isEmpty())
-            replacement << textOf(keys.rowNumber);
+            replacement.push_back(nodeOf(keys.rowNumber));
         else
             for (const QString &c : *key)
-                replacement << textOf(c);
-        QStringList next;
-        for (int i = 0; i < int(out.size()); ++i) {
+                replacement.push_back(nodeOf(c));
+        std::vector<NodePtr> next;
+        for (size_t i = 0; i < groups.size(); ++i) {
             if (i == positions.front())
-                next << replacement;
+                std::move(replacement.begin(), replacement.end(), std::back_inserter(next));
             else if (std::find(positions.begin(), positions.end(), i) == positions.end())
-                next << out[i];
+                next.push_back(std::move(groups[i]));
         }
-        out = next;
+        groups = std::move(next);
     }
-    return out;
 }
 
 Source Parser::tableSource(std::vector<QString> parts, const QString &alias)
@@ -386,66 +400,81 @@ Source Parser::tableSource(std::vector<QString> parts, const QString &alias)
     return src;
 }
 
-QString Parser::tableRef(Scope &scope)
+TableRef Parser::tableRef(Scope &scope)
 {
     Source src;
-    QString sql;
+    TableRef ref;
     if (cur().isOp("(") && (peek().isWord("SELECT") || peek().isOp("("))) {
         ++m_p;
-        SelectOut sub = selectStatement(scope.outer);
+        ref.kind = SourceKind::Derived;
+        ref.query = selectStatement(scope.outer);
         expectClose();
         const auto alias = tableAlias();
         src.alias = alias.value_or(QString());
         src.emitted = quoteIdent(alias ? *alias : QStringLiteral("GW_SUBQUERY_%1").arg(++m_derived));
-        for (size_t i = 0; i < sub.names.size(); ++i)
-            src.cols.push_back(Col {sub.names[i], sub.types[i], {}});
-        sql = QLatin1Char('(') + sub.sql + QStringLiteral(") AS ") + src.emitted;
+        // The columns' types are the inline view's, known once it is written.
+        src.derived = ref.query.get();
+        for (const QString &name : ref.query->names)
+            src.cols.push_back(Col {name, VType::Unknown, {}});
     } else if (cur().isWord("TABLE") && peek().isOp("(")) {
         m_p += 2;
         std::vector<bool> quoted;
-        const std::vector<QString> parts = dottedName(&quoted);
-        const QString name = QStringList(parts.begin(), parts.end()).join(QLatin1Char('.'));
-        const auto routine = m_cat->routine(name);
-        if (!routine || routine->kind != QLatin1String("TABLE"))
+        ref.kind = SourceKind::TableFunction;
+        ref.name = dottedName(&quoted);
+        const QString name = QStringList(ref.name.begin(), ref.name.end()).join(QLatin1Char('.'));
+        ref.routine = m_cat->routine(name);
+        if (!ref.routine || ref.routine->kind != QLatin1String("TABLE"))
             invalidIdentifier(quoteIdent(name));
-        std::vector<QString> args;
         if (acceptOp("(")) {
             if (!acceptOp(")")) {
                 do
-                    args.push_back(expr(scope).sql);
+                    ref.args.push_back(exprNode(scope));
                 while (acceptOp(","));
                 expectClose();
             }
         }
         expectClose();
-        if (args.size() != size_t(routine->params.size()))
-            throw DatabaseError(6553, QStringLiteral("PLS-306: wrong number or types of arguments in call to '%1'").arg(parts.back()));
+        if (ref.args.size() != size_t(ref.routine->params.size()))
+            throw DatabaseError(6553, QStringLiteral("PLS-306: wrong number or types of arguments in call to '%1'").arg(ref.name.back()));
         const auto alias = tableAlias();
         src.alias = alias.value_or(QString());
         src.emitted = quoteIdent(alias ? *alias : QStringLiteral("GW_TABLE_%1").arg(++m_derived));
-        src.cols = m_cat->routineColumns(*routine);
-        if (m_gen->inlinesRoutines())
-            sql = QLatin1Char('(') + substituteBody(*routine, args) + QStringLiteral(") AS ") + src.emitted;
-        else
-            sql = m_gen->routineCall(name, args) + QStringLiteral(" AS ") + src.emitted;
+        src.cols = m_cat->routineColumns(*ref.routine);
     } else {
-        const std::vector<QString> parts = dottedName();
+        ref.name = dottedName();
         const auto alias = tableAlias();
-        if (parts.size() == 1 && parts[0] == QLatin1String("DUAL")) {
+        if (ref.name.size() == 1 && ref.name[0] == QLatin1String("DUAL")) {
+            ref.kind = SourceKind::Dual;
             src.alias = alias.value_or(QStringLiteral("DUAL"));
             src.qualified = QStringLiteral("DUAL");
             src.emitted = quoteIdent(src.alias);
             src.cols.push_back(Col {QStringLiteral("DUMMY"), VType::Text, {}});
-            sql = m_gen->dual() + QStringLiteral(" AS ") + src.emitted;
         } else {
-            if (parts.size() > 2)
+            if (ref.name.size() > 2)
                 fail(933, "SQL command not properly ended");
-            src = tableSource(parts, alias.value_or(QString()));
-            sql = m_gen->tableName(parts) + QStringLiteral(" AS ") + src.emitted;
+            src = tableSource(ref.name, alias.value_or(QString()));
         }
     }
+    ref.alias = src.emitted;
     scope.sources.push_back(std::move(src));
-    return sql;
+    return ref;
+}
+
+// A column of a source as a node: the source's alias as emitted and the
+// column's name on the target; an inline view's column takes its type when
+// the view is written.
+NodePtr Parser::columnNode(const Source &src, size_t index) const
+{
+    const Col &c = src.cols[index];
+    NodePtr e = makeNode(NodeKind::Column, src.emitted + QLatin1Char('.') + (c.sqlName.isEmpty() ? quoteIdent(c.name) : c.sqlName));
+    e->type = c.type;
+    e->label = c.name;
+    e->plainColumn = src.table;
+    if (src.derived) {
+        e->derived = src.derived;
+        e->index = int(index);
+    }
+    return e;
 }
 
 } // namespace db::sql

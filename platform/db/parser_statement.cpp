@@ -1,8 +1,14 @@
-// Statements: the kind of statement, DML, anonymous blocks, SET ROLE, DDL.
+// Statements: the kind of statement, then the syntax tree of DML,
+// anonymous blocks, SET ROLE, DDL and transaction ends
+// (db/syntax_statement.h), which the target's generator writes.
 
 #include "db/parser.h"
 
 #include "db/errors.h"
+#include "db/syntax_statement.h"
+#ifdef KEVRA_GATEWAY_TRACE
+#include "db/translation_trace_p.h"
+#endif
 
 #include <QStringList>
 
@@ -125,35 +131,13 @@ std::shared_ptr<Translation> Parser::run()
     const Token &first = cur();
     if (first.isWord("SELECT") || first.isOp("(")) {
         tr->kind = Translation::Query;
-        SelectOut out = selectStatement(nullptr);
-        tr->text = out.sql;
-        tr->columnNames = out.names;
-        tr->columnTypes = out.types;
-    } else if (first.isWord("INSERT") || first.isWord("UPDATE") || first.isWord("DELETE")) {
-        dml(*tr, nullptr);
-    } else if (first.isWord("BEGIN") || first.isWord("CALL")) {
-        block(*tr);
-    } else if (first.isWord("SET") && peek().isWord("ROLE")) {
-        setRole(*tr);
-    } else if (first.isWord("SET") && peek().isWord("TRANSACTION")) {
-        tr->kind = Translation::Nothing;
-        while (!atEnd() && !cur().isOp(";"))
-            ++m_p;
-    } else if (first.isWord("COMMIT") || first.isWord("ROLLBACK")) {
-        tr->kind = first.isWord("COMMIT") ? Translation::Commit : Translation::Rollback;
-        ++m_p;
-        acceptWord("WORK");
-    } else if (first.isWord("CREATE") || first.isWord("DROP") || first.isWord("ALTER")) {
-        tr->kind = Translation::Ddl;
-        tr->text = ddl();
-    } else if (first.isWord("TRUNCATE")) {
-        ++m_p;
-        expectWord("TABLE");
-        Scope scope;
-        tr->kind = Translation::Dml;
-        tr->text = QStringLiteral("DELETE FROM ") + targetTable(scope);
+        const QueryPtr q = selectStatement(nullptr);
+        tr->text = writeQuery(*m_gen, *q);
+        tr->columnNames = q->names;
+        tr->columnTypes = q->types;
     } else {
-        fail(900, "invalid SQL statement");
+        Statement s = statement();
+        writeStatement(*m_gen, s, *tr);
     }
     acceptOp(";");
     if (!atEnd())
@@ -161,114 +145,135 @@ std::shared_ptr<Translation> Parser::run()
     return tr;
 }
 
+Statement Parser::statement()
+{
+    const Token &first = cur();
+    if (first.isWord("INSERT") || first.isWord("UPDATE") || first.isWord("DELETE"))
+        return {dml(nullptr)};
+    if (first.isWord("BEGIN") || first.isWord("CALL"))
+        return {block()};
+    if (first.isWord("SET") && peek().isWord("ROLE"))
+        return {setRole()};
+    if (first.isWord("SET") && peek().isWord("TRANSACTION")) {
+        while (!atEnd() && !cur().isOp(";"))
+            ++m_p;
+        return {SetTransactionStatement {}};
+    }
+    if (first.isWord("COMMIT") || first.isWord("ROLLBACK"))
+        return {transactionEnd()};
+    if (first.isWord("CREATE") || first.isWord("DROP") || first.isWord("ALTER"))
+        return {ddl()};
+    if (first.isWord("TRUNCATE")) {
+        // every row goes: a DELETE without condition
+        ++m_p;
+        expectWord("TABLE");
+        Scope scope;
+        return {DmlStatement {DeleteStatement {targetTable(scope), nullptr}}};
+    }
+    fail(900, "invalid SQL statement");
+}
+
+TransactionEnd Parser::transactionEnd()
+{
+    const TransactionEnd e = cur().isWord("COMMIT") ? TransactionEnd::Commit : TransactionEnd::Rollback;
+    ++m_p;
+    acceptWord("WORK");
+    return e;
+}
+
 // ---------------------------------------------------------------- DML
 
-QString Parser::targetTable(Scope &scope)
+TargetTable Parser::targetTable(Scope &scope)
 {
     const std::vector<QString> parts = dottedName();
     if (parts.size() > 2)
         fail(933, "SQL command not properly ended");
     const auto alias = tableAlias();
     Source src = tableSource(parts, alias.value_or(QString()));
-    const QString sql = m_gen->tableName(parts) + QStringLiteral(" AS ") + src.emitted;
+    TargetTable t {parts, src.emitted};
     scope.sources.push_back(std::move(src));
-    return sql;
+    return t;
 }
 
-// A column of a DML target as the target names it.
-QString Parser::columnOf(const std::vector<Col> &columns, const QString &name) const
+// A column of a DML target as the catalog knows it.
+ColumnRef Parser::columnOf(const std::vector<Col> &columns, const QString &name) const
 {
     for (const Col &c : columns)
         if (c.name == name)
-            return c.sqlName.isEmpty() ? quoteIdent(c.name) : c.sqlName;
-    return m_gen->unknownColumn(name);
+            return ColumnRef {name, c.sqlName, true, c.type == VType::Number};
+    return ColumnRef {name, QString(), false, false};
 }
 
-// A value stored in a column: text stored in a number column is read as a
-// number, as Oracle does.
-QString Parser::assigned(const Ex &e, const std::vector<Col> &columns, const QString &column) const
+DmlStatement Parser::dml(Scope *outer)
 {
-    for (const Col &c : columns)
-        if (c.name == column)
-            return c.type == VType::Number ? m_gen->asNumber(e) : e.sql;
-    return e.sql;
-}
-
-void Parser::dml(Translation &tr, Scope *outer)
-{
-    tr.kind = Translation::Dml;
     Scope scope;
     scope.outer = outer;
     if (acceptWord("DELETE")) {
         acceptWord("FROM");
-        QString sql = QStringLiteral("DELETE FROM ") + targetTable(scope);
+        DeleteStatement d {targetTable(scope), nullptr};
         if (acceptWord("WHERE"))
-            sql += QStringLiteral(" WHERE ") + expr(scope).sql;
-        tr.text = sql;
-    } else if (acceptWord("UPDATE")) {
-        QString sql = QStringLiteral("UPDATE ") + targetTable(scope) + QStringLiteral(" SET ");
+            d.where = exprNode(scope);
+        return d;
+    }
+    if (acceptWord("UPDATE")) {
+        UpdateStatement u {targetTable(scope), {}, nullptr};
         expectWord("SET");
-        QStringList sets;
         const std::vector<Col> columns = scope.sources.back().cols;
         do {
             std::vector<QString> parts = dottedName();
             if (!acceptOp("="))
                 fail(927, "missing equal sign");
-            sets << columnOf(columns, parts.back()) + QStringLiteral(" = ") + assigned(finishConcat(expr(scope)), columns, parts.back());
+            u.assignments.push_back(Assignment {columnOf(columns, parts.back()), exprNode(scope)});
         } while (acceptOp(","));
-        sql += sets.join(QStringLiteral(", "));
         if (acceptWord("WHERE"))
-            sql += QStringLiteral(" WHERE ") + expr(scope).sql;
-        tr.text = sql;
-    } else {
-        expectWord("INSERT");
-        expectWord("INTO");
-        const std::vector<QString> parts = dottedName();
-        if (parts.size() > 2)
-            fail(933, "SQL command not properly ended");
-        const std::vector<Col> columns = tableSource(parts, QString()).cols; // must exist
-        QString sql = QStringLiteral("INSERT INTO ") + m_gen->tableName(parts);
-        std::vector<QString> targets;
-        for (const Col &c : columns)
-            targets.push_back(c.name);
-        if (cur().isOp("(") && !peek().isWord("SELECT")) {
-            ++m_p;
-            QStringList cols;
-            targets.clear();
-            do {
-                if (!isIdent(cur()))
-                    fail(928, "missing SELECT keyword");
-                targets.push_back(oracleName(cur()));
-                cols << columnOf(columns, oracleName(cur()));
-                ++m_p;
-            } while (acceptOp(","));
-            expectClose();
-            sql += QStringLiteral(" (") + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
-        }
-        Scope empty;
-        empty.outer = outer;
-        if (acceptWord("VALUES")) {
-            if (!acceptOp("("))
-                fail(906, "missing left parenthesis");
-            QStringList values;
-            do {
-                const QString target = size_t(values.size()) < targets.size() ? targets[size_t(values.size())] : QString();
-                values << assigned(finishConcat(expr(empty)), columns, target);
-            } while (acceptOp(","));
-            expectClose();
-            sql += QStringLiteral(" VALUES (") + values.join(QStringLiteral(", ")) + QLatin1Char(')');
-        } else {
-            sql += QLatin1Char(' ') + selectStatement(outer).sql;
-        }
-        tr.text = sql;
+            u.where = exprNode(scope);
+        return u;
     }
+    expectWord("INSERT");
+    expectWord("INTO");
+    InsertStatement ins;
+    ins.table.name = dottedName();
+    if (ins.table.name.size() > 2)
+        fail(933, "SQL command not properly ended");
+    const std::vector<Col> columns = tableSource(ins.table.name, QString()).cols; // must exist
+    std::vector<QString> targets;
+    for (const Col &c : columns)
+        targets.push_back(c.name);
+    if (cur().isOp("(") && !peek().isWord("SELECT")) {
+        ++m_p;
+        ins.columnList = true;
+        targets.clear();
+        do {
+            if (!isIdent(cur()))
+                fail(928, "missing SELECT keyword");
+            targets.push_back(oracleName(cur()));
+            ins.columns.push_back(columnOf(columns, oracleName(cur())));
+            ++m_p;
+        } while (acceptOp(","));
+        expectClose();
+    }
+    Scope empty;
+    empty.outer = outer;
+    if (acceptWord("VALUES")) {
+        if (!acceptOp("("))
+            fail(906, "missing left parenthesis");
+        do {
+            const size_t i = ins.values.size();
+            ColumnRef target = i < targets.size() ? columnOf(columns, targets[i]) : ColumnRef {};
+            ins.values.push_back(Assignment {std::move(target), exprNode(empty)});
+        } while (acceptOp(","));
+        expectClose();
+    } else {
+        ins.query = selectStatement(outer);
+    }
+    return ins;
 }
 
 // ---------------------------------------------------------------- blocks, roles, DDL
 
-void Parser::block(Translation &tr)
+AnonymousBlock Parser::block()
 {
-    tr.kind = Translation::Block;
+    AnonymousBlock b;
     const bool isCall = acceptWord("CALL");
     if (!isCall)
         expectWord("BEGIN");
@@ -283,7 +288,7 @@ void Parser::block(Translation &tr)
             break;
         }
         if (atEnd()) {
-            if (isCall && !tr.steps.empty())
+            if (isCall && !b.steps.empty())
                 break;
             throw DatabaseError(6550, position(cur()) + QStringLiteral("PLS-00103: Encountered the symbol \"end-of-file\""));
         }
@@ -293,62 +298,49 @@ void Parser::block(Translation &tr)
             m_p += 2;
             continue;
         }
-        BlockStep step;
         if (cur().isWord("INSERT") || cur().isWord("UPDATE") || cur().isWord("DELETE")) {
-            step.statement = std::make_shared<Translation>();
-            Translation *saved = m_tr;
-            // the statement's binds share the block's bindSlots_
-            dml(*step.statement, nullptr);
-            m_tr = saved;
+            // the statement's binds are the block's
+            b.steps.emplace_back(dml(nullptr));
         } else if (cur().isWord("COMMIT") || cur().isWord("ROLLBACK")) {
-            step.statement = std::make_shared<Translation>();
-            step.statement->kind = cur().isWord("COMMIT") ? Translation::Commit : Translation::Rollback;
-            ++m_p;
-            acceptWord("WORK");
+            b.steps.emplace_back(transactionEnd());
         } else if (isIdent(cur())) {
             const Token &at = cur();
             const std::vector<QString> parts = dottedName();
-            const QString name = QStringList(parts.begin(), parts.end()).join(QLatin1Char('.'));
-            step.procedure = m_cat->routine(name);
-            if (!step.procedure || step.procedure->kind != QLatin1String("PROCEDURE"))
-                throw DatabaseError(6550, position(at) + QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(name));
+            ProcedureCall call;
+            call.name = QStringList(parts.begin(), parts.end()).join(QLatin1Char('.'));
+            call.procedure = m_cat->routine(call.name);
+            if (!call.procedure || call.procedure->kind != QLatin1String("PROCEDURE"))
+                throw DatabaseError(6550, position(at) + QStringLiteral("PLS-00201: identifier '%1' must be declared").arg(call.name));
             Scope empty;
             if (acceptOp("(")) {
                 if (!acceptOp(")")) {
                     do
-                        step.arguments.push_back(expr(empty).sql);
+                        call.arguments.push_back(exprNode(empty));
                     while (acceptOp(","));
                     expectClose();
                 }
             }
-            if (step.arguments.size() != size_t(step.procedure->params.size()))
+            if (call.arguments.size() != size_t(call.procedure->params.size()))
                 throw DatabaseError(6550, position(at) + QStringLiteral("PLS-00306: wrong number or types of arguments in call to '%1'").arg(parts.back()));
-            if (!m_gen->inlinesRoutines()) {
-                // The server runs the procedure itself: a CALL statement.
-                step.statement = std::make_shared<Translation>();
-                step.statement->kind = Translation::Dml;
-                step.statement->text = QStringLiteral("CALL ") + m_gen->routineCall(name, step.arguments);
-                step.procedure.reset();
-                step.arguments.clear();
-            }
+            b.steps.emplace_back(std::move(call));
         } else {
             throw DatabaseError(6550, position(cur()) + QStringLiteral("PLS-00103: Encountered an unexpected symbol"));
         }
-        tr.steps.push_back(std::move(step));
         if (isCall)
             break;
         if (!acceptOp(";"))
             throw DatabaseError(6550, position(cur()) + QStringLiteral("PLS-00103: Encountered an unexpected symbol; expected \";\""));
     }
+    return b;
 }
 
-void Parser::setRole(Translation &tr)
+SetRoleStatement Parser::setRole()
 {
-    tr.kind = Translation::SetRole;
+    SetRoleStatement r;
     m_p += 2;
     if (acceptWord("NONE")) {
-        tr.roleNone = true;
-        return;
+        r.none = true;
+        return r;
     }
     do {
         if (!isIdent(cur()))
@@ -363,47 +355,58 @@ void Parser::setRole(Translation &tr)
             password = cur().text;
             ++m_p;
         }
-        tr.roles.emplace_back(role, password);
+        r.roles.emplace_back(role, password);
     } while (acceptOp(","));
+    return r;
 }
 
-QString Parser::ddl()
+DdlStatement Parser::ddl()
 {
-    // Passed on with schema-qualified names joined. The statement ends at the
-    // first ';': one call runs one statement.
-    QString out;
+    // Passed on word by word, schema-qualified names joined. The statement
+    // ends at the first ';': one call runs one statement.
+    DdlStatement d;
     while (!atEnd() && !cur().isOp(";")) {
         const Token &t = cur();
         if (isIdent(t) && peek().isOp(".") && isIdent(peek(2))) {
-            out += m_gen->ddlName(oracleName(t), oracleName(peek(2))) + QLatin1Char(' ');
+            d.items.push_back(DdlItem {DdlItem::QualifiedName, oracleName(t), oracleName(peek(2))});
             m_p += 3;
             continue;
         }
         switch (t.kind) {
         case TokenKind::String:
-            out += quoteString(t.text);
+            d.items.push_back(DdlItem {DdlItem::String, t.text, QString()});
             break;
         case TokenKind::QuotedIdent:
-            out += quoteIdent(t.text);
+            d.items.push_back(DdlItem {DdlItem::QuotedName, t.text, QString()});
             break;
         case TokenKind::Bind:
             fail(1027, "bind variables not allowed for data definition operations");
         case TokenKind::Word:
-            out += m_gen->ddlWord(t.text);
+            d.items.push_back(DdlItem {DdlItem::Word, t.text, QString()});
             break;
         default:
-            out += t.text;
+            d.items.push_back(DdlItem {DdlItem::Other, t.text, QString()});
         }
-        out += QLatin1Char(' ');
         ++m_p;
     }
-    return out;
+    return d;
 }
 
 std::shared_ptr<Translation> translateStatement(kevra_db_handle &h, const QString &text)
 {
     Parser p(h, text);
+#ifdef KEVRA_GATEWAY_TRACE
+    try {
+        std::shared_ptr<Translation> tr = p.run();
+        traceTranslation(h, text, *tr);
+        return tr;
+    } catch (const DatabaseError &e) {
+        traceTranslationError(h, text, e);
+        throw;
+    }
+#else
     return p.run();
+#endif
 }
 
 } // namespace db::sql

@@ -7,13 +7,15 @@
 // (writeExpression() in generator.h), inferring each node's type on the way
 // up as Oracle would and keeping it on the node.
 //
-// Queries and statements are not nodes yet: a subquery inside an expression
-// is held as the text the parser assembled for it.
+// A subquery inside an expression holds its query's tree (db/syntax_query.h).
+// Statements have their own tree (db/syntax_statement.h), whose expressions
+// are these nodes.
 //
 // Operator chains (a + b - c, a AND b AND c) are one node with a list of
 // operands, so a long chain is a wide node, not a deep one. Every other child
-// is one nesting level of the parser (its depth limit), so no tree is deeper
-// than that limit allows and freeing one recursively stays within the stack.
+// is one nesting level of the parser (its depth limit), and so is every
+// subquery and inline view, so no tree is deeper than that limit allows and
+// freeing one recursively stays within the stack.
 
 #include "db/catalog_reader.h"
 
@@ -36,11 +38,12 @@ enum class NodeKind : unsigned char {
     Sysdate,          // index: the slot, 0 when the target has a function for it
     User,             // same
     DateLiteral,      // date
-    Column,           // text: the column's text on the target (alias.name)
+    Column,           // text: the column's text on the target (alias.name); an inline
+                      // view's: derived, index: the view and the column's position
     Rowid,            // text: the table's alias as emitted
     UnresolvedColumn, // text: quoted as written (a source whose columns are unknown)
-    Subquery,         // text: the subquery's text, type: its column's
-    Exists,           // text: the subquery's text
+    Subquery,         // query: the subquery; type: its column's, once written
+    Exists,           // query: the subquery
     // operators
     Negate,         // kids: the operand; flag: unary minus (else plus)
     Not,            // kids: the operand
@@ -51,7 +54,7 @@ enum class NodeKind : unsigned char {
     Like,           // kids: value, pattern [, escape]; negated
     Between,        // kids: value, low, high; negated
     InList,         // kids: value, then the list; negated
-    InQuery,        // kids: value; text: the subquery's text; negated
+    InQuery,        // kids: value; query: the subquery; negated
     IsNull,         // kids: value; negated
     Parenthesis,    // kids: the expression, or the values of a parenthesised list
     Case,           // kids: [operand,] when, then, ..., [else]; flag: has an operand; flag2: has ELSE
@@ -64,6 +67,8 @@ enum class NodeKind : unsigned char {
 
 struct Node;
 using NodePtr = std::unique_ptr<Node>;
+struct Query;
+using QueryPtr = std::unique_ptr<Query>;
 
 struct Node
 {
@@ -71,6 +76,9 @@ struct Node
         : kind(k)
     {
     }
+    ~Node();
+    Node(const Node &) = delete;
+    Node &operator=(const Node &) = delete;
 
     NodeKind kind;
     bool negated = false;
@@ -86,6 +94,8 @@ struct Node
     const FunctionEntry *function = nullptr;
     std::shared_ptr<const Routine> routine;
     std::vector<NodePtr> kids;
+    QueryPtr query;
+    const Query *derived = nullptr;
 };
 
 inline NodePtr makeNode(NodeKind k, QString text = QString())
