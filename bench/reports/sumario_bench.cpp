@@ -370,13 +370,65 @@ __attribute__((noinline)) int pgResumo(host::PgConnection &server, int inventari
     return server.fetchAllPrepared(QStringLiteral("resumo"), pgResumoSql(), {QString::number(inventario)});
 }
 
-__attribute__((noinline)) int pgCaixas(host::PgConnection &server, const std::vector<double> &groups)
+__attribute__((noinline)) int pgCaixa(host::PgConnection &server, const QString &sql, double produto)
+{
+    return server.fetchAllPrepared(QStringLiteral("caixas"), sql, {QString::number(produto, 'g', 17)});
+}
+
+__attribute__((noinline)) int gatewayCaixa(db::TQuery &caixas, double produto)
+{
+    caixas.close();
+    caixas.paramByName(QStringLiteral("ID_INVENTARIO_PRODUTO")).setAsFloat(produto);
+    caixas.open();
+    const int boxes = caixas.recordCount();
+    caixas.close();
+    return boxes;
+}
+
+// The box statement of every product group through the gateway and by
+// hand, the two in turn for each group (which goes first changes with
+// every round), so that both meet the same load of the machine and the
+// same state of the server's caches; per group the best of the rounds,
+// summed.
+struct BoxComparison
+{
+    Timing gateway;
+    Timing manual;
+    int gatewayBoxes = 0;
+    int manualBoxes = 0;
+};
+
+BoxComparison compareBoxes(db::TQuery &caixas, host::PgConnection &server, const std::vector<double> &groups, int rounds)
 {
     const QString sql = pgCaixasSql();
-    int boxes = 0;
-    for (double produto : groups)
-        boxes += server.fetchAllPrepared(QStringLiteral("caixas"), sql, {QString::number(produto, 'g', 17)});
-    return boxes;
+    std::vector<Timing> gateway(groups.size(), Timing {1e300, 1e300});
+    std::vector<Timing> manual(groups.size(), Timing {1e300, 1e300});
+    BoxComparison result;
+    const auto keepBest = [](Timing &kept, const Timing &t) {
+        kept.cpu = std::min(kept.cpu, t.cpu);
+        kept.wall = std::min(kept.wall, t.wall);
+    };
+    for (int round = 0; round < rounds; ++round) {
+        result.gatewayBoxes = result.manualBoxes = 0;
+        for (size_t g = 0; g < groups.size(); ++g) {
+            const auto viaGateway = [&] { keepBest(gateway[g], measure([&] { result.gatewayBoxes += gatewayCaixa(caixas, groups[g]); })); };
+            const auto byHand = [&] { keepBest(manual[g], measure([&] { result.manualBoxes += pgCaixa(server, sql, groups[g]); })); };
+            if ((round + int(g)) % 2 == 0) {
+                viaGateway();
+                byHand();
+            } else {
+                byHand();
+                viaGateway();
+            }
+        }
+    }
+    for (size_t g = 0; g < groups.size(); ++g) {
+        result.gateway.wall += gateway[g].wall;
+        result.gateway.cpu += gateway[g].cpu;
+        result.manual.wall += manual[g].wall;
+        result.manual.cpu += manual[g].cpu;
+    }
+    return result;
 }
 
 int pdfPageCount(const QString &file)
@@ -686,10 +738,11 @@ int serverRun(const QString &uri, int products, int reads)
         keepBest(summary, measure([&] { groups = gatewayResumo(*bench.form->Q_Relatorio, bench.inventory.inventario, &lines); }));
         keepBest(manualSummary, measure([&] { manualLines = pgResumo(byHand, bench.inventory.inventario); }));
     }
-    for (int run = 0; run < 3; ++run) {
-        keepBest(boxes, measure([&] { boxesListed = gatewayCaixas(*bench.form->Q_Caixas, groups); }));
-        keepBest(manualBoxList, measure([&] { manualBoxes = pgCaixas(byHand, groups); }));
-    }
+    const BoxComparison compared = compareBoxes(*bench.form->Q_Caixas, byHand, groups, 5);
+    boxes = compared.gateway;
+    manualBoxList = compared.manual;
+    boxesListed = compared.gatewayBoxes;
+    manualBoxes = compared.manualBoxes;
     if (lines != manualLines || boxesListed != manualBoxes)
         ++bench.failures;
 
@@ -707,6 +760,7 @@ int serverRun(const QString &uri, int products, int reads)
                 boxes.wall, boxes.cpu);
     std::printf("As mesmas escritas à mão:                 %9.1f ms decorridos (%9.1f ms CPU deste processo)\n", manualBoxList.wall,
                 manualBoxList.cpu);
+    std::printf("(caixas: uma instrução de cada lado por vez, a melhor de 5 rodadas por grupo, somadas)\n");
     std::printf("Relatório com detalhes em PDF (%d páginas, %.1f MB): %9.1f ms decorridos (%9.1f ms CPU)\n", pages,
                 double(QFileInfo(pdf).size()) / 1e6, printed.wall, printed.cpu);
     std::printf("Razão interface / à mão: resumo %.2f, caixas %.2f (decorrido)   [meta: <= 1.10]\n",

@@ -673,13 +673,10 @@ void setRoles(kevra_db_handle &h, const Translation &tr)
         enabled << role;
     }
     if (h.target == Target::PostgreSQL) {
-        // The server gives a session one role at a time.
-        if (enabled.size() > 1)
-            throw DatabaseError(28031, QStringLiteral("maximum of 1 enabled roles exceeded"));
         if (enabled.isEmpty())
             pg::resetRole(h);
         else
-            pg::setRole(h, enabled.first());
+            pg::setRoles(h, enabled);
     }
     h.roles = enabled;
 }
@@ -724,7 +721,15 @@ ResultSet execute(Handle handle, const QString &text, const std::vector<BindValu
     switch (tr->kind) {
     case Translation::Query:
     case Translation::Dml:
-        runOnTarget(h, *tr, tr->bindSlots_, values, &result);
+        try {
+            runOnTarget(h, *tr, tr->bindSlots_, values, &result);
+        } catch (const pg::StaleStatement &) {
+            // Made before another connection changed the schema: once
+            // more, translated anew (the failure changed nothing).
+            tr = translationFor(h, text);
+            result = ResultSet();
+            runOnTarget(h, *tr, tr->bindSlots_, values, &result);
+        }
         break;
     case Translation::Block:
         runBlock(h, *tr, values, result);

@@ -116,11 +116,27 @@ public:
     virtual QString add(const Ex &l, const Ex &r, bool plus, VType type) const = 0;
     QString numberAdd(const Ex &l, const Ex &r, bool plus) const
     {
-        return QLatin1Char('(') + asNumber(l) + (plus ? QStringLiteral(" + ") : QStringLiteral(" - ")) + asNumber(r) + QLatin1Char(')');
+        QString sql = asNumber(l);
+        numberOperation(sql, plus ? '+' : '-', r);
+        return sql;
     }
     QString multiply(const Ex &l, const Ex &r) const
     {
-        return QLatin1Char('(') + asNumber(l) + QStringLiteral(" * ") + asNumber(r) + QLatin1Char(')');
+        QString sql = asNumber(l);
+        numberOperation(sql, '*', r);
+        return sql;
+    }
+    // Turns a number's text into "(number op right)" in place: along a
+    // chain of terms the left side grows at both ends instead of being
+    // copied at every term.
+    void numberOperation(QString &number, char op, const Ex &r) const
+    {
+        number.prepend(QLatin1Char('('));
+        number += QLatin1Char(' ');
+        number += QLatin1Char(op);
+        number += QLatin1Char(' ');
+        number += asNumber(r);
+        number += QLatin1Char(')');
     }
     virtual QString divide(const Ex &l, const Ex &r) const = 0;
 

@@ -179,7 +179,9 @@ Ex Writer::chain(Node &n)
         }
         e = finishConcat(e);
         const Ex r = finishConcat(write(right));
-        if (op == QLatin1Char('*') || op == QLatin1Char('/')) {
+        if (op == QLatin1Char('*') && e.type == VType::Number) {
+            m_g.numberOperation(e.sql, '*', r); // multiply(), without copying the left side
+        } else if (op == QLatin1Char('*') || op == QLatin1Char('/')) {
             e.sql = op == QLatin1Char('*') ? m_g.multiply(e, r) : m_g.divide(e, r);
             e.type = VType::Number;
         } else {
@@ -191,7 +193,10 @@ Ex Writer::chain(Node &n)
                 type = VType::Date;
             else if (!plus && e.type == VType::Unknown && r.type == VType::Unknown)
                 type = VType::Unknown;
-            e.sql = m_g.add(e, r, plus, type);
+            if (type == VType::Number && e.type == VType::Number && r.type != VType::Date)
+                m_g.numberOperation(e.sql, plus ? '+' : '-', r); // what add() writes for two numbers, without copying the left side
+            else
+                e.sql = m_g.add(e, r, plus, type);
             e.type = type;
         }
         e.label.clear();

@@ -90,6 +90,7 @@ struct Translation
     std::vector<std::pair<QString, QString>> roles;
     bool roleNone = false;
     std::unique_ptr<Prepared> prepared; // cached statement
+    std::vector<int> textWhenNull;      // PostgreSQL: parameters whose NULL goes as text
 };
 
 } // namespace db::sql

@@ -5,6 +5,7 @@
 // snapshots and the catalog.
 
 #include "db/catalog.h"
+#include "db/errors.h"
 #include "db/gateway.h"
 #include "db/handle_p.h"
 
@@ -80,6 +81,15 @@ void runNative(kevra_db_handle &h, const QString &script);
 // so that a failure takes back only the command. Throws on failure.
 void runGuarded(kevra_db_handle &h, const std::function<PGresult *()> &run, const QString &verb = QString());
 
+// A statement that failed because the schema changed under its cached
+// translation or prepared statement; the caches are cleared and, outside
+// an atomic block, it may run once more, translated anew.
+class StaleStatement : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
+
 // Runs a query or DML translation with the statement's bind slotList.
 void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &slotList, const Binds &binds, ResultSet *result);
 // Runs a DDL statement.
@@ -94,8 +104,9 @@ void abortAtomic(kevra_db_handle &h) noexcept;
 // Ends the open transaction, if any, with COMMIT or ROLLBACK.
 void endTransaction(kevra_db_handle &h, bool commit);
 
-// SET ROLE to a role whose password was checked; SET ROLE NONE.
-void setRole(kevra_db_handle &h, const QString &role);
+// SET ROLE to the roles whose passwords were checked (one or more);
+// SET ROLE NONE.
+void setRoles(kevra_db_handle &h, const QStringList &roles);
 void resetRole(kevra_db_handle &h);
 // The libsodium hash of a gateway role, empty when there is no such role.
 QByteArray roleHash(kevra_db_handle &h, const QString &role);

@@ -72,10 +72,9 @@ void createUser(kevra_db_handle &h, const QString &name, const QString &password
     QString script = roleExists(h, role) ? QStringLiteral("ALTER ROLE %1 WITH LOGIN NOINHERIT PASSWORD %2;")
                                          : QStringLiteral("CREATE ROLE %1 LOGIN NOINHERIT PASSWORD %2;");
     script = script.arg(ident, quotedLiteral(h, secret));
-    // Every gateway role, to be enabled by SET ROLE with its password.
-    Result roles = exec(h, "SELECT lower(r.name) FROM kevra_gw.gw_role r JOIN pg_roles p ON p.rolname = lower(r.name) ORDER BY 1");
-    for (int i = 0; i < PQntuples(roles.get()); ++i)
-        script += QStringLiteral(" GRANT %1 TO %2;").arg(quotedIdentifier(h, QString::fromUtf8(PQgetvalue(roles.get(), i, 0))), ident);
+    // Every gateway role, made before or after the login, to be enabled by
+    // SET ROLE with its password (postgresql/10-catalog.sql).
+    script += QStringLiteral(" GRANT kevra_gw_logins TO %1;").arg(ident);
     runNative(h, script); // one implicit transaction
 }
 
@@ -97,6 +96,8 @@ void createRole(kevra_db_handle &h, const QString &name, const QByteArray &hash)
         execParams(h, QStringLiteral("INSERT INTO kevra_gw.gw_role (name, password_hash) VALUES ($1, $2) "
                                      "ON CONFLICT (name) DO UPDATE SET password_hash = EXCLUDED.password_hash"),
                    {role.toUpper(), QString::fromLatin1(hash)});
+        // Every login, made before or after the role, may enable it.
+        runNative(h, QStringLiteral("GRANT %1 TO kevra_gw_logins").arg(quotedIdentifier(h, role)));
         exec(h, "COMMIT");
     } catch (...) {
         PQclear(PQexec(h.pg, "ROLLBACK"));

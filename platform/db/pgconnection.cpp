@@ -127,7 +127,13 @@ std::pair<int, QString> mapState(const QByteArray &state, const PGresult *r, con
         return {918, QStringLiteral("column ambiguously defined")};
     if (state == "42P07")
         return {955, QStringLiteral("name is already used by an existing object")};
+    // Nesting beyond the stack of the server's parser or its stack depth limit.
+    if (state == "54001")
+        return {3095, QStringLiteral("expression level is too deep")};
     if (state == "42601") {
+        const char *primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        if (primary && QByteArray(primary).startsWith("memory exhausted"))
+            return {3095, QStringLiteral("expression level is too deep")};
         const char *position = r ? PQresultErrorField(r, PG_DIAG_STATEMENT_POSITION) : nullptr;
         if (position && QByteArray(position) == "1")
             return {900, QStringLiteral("invalid SQL statement")};
@@ -476,16 +482,36 @@ void endTransaction(kevra_db_handle &h, bool commit)
         exec(h, commit ? "COMMIT" : "ROLLBACK");
 }
 
-void setRole(kevra_db_handle &h, const QString &role)
+void setRoles(kevra_db_handle &h, const QStringList &roles)
 {
-    const QString statement = QStringLiteral("SET ROLE ") + quotedIdentifier(h, role.toLower());
+    const auto notGranted = [&] {
+        return DatabaseError(1924, QStringLiteral("role '%1' not granted or does not exist").arg(roles.join(QLatin1Char(','))));
+    };
+    // One role at a time on this server: several go as the role that is a
+    // member of exactly them.
+    QString role = roles.value(0).toLower();
+    if (roles.size() > 1) {
+        QStringList elements; // an array literal, each name quoted
+        for (QString name : roles)
+            elements << QLatin1Char('"') + name.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\"")) + QLatin1Char('"');
+        const QByteArray value = (QLatin1Char('{') + elements.join(QLatin1Char(',')) + QLatin1Char('}')).toUtf8();
+        const char *values[] = {value.constData()};
+        Result combined(PQexecParams(h.pg, "SELECT kevra_gw.role_set($1::text[])", 1, nullptr, values, nullptr, nullptr, 0));
+        if (!combined.ok()) {
+            if (combined.sqlState() == "42501")
+                throw notGranted();
+            throwError(h, combined.get());
+        }
+        role = QString::fromUtf8(PQgetvalue(combined.get(), 0, 0));
+    }
+    const QString statement = QStringLiteral("SET ROLE ") + quotedIdentifier(h, role);
     const QByteArray text = statement.toUtf8();
     Result r(PQexec(h.pg, text.constData()));
     if (r.ok())
         return;
     const QByteArray state = r.sqlState();
     if (state == "42501" || state == "22023" || state == "42704")
-        throw DatabaseError(1924, QStringLiteral("role '%1' not granted or does not exist").arg(role));
+        throw notGranted();
     throwError(h, r.get());
 }
 

@@ -12,6 +12,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace db::sql::pg {
 
@@ -217,6 +218,36 @@ void forgetPrepared(kevra_db_handle &h)
     h.pgRuns.clear();
 }
 
+// Forgets every translation and prepared statement of the connection.
+void forgetTranslations(kevra_db_handle &h)
+{
+    clearCaches(h);
+    forgetPrepared(h);
+}
+
+// Failures that may come from a translation or prepared statement made
+// before another connection changed the schema: a relation, column,
+// routine or schema gone, or a prepared statement whose result changed
+// ("cached plan must not change result type").
+bool schemaMayHaveChanged(const QByteArray &state, bool ranPrepared)
+{
+    return (state == "0A000" && ranPrepared) || state == "42P01" || state == "42703" || state == "42883" || state == "3F000" || state == "42704";
+}
+
+// The parameter a "could not determine data type of parameter $n" names;
+// 0 when none.
+int untypedParameter(const PGresult *r)
+{
+    const char *message = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+    const char *dollar = message ? std::strrchr(message, '$') : nullptr;
+    int n = 0;
+    if (dollar) {
+        const char *end = dollar + 1 + std::strspn(dollar + 1, "0123456789");
+        std::from_chars(dollar + 1, end, n);
+    }
+    return n;
+}
+
 // The first word of a statement text, upper case.
 QString verbOf(const QString &text)
 {
@@ -316,22 +347,34 @@ Result runInSavepoint(kevra_db_handle &h, const Statement &s, const QByteArray &
 
 void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &slotList, const Binds &binds, ResultSet *result)
 {
-    const std::vector<Param> params = paramsFor(h, slotList, binds);
+    std::vector<Param> params = paramsFor(h, slotList, binds);
+    // NULLs whose type the server could not tell from the statement (a
+    // bare bind in a select list) go as text, Oracle's NULL of no type.
+    for (const int i : tr.textWhenNull) {
+        if (size_t(i) < params.size() && params[size_t(i)].null && params[size_t(i)].type == 0)
+            params[size_t(i)].type = TextOid;
+    }
     const int count = int(params.size());
     std::vector<Oid> types(params.size());
     std::vector<const char *> values(params.size());
     std::vector<int> lengths(params.size());
     std::vector<int> formats(params.size());
-    QByteArray key = tr.text.toUtf8();
-    const QByteArray text = key;
-    key += '\0';
+    const QByteArray text = tr.text.toUtf8();
     for (size_t i = 0; i < params.size(); ++i) {
         types[i] = params[i].type;
         values[i] = params[i].null ? nullptr : params[i].value.constData();
         lengths[i] = int(params[i].value.size());
         formats[i] = params[i].format;
-        key += QByteArray::number(types[i]) + ',';
     }
+    // The same text with other parameter types is another statement.
+    auto keyOf = [&] {
+        QByteArray key = text;
+        key += '\0';
+        for (const Oid type : types)
+            key += QByteArray::number(type) + ',';
+        return key;
+    };
+    QByteArray key = keyOf();
 
     // Inside a transaction a failed statement would end it for all that
     // follow; a savepoint takes back only the statement, as on Oracle.
@@ -356,13 +399,24 @@ void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &
             h.pgPrepared.insert(key, name);
         if (r.ok())
             break;
-        // A prepared statement whose tables changed their columns: once
-        // more, prepared anew.
-        if (!name.isEmpty() && !prepare && attempt == 0 && r.sqlState() == "0A000") {
-            PQclear(PQexec(h.pg, ("DEALLOCATE " + name).constData()));
-            h.pgPrepared.remove(key);
-            h.pgRuns.remove(key);
+        // Outside an atomic block the failed statement changed nothing
+        // and may run again.
+        const QByteArray state = r.sqlState();
+        const int unknown = state == "42P18" && !h.pgAtomic && attempt < count ? untypedParameter(r.get()) : 0;
+        if (unknown > 0 && unknown <= count && values[size_t(unknown - 1)] == nullptr && types[size_t(unknown - 1)] == 0) {
+            types[size_t(unknown - 1)] = TextOid;
+            tr.textWhenNull.push_back(unknown - 1);
+            key = keyOf();
             continue;
+        }
+        if (schemaMayHaveChanged(state, !name.isEmpty() && !prepare)) {
+            // Another connection changed the tables, columns or routines
+            // a cached translation or prepared statement was made for.
+            forgetTranslations(h);
+            if (!h.pgAtomic) {
+                const auto [code, message] = oracleError(r.get(), verbOf(tr.text));
+                throw StaleStatement(code, message);
+            }
         }
         throwError(h, r.get(), verbOf(tr.text));
     }

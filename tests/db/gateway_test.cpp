@@ -67,6 +67,7 @@ TEST_P(GatewayCases, OracleConstructsGiveOracleResults)
         {"SUBSTR from the end and with computed positions", "select substr('Inventário', -3) a, substr('abc', 2 - 1, 1 + 1) b from dual", {}, "rio|ab"},
         {"GREATEST and LEAST are NULL with a NULL", "select greatest(1, null) a, least(2, 1) b, greatest('b', 'a') c from dual", {}, "<null>|1|b"},
         {"INITCAP, TRIM, LTRIM, NVL2, CONCAT", "select initcap('câmara fria') a, trim('  x  ') b, ltrim('xxy', 'x') c, nvl2(null, 1, 2) d, concat('a', null) e from dual", {}, "Câmara Fria|x|y|2|a"},
+        {"NULL binds whose type nothing tells", "select :1 a, :2 + 1 b, nvl(:3, 'x') c from dual where :4 is null", {{"1", QVariant()}, {"2", QVariant()}, {"3", QVariant()}, {"4", QVariant()}}, "<null>|<null>|x"},
         {"date arithmetic in days and fractions", "select trunc(data) + 1.25 a, trunc(data_fim_contagem) - trunc(data) b, data - 0.5 c from kevra_pcp.inventario where id_inventario = 10", {}, "2023-03-16 06:00:00|1|2023-03-14 12:00:00"},
     };
     for (const Case &c : cases) {
@@ -256,6 +257,8 @@ QString nested(const char *shape, int n)
         return QStringLiteral("SELECT 1 FROM DUAL WHERE 1 IN ") + repeat("(") + QStringLiteral("1") + repeat(")");
     if (kind == QLatin1String("UPDATE"))
         return QStringLiteral("UPDATE KEVRA_FIS.EMPRESA SET CODIGO_EMPRESA = ") + repeat("(") + QStringLiteral("1") + repeat(")");
+    if (kind == QLatin1String("terms of a sum"))
+        return QStringLiteral("SELECT 1") + repeat(" + 1").left(4 * (n - 1)) + QStringLiteral(" FROM DUAL");
     if (kind == QLatin1String("block argument"))
         return QStringLiteral("BEGIN KEVRA.PKG_KEVRA.SET_EMPRESA(") + repeat("(") + QStringLiteral("1") + repeat(")") + QStringLiteral("); END;");
     return QString();
@@ -295,6 +298,8 @@ TEST_P(GatewayCases, DeepNestingIsAnErrorNotACrash)
         {"IN lists", 2000, false},
         {"UPDATE", 2000, false},
         {"block argument", 2000, false},
+        {"terms of a sum", 50, true},
+        {"terms of a sum", 100000, false}, // the server's own limit, reached in well under a second
     };
     for (const Depth &d : depths) {
         SCOPED_TRACE(std::string(d.shape) + " " + std::to_string(d.depth));
@@ -310,7 +315,7 @@ TEST_P(GatewayCases, DeepNestingIsAnErrorNotACrash)
             const bool subqueries = QByteArray(d.shape).contains("subqueries") || QByteArray(d.shape).contains("derived");
             if (subqueries && d.depth > 32)
                 EXPECT_EQ(e.message(), QStringLiteral("ORA-01778: maximum subquery nesting level exceeded"));
-            else if (d.depth > 100)
+            else if (d.depth > 100 && QByteArray(d.shape) != "terms of a sum")
                 EXPECT_EQ(e.message(), QStringLiteral("ORA-03095: expression level is too deep, maximum 100"));
             else
                 EXPECT_TRUE(e.message().startsWith(QLatin1String("ORA-03095: expression level is too deep"))) << e.what();

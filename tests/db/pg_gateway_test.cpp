@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 
@@ -405,6 +406,125 @@ TEST_F(PgGatewayTest, SetRoleNeedsTheRolePassword)
     db::execute(h, QStringLiteral("SET ROLE NONE"));
     EXPECT_TRUE(db::enabledRoles(h).isEmpty());
     EXPECT_EQ(db::execute(h, QStringLiteral("select role_now() r from dual")).rows[0][0], QVariant(kUser.toLower()));
+}
+
+// Roles made after a login are open to it too, and several roles are
+// enabled at once, each with its own password; the server checks the rights.
+TEST_F(PgGatewayTest, SeveralRolesAndRolesMadeAfterTheLogin)
+{
+    createLogin();
+    const QString later = testenv::PgScratchDatabase::processLoginName(QStringLiteral("KEVRA_CONSULTA"));
+    const QString laterPassword = QStringLiteral("OUTRASENHADEPAPEL123456");
+    db::createRole(m_admin, later, laterPassword, db::HashCost::Minimal); // after the login
+    ASSERT_TRUE(m_db->run(QStringLiteral("CREATE TABLE public.for_user (v integer); CREATE TABLE public.for_lookup (v integer);"
+                                         "REVOKE ALL ON public.for_user, public.for_lookup FROM PUBLIC;"
+                                         "GRANT SELECT ON public.for_user TO kevra_user; GRANT SELECT ON public.for_lookup TO %1")
+                              .arg(later.toLower())));
+    db::Handle h = openUser();
+    const auto reads = [&](const char *table) {
+        try {
+            db::executeNative(h, QStringLiteral("SELECT * FROM public.") + QLatin1String(table));
+            return true;
+        } catch (const db::DatabaseError &e) {
+            EXPECT_EQ(e.oraCode(), 1031) << e.what();
+            return false;
+        }
+    };
+    const QString both = QStringLiteral("SET ROLE KEVRA_USER IDENTIFIED BY %1, %2 IDENTIFIED BY %3").arg(kRolePassword, later, laterPassword);
+
+    db::execute(h, QStringLiteral("SET ROLE %1 IDENTIFIED BY %2").arg(later, laterPassword));
+    EXPECT_EQ(db::enabledRoles(h), QStringList {later});
+    EXPECT_TRUE(reads("for_lookup"));
+    EXPECT_FALSE(reads("for_user"));
+
+    db::execute(h, both);
+    EXPECT_EQ(db::enabledRoles(h), (QStringList {QStringLiteral("KEVRA_USER"), later}));
+    EXPECT_TRUE(reads("for_user"));
+    EXPECT_TRUE(reads("for_lookup"));
+    EXPECT_EQ(db::userOf(h), kUser);
+
+    // A wrong password for one of them changes nothing.
+    const db::DatabaseError wrong = errorOf([&] {
+        db::execute(h, QStringLiteral("SET ROLE KEVRA_USER IDENTIFIED BY %1, %2 IDENTIFIED BY errada").arg(kRolePassword, later));
+    });
+    EXPECT_EQ(wrong.oraCode(), 1979);
+    EXPECT_EQ(db::enabledRoles(h), (QStringList {QStringLiteral("KEVRA_USER"), later}));
+    EXPECT_TRUE(reads("for_lookup"));
+
+    // One role again: only its rights.
+    db::execute(h, QStringLiteral("SET ROLE KEVRA_USER IDENTIFIED BY ") + kRolePassword);
+    EXPECT_TRUE(reads("for_user"));
+    EXPECT_FALSE(reads("for_lookup"));
+
+    // Another login, made later still, enables the same pair.
+    db::execute(h, QStringLiteral("SET ROLE NONE"));
+    EXPECT_FALSE(reads("for_user"));
+    const QString second = testenv::PgScratchDatabase::processLoginName(QStringLiteral("SEGUNDO"));
+    db::createUser(m_admin, second, kPassword);
+    db::Handle other = session.openHandle(m_db->uriWithoutUser(), login(second, kPassword));
+    db::execute(other, both);
+    db::executeNative(other, QStringLiteral("SELECT * FROM public.for_user, public.for_lookup"));
+    // The combination is not a way round the server: a login cannot enable
+    // it without the gateway, which asks for every password.
+    EXPECT_EQ(errorOf([&] { db::executeNative(other, QStringLiteral("SELECT kevra_gw.role_set(ARRAY['kevra_user', 'pg_read_all_data'])")); }).oraCode(), 1031);
+}
+
+// A statement translated and prepared before another connection changed
+// the schema runs again translated anew, also inside a transaction.
+TEST_F(PgGatewayTest, CachedStatementsFollowAnotherConnectionsSchemaChanges)
+{
+    if (!generatorWritesPostgreSql(m_admin))
+        GTEST_SKIP() << "binds wait for the PostgreSQL generator";
+    createLogin();
+    ASSERT_TRUE(m_db->run(QStringLiteral("CREATE TABLE public.gadget (id integer, label text); INSERT INTO public.gadget VALUES (1, 'a');"
+                                         "GRANT ALL ON public.gadget TO PUBLIC")));
+    db::Handle h = openUser();
+    const QString query = QStringLiteral("select * from gadget where id = :id");
+    const auto run = [&] {
+        const db::ResultSet r = db::execute(h, query, {{QStringLiteral("ID"), 1}});
+        QStringList names;
+        for (const auto &c : r.columns)
+            names << c.name;
+        QStringList values;
+        for (const QVariant &v : r.rows.empty() ? std::vector<QVariant>() : r.rows[0])
+            values << v.toString();
+        return names.join(QLatin1Char(',')) + QLatin1Char('=') + values.join(QLatin1Char(','));
+    };
+    struct Case
+    {
+        const char *what;
+        const char *change; // by another connection
+        bool inTransaction;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"column renamed", "ALTER TABLE public.gadget RENAME COLUMN label TO name", false, "ID,NAME=1,a"},
+        {"column type changed", "ALTER TABLE public.gadget ALTER COLUMN name TYPE numeric USING 7", false, "ID,NAME=1,7"},
+        {"table made anew", "DROP TABLE public.gadget; CREATE TABLE public.gadget (id integer, code text); INSERT INTO public.gadget VALUES (1, 'b');"
+                            "GRANT ALL ON public.gadget TO PUBLIC",
+         true, "ID,CODE=1,b"},
+        {"column renamed inside a transaction", "ALTER TABLE public.gadget RENAME COLUMN code TO note", true, "ID,NOTE=1,b"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < 3; ++i) // translated, then prepared on the server
+            run();
+        ASSERT_TRUE(m_db->run(QString::fromUtf8(c.change)));
+        try {
+            std::optional<db::ReadSnapshot> snapshot;
+            if (c.inTransaction)
+                snapshot.emplace(h);
+            EXPECT_EQ(run(), QString::fromUtf8(c.expected));
+        } catch (const db::DatabaseError &e) {
+            ADD_FAILURE() << e.what();
+        }
+    }
+    // Inside an atomic block the failure is the block's; the next run is translated anew.
+    for (int i = 0; i < 3; ++i)
+        db::execute(h, QStringLiteral("begin update gadget set note = 'c' where id = 1; end;"));
+    ASSERT_TRUE(m_db->run(QStringLiteral("ALTER TABLE public.gadget RENAME COLUMN note TO remark")));
+    EXPECT_EQ(errorOf([&] { db::execute(h, QStringLiteral("begin update gadget set note = 'c' where id = 1; end;")); }).oraCode(), 904);
+    EXPECT_EQ(run(), QStringLiteral("ID,REMARK=1,c"));
 }
 
 // A row locked by another connection: ORA-00054 after the lock wait, not a hang.

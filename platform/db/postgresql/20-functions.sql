@@ -33,11 +33,13 @@ CREATE OR REPLACE FUNCTION kevra_gw.num(v bigint) RETURNS numeric LANGUAGE sql I
 CREATE OR REPLACE FUNCTION kevra_gw.num(v integer) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$ SELECT v::numeric $$;
 
 -- A number as Oracle writes it as text: no trailing zeros, no leading zero
--- before the decimal point (0.5 is ".5").
+-- before the decimal point (0.5 is ".5"); the pattern only where that zero
+-- can be, since it runs for every row of a summary.
 CREATE OR REPLACE FUNCTION kevra_gw.number_text(v numeric) RETURNS text
 LANGUAGE sql IMMUTABLE
 AS $$
-    SELECT regexp_replace(trim_scale(v)::text, '^(-?)0\.', '\1.')
+    SELECT CASE WHEN v > -1 AND v < 1 AND v <> 0 THEN regexp_replace(trim_scale(v)::text, '^(-?)0\.', '\1.')
+                ELSE trim_scale(v)::text END
 $$;
 CREATE OR REPLACE FUNCTION kevra_gw.number_text(v double precision) RETURNS text
 LANGUAGE sql IMMUTABLE
