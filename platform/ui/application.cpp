@@ -24,7 +24,10 @@ bool installQtTranslations()
 {
     if (!qApp)
         return false;
-    const QString name = QStringLiteral("kevra-qt-translations");
+    // The name is copied to the heap: the translator outlives this library
+    // when the module that loaded it is unloaded, and a literal's text would
+    // stay behind in the unloaded library's memory.
+    const QString name = QString::fromLatin1("kevra-qt-translations");
     if (qApp->findChild<QTranslator *>(name, Qt::FindDirectChildrenOnly))
         return true;
     // A plain QTranslator (its code in Qt, not in a module that may be
