@@ -48,8 +48,8 @@ struct DialogTexts
     QString retry = QStringLiteral("&Repetir");
     QString ignore = QStringLiteral("&Ignorar");
     QString all = QStringLiteral("&Todos");
-    QString noToAll = QStringLiteral("N&ão para todos");
-    QString yesToAll = QStringLiteral("Sim para t&odos");
+    QString noToAll = QStringLiteral("Não para t&odos");
+    QString yesToAll = QStringLiteral("Sim para &todos");
     QString help = QStringLiteral("&Ajuda");
 };
 

@@ -369,7 +369,7 @@ TEST_F(PrintFormTest, TextsFollowTheLanguageDispatcher)
     // A Portuguese user meets Portuguese titles and buttons.
     EXPECT_EQ(uitest::application().dialogTexts().warning, QStringLiteral("Aviso"));
     EXPECT_EQ(uitest::application().dialogTexts().yes, QStringLiteral("&Sim"));
-    EXPECT_EQ(uitest::application().dialogTexts().noToAll, QStringLiteral("N&ão para todos"));
+    EXPECT_EQ(uitest::application().dialogTexts().noToAll, QStringLiteral("Não para t&odos"));
     EXPECT_EQ(base->caption(), QStringLiteral("Relatorio"));
     base->free();
     TF_Print_Form5::setDispatcherIdiomas(nullptr);
