@@ -9,7 +9,10 @@
 //     box statement per product group, as the report asks for them);
 //   - the first page of the preview ("&Visualiza") against the summary
 //     statement alone;
-//   - the printed job (wall and CPU time) against the lower bound; pages
+//   - the printed job (wall and CPU time) against the lower bound, and
+//     against the same statements by hand run as the report runs them (the
+//     summary once, the box statement again before each product group's
+//     footer, since the footer event reopens the box list); pages
 //     are generated on the calling thread while the PDF writer's worker
 //     builds, compresses and writes the pages before them, so on an idle
 //     machine with two cores the wall time falls below the CPU time;
@@ -710,6 +713,10 @@ int fullRun(int products, int reads)
                 printed.wall / lower.wall, printed.cpu / lower.cpu);
     std::printf("Razão relatório / interface (resumo + caixas): %.2f (decorrido), %.2f (CPU)\n",
                 printed.wall / (summary.wall + boxes.wall), printed.cpu / (summary.cpu + boxes.cpu));
+    std::printf("Razão relatório / SQL à mão como o relatório o pede (resumo + uma instrução de caixas por grupo): "
+                "%.2f (decorrido), %.2f (CPU)\n",
+                printed.wall / (manualSummary.wall + manualBoxList.wall),
+                printed.cpu / (manualSummary.cpu + manualBoxList.cpu));
     std::printf("Razão primeira página / instrução do resumo: %.2f (decorrido), %.2f (CPU)   [meta: <= 1.3]\n",
                 preview.wall / summary.wall, preview.cpu / summary.cpu);
     std::printf("Memória máxima deste processo: %.1f MB\n", peakMemoryMb());
