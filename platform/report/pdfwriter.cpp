@@ -18,9 +18,11 @@
 #include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace report {
@@ -33,6 +35,12 @@ constexpr size_t kQueuedPages = 8;
 // zlib level of the page streams: most of the gain of the higher levels
 // for a fraction of their time.
 constexpr int kCompression = 5;
+// zlib level of the page content streams, which are most of a long
+// document's bytes and, at level 5, most of the writer's time: written
+// compactly (relative moves, glyph codes in binary), their text
+// compresses at the fastest level to less than the old longer text did at
+// level 5, in less than half the time.
+constexpr int kPageCompression = 1;
 // Texts that need shaping are laid out at this pixel size, where one pixel
 // is a thousandth of the font's size.
 constexpr double kShapePixels = 1000.0;
@@ -164,6 +172,129 @@ private:
 
     QByteArray &m_data;
 };
+
+// A page's content stream as it is built: one buffer, reused from page to
+// page, written to without the bookkeeping of QByteArray. Numbers are whole
+// thousandths written as fixed decimals, as Out writes them.
+class Content
+{
+public:
+    void clear() { m_size = 0; }
+    const char *data() const { return m_data.get(); }
+    size_t size() const { return m_size; }
+
+    // Room for more bytes at end().
+    char *reserve(size_t more)
+    {
+        if (m_size + more > m_capacity) {
+            const size_t capacity = std::max(m_capacity * 2, m_size + more + 4096);
+            std::unique_ptr<char[]> grown(new char[capacity]);
+            if (m_size > 0)
+                std::memcpy(grown.get(), m_data.get(), m_size);
+            m_data = std::move(grown);
+            m_capacity = capacity;
+        }
+        return m_data.get() + m_size;
+    }
+    void commit(const char *end) { m_size = size_t(end - m_data.get()); }
+
+    void add(const char *text, size_t length)
+    {
+        std::memcpy(reserve(length), text, length);
+        m_size += length;
+    }
+    template <size_t N>
+    void add(const char (&text)[N])
+    {
+        add(text, N - 1);
+    }
+    void add(char c)
+    {
+        *reserve(1) = c;
+        ++m_size;
+    }
+    void add(const std::string &text) { add(text.data(), text.size()); }
+
+    // A value in thousandths, followed by a space: "-12.5 ".
+    void fixed(qint64 thousandths)
+    {
+        char *p = reserve(32);
+        if (thousandths < 0) {
+            *p++ = '-';
+            thousandths = -thousandths;
+        }
+        p = digits(p, quint64(thousandths / 1000));
+        if (const int fraction = int(thousandths % 1000)) {
+            *p++ = '.';
+            *p++ = char('0' + fraction / 100);
+            if (fraction % 100 != 0) {
+                *p++ = char('0' + fraction / 10 % 10);
+                if (fraction % 10 != 0)
+                    *p++ = char('0' + fraction % 10);
+            }
+        }
+        *p++ = ' ';
+        commit(p);
+    }
+    // A number with up to three decimals, followed by a space.
+    void num(double value) { fixed(std::llround(value * 1000.0)); }
+    void integer(qint64 value)
+    {
+        char *p = reserve(24);
+        if (value < 0) {
+            *p++ = '-';
+            value = -value;
+        }
+        commit(digits(p, quint64(value)));
+    }
+
+private:
+    static char *digits(char *p, quint64 value)
+    {
+        char reversed[20];
+        int n = 0;
+        do {
+            reversed[n++] = char('0' + value % 10);
+            value /= 10;
+        } while (value > 0);
+        while (n > 0)
+            *p++ = reversed[--n];
+        return p;
+    }
+
+    std::unique_ptr<char[]> m_data;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
+// Appends a glyph id to a literal string of two-byte codes: a code byte
+// that is a delimiter, the escape character or an end of line is escaped.
+inline char *glyphCode(char *p, quint32 glyph)
+{
+    for (const char c : {char(glyph >> 8), char(glyph)}) {
+        switch (c) {
+        case '(':
+        case ')':
+        case '\\':
+            *p++ = '\\';
+            *p++ = c;
+            break;
+        case '\r':
+            *p++ = '\\';
+            *p++ = 'r';
+            break;
+        case '\n':
+            *p++ = '\\';
+            *p++ = 'n';
+            break;
+        default:
+            *p++ = c;
+        }
+    }
+    return p;
+}
+// At most this many bytes per glyph in a literal string.
+constexpr size_t kGlyphCodeBytes = 4;
 
 QByteArray hexUtf16(const QString &text)
 {
@@ -338,7 +469,11 @@ struct PdfWriter::Private
     }
     void writeStream(int number, const QByteArray &data, const QByteArray &extra = QByteArray())
     {
-        const QByteArray packed = qCompress(data, kCompression);
+        writeStream(number, data.constData(), size_t(data.size()), kCompression, extra);
+    }
+    void writeStream(int number, const char *data, size_t size, int level, const QByteArray &extra = QByteArray())
+    {
+        const QByteArray packed = qCompress(reinterpret_cast<const uchar *>(data), qsizetype(size), level);
         // qCompress puts the length before the zlib stream.
         const qint64 length = qMax<qint64>(0, packed.size() - 4);
         QByteArray head;
@@ -349,7 +484,13 @@ struct PdfWriter::Private
         put("\nendstream\nendobj\n", 18);
     }
 
-    QByteArray pageContent(const std::vector<Item> &items);
+    // The content stream of the page being written, and the glyph codes of
+    // one of its texts; kept from page to page.
+    Content content;
+    Content codes;
+    std::vector<Item> items;
+
+    void buildContent(const std::vector<Item> &pageItems);
     void writePage(const Job &job);
     void workerLoop();
     void writeFonts();
@@ -359,13 +500,16 @@ struct PdfWriter::Private
 namespace {
 
 // Builds one page's content stream. Coordinates go from micrometres from the
-// top-left corner to points from the bottom-left corner.
+// top-left corner to points from the bottom-left corner, in whole
+// thousandths of a point. Inside a text object each text moves from the one
+// before (Td), so a row of texts on one baseline repeats no coordinate.
 class ContentBuilder
 {
 public:
-    ContentBuilder(FontSet &fonts, QByteArray &data, double pageHeight)
+    ContentBuilder(FontSet &fonts, Content &data, Content &codes, double pageHeight)
         : w(fonts)
         , out(data)
+        , glyphs(codes)
         , height(pageHeight)
     {
     }
@@ -382,12 +526,15 @@ public:
             if (item.clipped) {
                 endText();
                 const State saved = state;
-                out << "q ";
-                out.num(px(item.clip.left)).num(py(item.clip.bottom())).num(px(item.clip.width)).num(item.clip.height * kPointsPerMicron);
-                out << "re W n\n";
+                out.add("q ");
+                out.num(px(item.clip.left));
+                out.num(py(item.clip.bottom()));
+                out.num(px(item.clip.width));
+                out.num(item.clip.height * kPointsPerMicron);
+                out.add("re W n\n");
                 text(item);
                 endText();
-                out << "Q\n";
+                out.add("Q\n");
                 state = saved;
             } else {
                 text(item);
@@ -398,8 +545,12 @@ public:
                 break;
             endText();
             stroke(item.color, item.pen);
-            out.num(px(item.x)).num(py(item.y)) << "m ";
-            out.num(px(item.x2)).num(py(item.y2)) << "l S\n";
+            out.num(px(item.x));
+            out.num(py(item.y));
+            out.add("m ");
+            out.num(px(item.x2));
+            out.num(py(item.y2));
+            out.add("l S\n");
             break;
         case DrawItem::Kind::Rect: {
             endText();
@@ -409,11 +560,13 @@ public:
             const double height_ = item.y2 * kPointsPerMicron;
             if (qAlpha(item.fill) > 0) {
                 fill(item.fill);
-                out.num(x).num(y).num(width).num(height_) << "re f\n";
+                rect(x, y, width, height_);
+                out.add("re f\n");
             }
             if (item.pen > 0 && qAlpha(item.color) > 0) {
                 stroke(item.color, item.pen);
-                out.num(x).num(y).num(width).num(height_) << "re S\n";
+                rect(x, y, width, height_);
+                out.add("re S\n");
             }
             break;
         }
@@ -423,19 +576,20 @@ public:
     void endText()
     {
         if (inText) {
-            out << "ET\n";
+            out.add("ET\n");
             inText = false;
         }
         // Decorations and outlines of the texts just written.
         for (const Decoration &d : decorations) {
             fill(d.color);
-            out.num(d.x).num(d.y).num(d.width).num(d.height) << "re f\n";
+            rect(d.x, d.y, d.width, d.height);
+            out.add("re f\n");
         }
         decorations.clear();
         for (const Outline &o : outlines) {
             fill(o.color);
             path(o.path);
-            out << "f\n";
+            out.add("f\n");
         }
         outlines.clear();
     }
@@ -460,17 +614,27 @@ private:
         QRgb color;
     };
 
-    static void colour(Out &o, QRgb c)
+    void rect(double x, double y, double width, double height_)
     {
-        o.num(qRed(c) / 255.0).num(qGreen(c) / 255.0).num(qBlue(c) / 255.0);
+        out.num(x);
+        out.num(y);
+        out.num(width);
+        out.num(height_);
+    }
+
+    void colour(QRgb c)
+    {
+        out.num(qRed(c) / 255.0);
+        out.num(qGreen(c) / 255.0);
+        out.num(qBlue(c) / 255.0);
     }
 
     void fill(QRgb c)
     {
         c |= 0xff000000;
         if (state.fill != c) {
-            colour(out, c);
-            out << "rg\n";
+            colour(c);
+            out.add("rg\n");
             state.fill = c;
         }
     }
@@ -479,12 +643,13 @@ private:
     {
         c |= 0xff000000;
         if (state.stroke != c) {
-            colour(out, c);
-            out << "RG\n";
+            colour(c);
+            out.add("RG\n");
             state.stroke = c;
         }
         if (state.pen != pen) {
-            out.num(pen * kPointsPerMicron) << "w\n";
+            out.num(pen * kPointsPerMicron);
+            out.add("w\n");
             state.pen = pen;
         }
     }
@@ -492,16 +657,30 @@ private:
     void beginText()
     {
         if (!inText) {
-            out << "BT\n";
+            out.add("BT\n");
             inText = true;
+            lineX = lineY = 0; // a text object starts at the origin
         }
+    }
+
+    // Moves to the start of a text, given in thousandths of a point.
+    void moveTo(qint64 x, qint64 y)
+    {
+        out.fixed(x - lineX);
+        out.fixed(y - lineY);
+        out.add("Td ");
+        lineX = x;
+        lineY = y;
     }
 
     void setFont(const Face &face, double size)
     {
         if (state.face != &face || state.size != size) {
-            out << "/F" << face.index << ' ';
-            out.num(size) << "Tf\n";
+            out.add("/F");
+            out.integer(face.index);
+            out.add(' ');
+            out.num(size);
+            out.add("Tf\n");
             state.face = &face;
             state.size = size;
         }
@@ -513,15 +692,21 @@ private:
             const QPainterPath::Element e = p.elementAt(i);
             switch (e.type) {
             case QPainterPath::MoveToElement:
-                out.num(e.x).num(e.y) << "m\n";
+                out.num(e.x);
+                out.num(e.y);
+                out.add("m\n");
                 break;
             case QPainterPath::LineToElement:
-                out.num(e.x).num(e.y) << "l\n";
+                out.num(e.x);
+                out.num(e.y);
+                out.add("l\n");
                 break;
             case QPainterPath::CurveToElement: {
                 const QPainterPath::Element c2 = p.elementAt(i + 1);
                 const QPainterPath::Element end = p.elementAt(i + 2);
-                out.num(e.x).num(e.y).num(c2.x).num(c2.y).num(end.x).num(end.y) << "c\n";
+                for (double v : {e.x, e.y, c2.x, c2.y, end.x, end.y})
+                    out.num(v);
+                out.add("c\n");
                 i += 2;
                 break;
             }
@@ -532,16 +717,17 @@ private:
     }
 
     // Whether every character is drawn by its own glyph at its own advance:
-    // then the glyphs come from the face's character table. width: in
-    // points per point of size.
-    bool simpleGlyphs(QStringView text, Face &face, QByteArray &hex, double &width)
+    // then the glyphs come from the face's character table, and codes holds
+    // them as a literal string's bytes. width: in points per point of size.
+    bool simpleGlyphs(QStringView text, Face &face, Content &codes, double &width)
     {
         if (!face.program)
             return false;
         const char16_t *chars = reinterpret_cast<const char16_t *>(text.utf16());
         const qsizetype length = text.size();
         qint64 units = 0;
-        Out glyphs(hex);
+        codes.clear();
+        char *p = codes.reserve(size_t(length) * kGlyphCodeBytes);
         for (qsizetype i = 0; i < length; ++i) {
             const char16_t c = chars[i];
             if (!tableable(c))
@@ -564,8 +750,9 @@ private:
                 face.unicode.insert(quint32(glyph), QString(QChar(c)));
             }
             units += face.program->advance(quint32(glyph));
-            glyphs.hex4(quint32(glyph));
+            p = glyphCode(p, quint32(glyph));
         }
+        codes.commit(p);
         width = double(units) / face.program->unitsPerEm();
         return true;
     }
@@ -577,13 +764,14 @@ private:
         const double x = px(item.x);
         const double y = py(item.y);
         double width = 0; // points
-        QByteArray hex;
-        if (simpleGlyphs(item.text, *use.face, hex, width)) {
+        if (simpleGlyphs(item.text, *use.face, glyphs, width)) {
             beginText();
             setFont(*use.face, size);
             fill(item.color);
-            out << "1 0 0 1 ";
-            out.num(x).num(y) << "Tm <" << hex << "> Tj\n";
+            moveTo(std::llround(x * 1000.0), std::llround(y * 1000.0));
+            out.add('(');
+            out.add(glyphs.data(), glyphs.size());
+            out.add(") Tj\n");
             width *= size;
         } else {
             width = shapedText(item, use, x, y);
@@ -651,19 +839,23 @@ private:
                 beginText();
                 setFont(face, runSize);
                 fill(item.color);
-                out << "1 0 0 1 ";
-                out.num(gx).num(gy) << "Tm <";
-                out.hex4(glyph);
-                out << "> Tj\n";
+                moveTo(std::llround(gx * 1000.0), std::llround(gy * 1000.0));
+                char *p = out.reserve(kGlyphCodeBytes + 6);
+                *p++ = '(';
+                p = glyphCode(p, glyph);
+                std::memcpy(p, ") Tj\n", 5);
+                out.commit(p + 5);
             }
         }
         return line.naturalTextWidth() * scale;
     }
 
     FontSet &w;
-    Out out;
+    Content &out;
+    Content &glyphs; // the glyph codes of the text at hand
     double height;
     bool inText = false;
+    qint64 lineX = 0, lineY = 0; // where the last text started, in thousandths
     State state;
     std::vector<Decoration> decorations;
     std::vector<Outline> outlines;
@@ -671,27 +863,24 @@ private:
 
 } // namespace
 
-QByteArray PdfWriter::Private::pageContent(const std::vector<Item> &items)
+void PdfWriter::Private::buildContent(const std::vector<Item> &pageItems)
 {
-    QByteArray data;
-    data.reserve(qsizetype(items.size()) * 48 + 64);
-    ContentBuilder builder(fonts, data, pageHeight);
-    data.append("0 J 0 j\n"); // flat line ends, mitred corners
-    for (const Item &item : items)
+    content.clear();
+    ContentBuilder builder(fonts, content, codes, pageHeight);
+    content.add("0 J 0 j\n"); // flat line ends, mitred corners
+    for (const Item &item : pageItems)
         builder.item(item);
     builder.endText();
-    return data;
 }
 
 void PdfWriter::Private::writePage(const Job &job)
 {
     for (const Font &font : job.newFonts)
         fonts.addFont(font);
-    std::vector<Item> items;
     readItems(job.items, items);
-    const QByteArray content = pageContent(items);
+    buildContent(items);
     const int contentObject = newObject();
-    writeStream(contentObject, content);
+    writeStream(contentObject, content.data(), content.size(), kPageCompression);
     const int pageObject = newObject();
     QByteArray page;
     Out(page) << "<< /Type /Page /Parent " << kPageTree << " 0 R /Resources " << kResources
