@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,9 @@ public:
             text(page, underlined, 6350, 40000, QStringLiteral("Sublinhado até o fim"));
             text(page, serif, 6350, 50000, QStringLiteral("Página %1 de Relatório").arg(n));
             text(page, regular, 150000, 50000, QStringLiteral("Conferido ✓ Ωμέγα"));
+            // Glyph codes that a literal string must escape: E, F, y and *
+            // are glyphs 0x28, 0x29, 0x5C and 0x0D, the quote 0x0A.
+            text(page, regular, 220000, 50000, QStringLiteral("FEy*'yEF"));
             DrawItem red;
             red.kind = DrawItem::Kind::Text;
             red.font = regular;
@@ -216,6 +220,60 @@ TEST_F(PdfWriterTest, WordsFontsAndPixelsMatchQtsPdfEngine)
         EXPECT_LT(difference.mean, 0.5) << "page " << page;
         EXPECT_LT(double(difference.differing) / double(difference.pixels), 0.001) << "page " << page;
     }
+}
+
+// The decompressed content stream of a page of a PDF written by us.
+QByteArray pageContent(const QByteArray &pdf, int page)
+{
+    static const QRegularExpression contents(QStringLiteral("/Type /Page .*?/Contents (\\d+) 0 R"));
+    auto pages = contents.globalMatch(QString::fromLatin1(pdf));
+    QString object;
+    for (int n = 1; n <= page && pages.hasNext(); ++n)
+        object = pages.next().captured(1);
+    const QByteArray head = object.toLatin1() + " 0 obj\n<< /Length ";
+    const qsizetype start = pdf.indexOf(head);
+    if (object.isEmpty() || start < 0)
+        return QByteArray();
+    const qsizetype lengthAt = start + head.size();
+    const qsizetype length = pdf.mid(lengthAt, pdf.indexOf(' ', lengthAt) - lengthAt).toLongLong();
+    const qsizetype data = pdf.indexOf("stream\n", lengthAt) + 7;
+    // qUncompress takes the expected size first; it grows past it as needed.
+    QByteArray packed("\0\1\0\0", 4);
+    packed += pdf.mid(data, length);
+    return qUncompress(packed);
+}
+
+TEST_F(PdfWriterTest, PageContentMovesTextsRelativelyAndCodesGlyphsInBinary)
+{
+    TestPages pages(2);
+    writePdf(pages, path("compacto.pdf"));
+    QFile file(path("compacto.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray content = pageContent(file.readAll(), 2);
+    ASSERT_FALSE(content.isEmpty());
+
+    // Every text is placed with a move from the text before, none with a
+    // whole text matrix, and its glyphs are a literal string of two-byte
+    // codes, not hex.
+    const qsizetype shows = content.count(" Tj\n");
+    EXPECT_GT(shows, 100);
+    EXPECT_EQ(content.count(" Td ("), shows);
+    EXPECT_EQ(content.count(" Tm "), 0);
+    EXPECT_EQ(content.count("> Tj"), 0);
+    // Texts on one baseline move only across: the second number is 0.
+    EXPECT_GT(content.count(" 0 Td ("), shows / 2);
+    // Code bytes that are delimiters, the escape or ends of line are
+    // escaped; the word made of them reads back.
+    for (const char *escaped : {"\\(", "\\)", "\\\\", "\\r", "\\n"})
+        EXPECT_TRUE(content.contains(escaped)) << escaped;
+    EXPECT_FALSE(content.contains('\r'));
+    const PdfText text = PdfText::read(path("compacto.pdf"));
+    EXPECT_EQ(text.find(QStringLiteral("FEy*'yEF"), 2).size(), 1u);
+    // The numbers of the second page's rows read back at their places.
+    const PdfWord last = text.one(QStringLiteral("100071"), 2);
+    const PdfWord first = text.one(QStringLiteral("100000"), 2);
+    EXPECT_NEAR(last.xMin - first.xMin, 5 * 32.896, kSamePlace);
+    EXPECT_NEAR(last.yMin - first.yMin, 11 * 3.704, kSamePlace);
 }
 
 TEST_F(PdfWriterTest, PageRangesCancellingAndAFullDevice)
