@@ -200,6 +200,8 @@ public:
 
     void add(const char *text, size_t length)
     {
+        if (length == 0)
+            return;
         std::memcpy(reserve(length), text, length);
         m_size += length;
     }
