@@ -273,6 +273,41 @@ TEST_P(GatewayCases, GroupingByAKeyGivesTheSameGroups)
     EXPECT_TRUE(sqlite.contains(QLatin1String("GROUP BY \"G\".\"ID\" ORDER BY"))) << sqlite.toStdString();
 }
 
+TEST_P(GatewayCases, AColumnEqualToABindIsTheRightSideOfAJoinEquality)
+{
+    // On a file, an equality of two columns where one of them is also equal
+    // to a bind has that column on the right (where SQLite reads it as the
+    // bind's value); elsewhere it stays as written. Same rows either way.
+    const struct
+    {
+        const char *what;
+        const char *sql;
+        const char *equality; // as the file's translation writes it
+        const char *rows;
+    } cases[] = {
+        {"bound column on the left", "select g.codigo, i.peso from kevra_mat.item i, kevra_mat.grupo g where i.grupo = g.id and i.grupo = :g order by 2",
+         "(\"G\".\"ID\" = \"I\".\"GRUPO\")", "A|1;A|2"},
+        {"bound column on the right", "select g.codigo, i.peso from kevra_mat.item i, kevra_mat.grupo g where g.id = i.grupo and :g = g.id order by 2",
+         "(\"I\".\"GRUPO\" = \"G\".\"ID\")", "A|1;A|2"},
+        {"both columns bound", "select g.codigo, i.peso from kevra_mat.item i, kevra_mat.grupo g where i.grupo = g.id and i.grupo = :g and g.id = :g order by 2",
+         "(\"I\".\"GRUPO\" = \"G\".\"ID\")", "A|1;A|2"},
+        {"equality inside OR", "select g.codigo, i.peso from kevra_mat.item i, kevra_mat.grupo g where (i.grupo = g.id or i.peso = 7) and i.grupo = :g order by 2",
+         "(\"I\".\"GRUPO\" = \"G\".\"ID\")", "A|1;A|2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.sql);
+        const db::ResultSet result = db::execute(m_handle, QString::fromUtf8(c.sql), {{QStringLiteral("g"), 1.0}});
+        QStringList rows;
+        for (size_t r = 0; r < result.rows.size(); ++r)
+            rows << cellText(result, r, 0) + QLatin1Char('|') + cellText(result, r, 1);
+        EXPECT_EQ(rows.join(QLatin1Char(';')), QString::fromUtf8(c.rows));
+        if (m_server == Server::SQLite) {
+            const QString sqlite = db::translate(m_handle, QString::fromUtf8(c.sql));
+            EXPECT_TRUE(sqlite.contains(QString::fromUtf8(c.equality))) << sqlite.toStdString();
+        }
+    }
+}
+
 // A statement nested n levels deep, in each of the ways the parser recurses.
 QString nested(const char *shape, int n)
 {
