@@ -252,6 +252,10 @@ TEST_P(GatewayCases, GroupingByAKeyGivesTheSameGroups)
          "A|x|2;B|x|1;C|<null>|1;<null>|<null>|1"},
         {"primary key with columns of another table", "select i.grupo, g.nome, sum(i.peso) from kevra_mat.item i, kevra_mat.grupo g where g.id = i.grupo group by i.grupo, g.id, g.nome order by 1",
          "1|x|3;2|x|5;3|<null>|1"},
+        {"key equal to a grouped column", "select i.grupo, g.codigo, g.nome, count(*) from kevra_mat.item i, kevra_mat.grupo g where g.id = i.grupo group by i.grupo, g.codigo, g.nome order by 1",
+         "1|A|x|2;2|B|x|1;3|C|<null>|1"},
+        {"outer join whose condition fails on some rows of a group", "select i.grupo, g.nome, count(*) from kevra_mat.item i left join kevra_mat.grupo g on g.id = i.grupo and i.peso < 2 group by i.grupo, g.nome order by 1, 2",
+         "1|x|1;1|<null>|1;2|<null>|1;3|<null>|1;9|<null>|1"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.sql);
@@ -271,6 +275,12 @@ TEST_P(GatewayCases, GroupingByAKeyGivesTheSameGroups)
         return;
     const QString sqlite = db::translate(m_handle, QString::fromUtf8(cases[0].sql));
     EXPECT_TRUE(sqlite.contains(QLatin1String("GROUP BY \"G\".\"ID\" ORDER BY"))) << sqlite.toStdString();
+    // The group's key equals the item's group: the group's columns add nothing.
+    const QString equal = db::translate(m_handle, QString::fromUtf8(cases[4].sql));
+    EXPECT_TRUE(equal.contains(QLatin1String("GROUP BY \"I\".\"GRUPO\" ORDER BY"))) << equal.toStdString();
+    // Not through an outer join's condition.
+    const QString outer = db::translate(m_handle, QString::fromUtf8(cases[5].sql));
+    EXPECT_TRUE(outer.contains(QLatin1String("GROUP BY \"I\".\"GRUPO\", \"G\".\"NOME\" ORDER BY"))) << outer.toStdString();
 }
 
 TEST_P(GatewayCases, AColumnEqualToABindIsTheRightSideOfAJoinEquality)
