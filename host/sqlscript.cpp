@@ -126,7 +126,7 @@ void writeResult(QTextStream &out, const db::ResultSet &result)
     for (const db::ResultColumn &column : result.columns)
         header << formatValue(column.name, db::FieldType::String);
     out << header.join(QLatin1Char('\t')) << '\n';
-    for (const std::vector<QVariant> &row : result.rows) {
+    for (const db::Rows::Row row : result.rows) {
         QStringList cells;
         for (size_t c = 0; c < row.size() && c < result.columns.size(); ++c)
             cells << formatValue(row[c], result.columns[c].type);

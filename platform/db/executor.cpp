@@ -517,16 +517,14 @@ void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &
     bool allTyped = true;
     for (FieldType type : types)
         allTyped = allTyped && type != FieldType::Unknown;
-    std::vector<std::vector<QVariant>> rows;
+    Rows rows(size_t(std::max(columns, 0)));
+    std::vector<QVariant> &values = rows.values();
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         if (!query || !result)
             continue;
-        std::vector<QVariant> row;
-        row.reserve(size_t(columns));
         for (int i = 0; i < columns; ++i)
-            row.push_back(typedColumnValue(st, i, types[size_t(i)]));
-        rows.push_back(std::move(row));
+            values.push_back(typedColumnValue(st, i, types[size_t(i)]));
     }
     if (rc != SQLITE_DONE)
         throwSqliteError(h.db, rc);
@@ -538,7 +536,7 @@ void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &
             FieldType &type = types[size_t(i)];
             if (type == FieldType::Unknown) {
                 bool text = false, number = false, blob = false;
-                for (const auto &row : rows) {
+                for (const auto row : rows) {
                     const int id = row[size_t(i)].typeId();
                     text |= id == QMetaType::QString;
                     blob |= id == QMetaType::QByteArray;
@@ -552,9 +550,10 @@ void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &
             result->columns.push_back(ResultColumn {name, type});
         }
         if (!allTyped) {
-            for (auto &row : rows)
-                for (int i = 0; i < columns; ++i)
-                    row[size_t(i)] = convertTo(types[size_t(i)], row[size_t(i)]);
+            for (size_t v = 0; v < values.size(); ++v) {
+                const size_t i = v % size_t(columns);
+                values[v] = convertTo(types[i], values[v]);
+            }
         }
         result->rows = std::move(rows);
     } else {

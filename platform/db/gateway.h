@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/export.h"
+#include "db/rows.h"
 #include "db/session.h"
 #include "db/types.h"
 
@@ -27,7 +28,7 @@ struct KEVRA_DB_EXPORT ResultSet
 {
     bool hasRows = false; // a query (even one without rows)
     std::vector<ResultColumn> columns;
-    std::vector<std::vector<QVariant>> rows;
+    Rows rows;
     int rowsAffected = 0;
 };
 

@@ -122,8 +122,10 @@ private:
     int bindSlot(Slot::Kind kind, const QString &name = QString());
     // The slot of a user bind read as a number (see Generator::numberBind).
     int numberSlot(int slot);
-    // A GROUP BY list with the columns that a grouped key decides left out.
-    void groupedByKeys(const Scope &scope, std::vector<NodePtr> &groups);
+    // A GROUP BY list with the columns that a grouped key decides left out;
+    // a key is grouped where the block's conditions make it equal to what
+    // the other groups decide.
+    void groupedByKeys(const Scope &scope, const QueryBlock &block, std::vector<NodePtr> &groups);
 
     // statements (parser_statement.cpp): the tree; the generator writes it
     Statement statement();

@@ -6,6 +6,7 @@
 
 #include "db/errors.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -236,7 +237,7 @@ std::unique_ptr<Scope> Parser::queryBlock(Scope *outer, QueryBlock &b)
         do
             b.groupBy.push_back(exprNode(*scope));
         while (acceptOp(","));
-        groupedByKeys(*scope, b.groupBy);
+        groupedByKeys(*scope, b, b.groupBy);
     }
     if (acceptWord("HAVING"))
         b.having = exprNode(*scope);
@@ -323,6 +324,31 @@ std::vector<QString> Parser::dottedName(std::vector<bool> *quoted)
     return parts;
 }
 
+namespace {
+
+const Node &unwrapped(const Node &n)
+{
+    return n.kind == NodeKind::Parenthesis && n.kids.size() == 1 ? unwrapped(*n.kids.front()) : n;
+}
+
+// The pairs of columns (their text on the target) that a condition, where
+// it holds, makes equal: "=" between two columns among its conjuncts.
+void equalColumns(const Node &condition, std::vector<std::pair<QString, QString>> &pairs)
+{
+    const Node &n = unwrapped(condition);
+    if (n.kind == NodeKind::Logical && !n.ops.contains(QLatin1Char('O'))) {
+        for (const NodePtr &k : n.kids)
+            equalColumns(*k, pairs);
+    } else if (n.kind == NodeKind::Compare && n.text == QLatin1String("=")) {
+        const Node &l = unwrapped(*n.kids[0]);
+        const Node &r = unwrapped(*n.kids[1]);
+        if (l.kind == NodeKind::Column && r.kind == NodeKind::Column)
+            pairs.emplace_back(l.text, r.text);
+    }
+}
+
+} // namespace
+
 // Where the grouped columns of a table include one of its keys, the other
 // grouped columns of that table depend on the key and add nothing to the
 // groups: they are left out, and the key is grouped by the row's number
@@ -330,8 +356,103 @@ std::vector<QString> Parser::dottedName(std::vector<bool> *quoted)
 // instead of by texts. Same groups (rows left out by an outer join have
 // every column null, key and row number alike); the columns left out still
 // read the same value on every row of a group.
-void Parser::groupedByKeys(const Scope &scope, std::vector<NodePtr> &groups)
+//
+// A key also counts as grouped where the block's conditions make it equal to
+// columns the other groups decide: then every grouped column of its table is
+// left out. The equalities are those of the WHERE clause and of the ON of
+// inner joins, which hold on every row grouped (both sides not null and
+// equal); not those of an outer join's ON, which keeps the rows where it
+// fails, nor those of inner joins before a right or full join, which adds
+// rows where they never held.
+void Parser::groupedByKeys(const Scope &scope, const QueryBlock &block, std::vector<NodePtr> &groups)
 {
+    std::vector<std::pair<QString, QString>> equal;
+    if (block.where)
+        equalColumns(*block.where, equal);
+    bool outerAfter = false;
+    for (auto ref = block.from.rbegin(); ref != block.from.rend(); ++ref) {
+        if (ref->on && ref->join == JoinKind::Inner && !outerAfter)
+            equalColumns(*ref->on, equal);
+        outerAfter = outerAfter || ref->join == JoinKind::Right || ref->join == JoinKind::Full;
+    }
+    if (!equal.empty()) {
+        struct Table
+        {
+            const Source *src;
+            QStringList columns; // as the groups name them
+            std::vector<QStringList> keys;
+        };
+        std::vector<Table> tables;
+        for (const Source &src : scope.sources) {
+            if (!src.table || src.parts.empty())
+                continue;
+            Table t {&src, {}, {}};
+            for (const Col &c : src.cols)
+                t.columns << src.emitted + QLatin1Char('.') + (c.sqlName.isEmpty() ? quoteIdent(c.name) : c.sqlName);
+            for (const QStringList &key : m_cat->tableKeys(src.parts).unique) {
+                QStringList texts;
+                for (const QString &name : key) {
+                    for (size_t c = 0; c < src.cols.size(); ++c)
+                        if (src.cols[c].name == name)
+                            texts << t.columns[qsizetype(c)];
+                }
+                if (!texts.isEmpty() && texts.size() == key.size())
+                    t.keys.push_back(texts);
+            }
+            if (!t.keys.empty())
+                tables.push_back(std::move(t));
+        }
+        // What a set of columns decides: the columns equal to them, and
+        // every column of a table one of whose keys they decide.
+        auto decided = [&](QSet<QString> columns) {
+            std::vector<bool> whole(tables.size(), false);
+            for (bool more = true; more;) {
+                more = false;
+                for (const auto &[a, b] : equal) {
+                    if (columns.contains(a) != columns.contains(b)) {
+                        columns.insert(a);
+                        columns.insert(b);
+                        more = true;
+                    }
+                }
+                for (size_t i = 0; i < tables.size(); ++i) {
+                    if (whole[i])
+                        continue;
+                    for (const QStringList &key : tables[i].keys) {
+                        if (std::all_of(key.begin(), key.end(), [&](const QString &c) { return columns.contains(c); })) {
+                            for (const QString &c : tables[i].columns)
+                                columns.insert(c);
+                            whole[i] = more = true;
+                            break;
+                        }
+                    }
+                }
+            }
+            return columns;
+        };
+        for (const Table &t : tables) {
+            QSet<QString> others;
+            bool grouped = false;
+            for (const NodePtr &g : groups) {
+                if (g->kind != NodeKind::Column)
+                    continue;
+                if (t.columns.contains(g->text))
+                    grouped = true;
+                else
+                    others.insert(g->text);
+            }
+            if (!grouped)
+                continue;
+            const QSet<QString> known = decided(others);
+            const bool keyKnown = std::any_of(t.keys.begin(), t.keys.end(), [&](const QStringList &key) {
+                return std::all_of(key.begin(), key.end(), [&](const QString &c) { return known.contains(c); });
+            });
+            if (keyKnown)
+                groups.erase(std::remove_if(groups.begin(), groups.end(),
+                                            [&](const NodePtr &g) { return g->kind == NodeKind::Column && t.columns.contains(g->text); }),
+                             groups.end());
+        }
+    }
     for (const Source &src : scope.sources) {
         if (!src.table || src.parts.empty())
             continue;

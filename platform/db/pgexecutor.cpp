@@ -434,13 +434,12 @@ void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &
             fields[size_t(c)] = fieldTypeOf(columnTypes[size_t(c)], translated);
             result->columns.push_back(ResultColumn {columnName(r.get(), c, tr), fields[size_t(c)]});
         }
-        result->rows.reserve(size_t(rows));
+        result->rows = Rows(size_t(columns));
+        std::vector<QVariant> &values = result->rows.values();
+        values.reserve(size_t(rows) * size_t(columns));
         for (int row = 0; row < rows; ++row) {
-            std::vector<QVariant> values;
-            values.reserve(size_t(columns));
             for (int c = 0; c < columns; ++c)
                 values.push_back(fetchValue(r.get(), row, c, columnTypes[size_t(c)], fields[size_t(c)]));
-            result->rows.push_back(std::move(values));
         }
     } else {
         result->rowsAffected = QByteArray(PQcmdTuples(r.get())).toInt();

@@ -543,7 +543,8 @@ void TQuery::edit()
         throw core::Exception(QStringLiteral("Não é possível alterar um conjunto de dados somente leitura"));
     if (m_rows.empty())
         throw core::Exception(QStringLiteral("Não é possível executar esta operação num conjunto de dados vazio"));
-    m_editBuffer = m_rows[size_t(m_current)];
+    const Rows::Row current = m_rows[size_t(m_current)];
+    m_editBuffer.assign(current.begin(), current.end());
     m_state = State::Edit;
 }
 
@@ -553,7 +554,7 @@ void TQuery::post()
         return;
     if (m_originalRows.empty())
         m_originalRows = m_rows;
-    m_rows[size_t(m_current)] = std::move(m_editBuffer);
+    std::move(m_editBuffer.begin(), m_editBuffer.end(), m_rows.row(size_t(m_current)).begin());
     m_editBuffer.clear();
     m_state = State::Browse;
     m_updatesPending = true;

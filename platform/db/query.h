@@ -2,6 +2,7 @@
 
 #include "core/datetime.h"
 #include "db/export.h"
+#include "db/rows.h"
 #include "db/session.h"
 #include "db/types.h"
 
@@ -188,7 +189,7 @@ public:
 
     // Grid access: value of a cell, converted as TField::value does.
     QVariant valueAt(int row, int column) const;
-    const std::vector<QVariant> &row(int index) const { return m_rows.at(size_t(index)); }
+    Rows::Row row(int index) const { return m_rows.at(size_t(index)); }
 
 Q_SIGNALS:
     void opened();
@@ -213,8 +214,8 @@ private:
     std::vector<TParam> m_params;
     std::vector<std::unique_ptr<TField>> m_fields;
     std::vector<FieldType> m_types;
-    std::vector<std::vector<QVariant>> m_rows;
-    std::vector<std::vector<QVariant>> m_originalRows;
+    Rows m_rows;
+    Rows m_originalRows;
     std::vector<QVariant> m_editBuffer;
     TDatabase *m_openOn = nullptr;
     State m_state = State::Inactive;

@@ -252,6 +252,10 @@ TEST_P(GatewayCases, GroupingByAKeyGivesTheSameGroups)
          "A|x|2;B|x|1;C|<null>|1;<null>|<null>|1"},
         {"primary key with columns of another table", "select i.grupo, g.nome, sum(i.peso) from kevra_mat.item i, kevra_mat.grupo g where g.id = i.grupo group by i.grupo, g.id, g.nome order by 1",
          "1|x|3;2|x|5;3|<null>|1"},
+        {"key equal to a grouped column", "select i.grupo, g.codigo, g.nome, count(*) from kevra_mat.item i, kevra_mat.grupo g where g.id = i.grupo group by i.grupo, g.codigo, g.nome order by 1",
+         "1|A|x|2;2|B|x|1;3|C|<null>|1"},
+        {"outer join whose condition fails on some rows of a group", "select i.grupo, g.nome, count(*) from kevra_mat.item i left join kevra_mat.grupo g on g.id = i.grupo and i.peso < 2 group by i.grupo, g.nome order by 1, 2",
+         "1|x|1;1|<null>|1;2|<null>|1;3|<null>|1;9|<null>|1"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.sql);
@@ -271,6 +275,47 @@ TEST_P(GatewayCases, GroupingByAKeyGivesTheSameGroups)
         return;
     const QString sqlite = db::translate(m_handle, QString::fromUtf8(cases[0].sql));
     EXPECT_TRUE(sqlite.contains(QLatin1String("GROUP BY \"G\".\"ID\" ORDER BY"))) << sqlite.toStdString();
+    // The group's key equals the item's group: the group's columns add nothing.
+    const QString equal = db::translate(m_handle, QString::fromUtf8(cases[4].sql));
+    EXPECT_TRUE(equal.contains(QLatin1String("GROUP BY \"I\".\"GRUPO\" ORDER BY"))) << equal.toStdString();
+    // Not through an outer join's condition.
+    const QString outer = db::translate(m_handle, QString::fromUtf8(cases[5].sql));
+    EXPECT_TRUE(outer.contains(QLatin1String("GROUP BY \"I\".\"GRUPO\", \"G\".\"NOME\" ORDER BY"))) << outer.toStdString();
+}
+
+TEST_P(GatewayCases, AColumnEqualToABindIsTheRightSideOfAJoinEquality)
+{
+    // On a file, an equality of two columns where one of them is also equal
+    // to a bind has that column on the right (where SQLite reads it as the
+    // bind's value); elsewhere it stays as written. Same rows either way.
+    const struct
+    {
+        const char *what;
+        const char *sql;
+        const char *equality; // as the file's translation writes it
+        const char *rows;
+    } cases[] = {
+        {"bound column on the left", "select g.codigo, i.peso from kevra_mat.item i, kevra_mat.grupo g where i.grupo = g.id and i.grupo = :g order by 2",
+         "(\"G\".\"ID\" = \"I\".\"GRUPO\")", "A|1;A|2"},
+        {"bound column on the right", "select g.codigo, i.peso from kevra_mat.item i, kevra_mat.grupo g where g.id = i.grupo and :g = g.id order by 2",
+         "(\"I\".\"GRUPO\" = \"G\".\"ID\")", "A|1;A|2"},
+        {"both columns bound", "select g.codigo, i.peso from kevra_mat.item i, kevra_mat.grupo g where i.grupo = g.id and i.grupo = :g and g.id = :g order by 2",
+         "(\"I\".\"GRUPO\" = \"G\".\"ID\")", "A|1;A|2"},
+        {"equality inside OR", "select g.codigo, i.peso from kevra_mat.item i, kevra_mat.grupo g where (i.grupo = g.id or i.peso = 7) and i.grupo = :g order by 2",
+         "(\"I\".\"GRUPO\" = \"G\".\"ID\")", "A|1;A|2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.sql);
+        const db::ResultSet result = db::execute(m_handle, QString::fromUtf8(c.sql), {{QStringLiteral("g"), 1.0}});
+        QStringList rows;
+        for (size_t r = 0; r < result.rows.size(); ++r)
+            rows << cellText(result, r, 0) + QLatin1Char('|') + cellText(result, r, 1);
+        EXPECT_EQ(rows.join(QLatin1Char(';')), QString::fromUtf8(c.rows));
+        if (m_server == Server::SQLite) {
+            const QString sqlite = db::translate(m_handle, QString::fromUtf8(c.sql));
+            EXPECT_TRUE(sqlite.contains(QString::fromUtf8(c.equality))) << sqlite.toStdString();
+        }
+    }
 }
 
 // A statement nested n levels deep, in each of the ways the parser recurses.

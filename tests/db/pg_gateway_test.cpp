@@ -198,7 +198,7 @@ TEST_F(PgGatewayTest, ValuesKeepTheirTypes)
     r = db::execute(m_admin, QStringLiteral("select :n n, :t t, :e e, :d d, :z z, :i i from dual"),
                     {{QStringLiteral("N"), 1234.5678}, {QStringLiteral("t"), QStringLiteral("Câmara Fria")}, {QStringLiteral(":E"), QString()}, {QStringLiteral("D"), when}, {QStringLiteral("Z"), QVariant()}, {QStringLiteral("I"), 7}});
     ASSERT_EQ(r.rows.size(), 1u);
-    const std::vector<QVariant> &row = r.rows[0];
+    const db::Rows::Row row = r.rows[0];
     EXPECT_EQ(r.columns[0].type, db::FieldType::Float);
     EXPECT_EQ(row[0], QVariant(1234.5678));
     EXPECT_EQ(r.columns[1].type, db::FieldType::String);
@@ -486,8 +486,9 @@ TEST_F(PgGatewayTest, CachedStatementsFollowAnotherConnectionsSchemaChanges)
         for (const auto &c : r.columns)
             names << c.name;
         QStringList values;
-        for (const QVariant &v : r.rows.empty() ? std::vector<QVariant>() : r.rows[0])
-            values << v.toString();
+        if (!r.rows.empty())
+            for (const QVariant &v : r.rows[0])
+                values << v.toString();
         return names.join(QLatin1Char(',')) + QLatin1Char('=') + values.join(QLatin1Char(','));
     };
     struct Case
