@@ -28,6 +28,27 @@ bool BandLayouter::layoutBand(Band &band, Microns width, LayoutOutput &output)
     return true;
 }
 
+bool BandLayouter::layoutBandAt(Band &band, Microns width, LayoutOutput &output, Microns dx, Microns dy,
+                                Microns &height)
+{
+    // Laid out in place at the end of the output, then moved: no copy of
+    // the band's items.
+    const size_t firstItem = output.items.size();
+    const size_t firstPlaceholder = output.placeholders.size();
+    const Microns bottom = output.bottom;
+    output.bottom = 0;
+    const bool shown = layoutBand(band, width, output);
+    height = shown ? output.bottom : 0;
+    output.bottom = bottom;
+    if (!shown)
+        return false;
+    moveItems(output.items.data() + firstItem, output.items.data() + output.items.size(), dx, dy);
+    for (size_t i = firstPlaceholder; i < output.placeholders.size(); ++i)
+        output.placeholders[i].boxLeft += dx;
+    output.extend(height + dy);
+    return true;
+}
+
 void BandLayouter::layoutSubReport(const SubReport &subReport, Microns left, Microns top, Microns width,
                                    LayoutOutput &output)
 {
@@ -43,13 +64,10 @@ void BandLayouter::layoutSubReport(const SubReport &subReport, Microns left, Mic
 
     Microns y = top;
     auto printBand = [&](Band *band, Microns bandWidth, Microns x) -> Microns {
-        if (!band)
+        Microns height = 0;
+        if (!band || !layoutBandAt(*band, bandWidth, output, x, y, height))
             return 0;
-        LayoutOutput part;
-        if (!layoutBand(*band, bandWidth, part))
-            return 0;
-        output.append(part, x, y);
-        return part.bottom;
+        return height;
     };
 
     pipeline->setRecNo(1);
@@ -65,16 +83,12 @@ void BandLayouter::layoutSubReport(const SubReport &subReport, Microns left, Mic
     if (Band *detail = child.findBand(BandKind::Detail)) {
         int slot = 0;
         Microns rowHeight = 0;
-        LayoutOutput part; // one buffer for every row's band
         for (int rec = 1; rec <= count; ++rec) {
             pipeline->setRecNo(rec);
-            part.items.clear();
-            part.placeholders.clear();
-            part.bottom = 0;
-            if (!layoutBand(*detail, columnWidth, part))
+            Microns height = 0;
+            if (!layoutBandAt(*detail, columnWidth, output, left + lefts[size_t(slot)], y, height))
                 continue;
-            output.append(part, left + lefts[size_t(slot)], y);
-            rowHeight = qMax(rowHeight, part.bottom);
+            rowHeight = qMax(rowHeight, height);
             if (++slot == int(lefts.size())) {
                 y += rowHeight;
                 slot = 0;

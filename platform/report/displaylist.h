@@ -4,7 +4,6 @@
 #include "report/geometry.h"
 
 #include <QRgb>
-#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -33,7 +32,7 @@ struct DrawStyle
 class DrawStore
 {
 public:
-    DrawStore() = default;
+    DrawStore();
     DrawStore(const DrawStore &) = delete;
     DrawStore &operator=(const DrawStore &) = delete;
 
@@ -43,9 +42,22 @@ public:
     const DrawStyle *style(const DrawStyle &style);
     // Characters of the texts kept so far.
     qsizetype characters() const { return m_characters; }
+    // Differs between stores (newEngineIdentity): a view or style remembered
+    // with it stays good while the identity is the same.
+    quint64 identity() const { return m_identity; }
 
 private:
     const DrawStyle *lookUpStyle(const DrawStyle &style);
+    QStringView keep(QStringView text);
+    void growIndex();
+
+    // A kept text in the index; open addressing, linear probing.
+    struct Slot
+    {
+        const char16_t *text = nullptr; // null: free
+        quint32 size = 0;
+        quint32 hash = 0;
+    };
 
     struct StyleHash
     {
@@ -55,7 +67,9 @@ private:
     std::vector<std::unique_ptr<char16_t[]>> m_chunks;
     qsizetype m_chunkFree = 0; // characters left in the last chunk
     qsizetype m_characters = 0;
-    QSet<QStringView> m_texts;
+    quint64 m_identity;
+    std::vector<Slot> m_index; // size a power of two, at most half full
+    size_t m_indexed = 0;
     std::deque<DrawStyle> m_styles;
     std::unordered_map<DrawStyle, const DrawStyle *, StyleHash> m_styleIndex;
     // The styles given last: the items of a band use a few, over and over.

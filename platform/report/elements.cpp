@@ -18,20 +18,23 @@ Pipeline *LayoutContext::pipelineFor(Pipeline *own) const
     return body ? body->dataPipeline() : nullptr;
 }
 
+void moveItems(DrawItem *first, DrawItem *last, Microns dx, Microns dy)
+{
+    for (DrawItem *item = first; item != last; ++item) {
+        item->x += dx;
+        item->y += dy;
+        if (item->kind == DrawItem::Kind::Line) {
+            item->setX2(item->x2() + dx);
+            item->setY2(item->y2() + dy);
+        }
+    }
+}
+
 void LayoutOutput::append(const LayoutOutput &other, Microns dx, Microns dy)
 {
     const size_t base = items.size();
-    if (items.capacity() < base + other.items.size())
-        items.reserve(qMax(base + other.items.size(), 2 * items.capacity()));
-    for (DrawItem item : other.items) {
-        item.x += dx; // a text's clip box moves with it
-        item.y += dy;
-        if (item.kind == DrawItem::Kind::Line) {
-            item.setX2(item.x2() + dx);
-            item.setY2(item.y2() + dy);
-        }
-        items.push_back(item);
-    }
+    items.insert(items.end(), other.items.begin(), other.items.end());
+    moveItems(items.data() + base, items.data() + items.size(), dx, dy);
     for (PagePlaceholder p : other.placeholders) {
         p.item += base;
         p.boxLeft += dx;
@@ -96,13 +99,30 @@ void TextElement::layoutLine(LayoutContext &context, LayoutOutput &output, const
                              bool placeholderPageNumber) const
 {
     TextMetrics &metrics = *context.metrics;
+    DrawStore &store = *context.store;
+    LaidOut &last = m_laidOut;
+    if (last.metrics != metrics.identity()) {
+        last = {};
+        last.metrics = metrics.identity();
+        last.fontId = metrics.fontId(m_font);
+        last.ascent = metrics.ascent(last.fontId);
+        last.lineHeight = metrics.lineHeight(last.fontId);
+    }
+    if (last.store != store.identity()) {
+        last.store = store.identity();
+        last.plainStyle = nullptr;
+        last.text = {};
+    }
+    // Captions, dates and most header fields print the same text again.
+    if (last.text.isEmpty() || last.text != QStringView(text)) {
+        last.textWidth = metrics.width(last.fontId, text);
+        last.text = store.text(text);
+    }
     const Microns boxWidth = widthIn(context);
-    const Microns textWidth = metrics.width(m_font, text);
+    const Microns textWidth = last.textWidth;
     DrawItem item;
     item.kind = DrawItem::Kind::Text;
     item.font = fontIndex(*context.fonts);
-    DrawStyle style;
-    style.color = m_font.color.rgba();
     switch (m_alignment) {
     case Align::Left:
         item.x = m_left;
@@ -114,13 +134,22 @@ void TextElement::layoutLine(LayoutContext &context, LayoutOutput &output, const
         item.x = m_left + (boxWidth - textWidth) / 2;
         break;
     }
-    item.y = top + metrics.ascent(m_font);
+    item.y = top + last.ascent;
     if (!m_autoSize && !placeholderPageNumber && textWidth > boxWidth) {
         item.clipped = true;
-        style.clip = {m_left - item.x, top - item.y, boxWidth, qMax(m_height, metrics.lineHeight(m_font))};
+        DrawStyle style;
+        style.color = m_font.color.rgba();
+        style.clip = {m_left - item.x, top - item.y, boxWidth, qMax(m_height, last.lineHeight)};
+        item.setStyle(store.style(style));
+    } else {
+        if (!last.plainStyle) {
+            DrawStyle style;
+            style.color = m_font.color.rgba();
+            last.plainStyle = store.style(style);
+        }
+        item.setStyle(last.plainStyle);
     }
-    item.setStyle(context.store->style(style));
-    item.setText(context.store->text(text));
+    item.setText(last.text);
     if (placeholderPageNumber)
         output.placeholders.push_back({output.items.size(), m_left, boxWidth, m_alignment});
     output.items.push_back(item);
@@ -224,10 +253,15 @@ void Line::layout(LayoutContext &context, LayoutOutput &output) const
     const Microns width = widthIn(context);
     DrawItem item;
     item.kind = DrawItem::Kind::Line;
-    DrawStyle style;
-    style.pen = pen;
-    style.color = m_color.rgba();
-    item.setStyle(context.store->style(style));
+    if (m_storeOfStyle != context.store->identity() || m_styledPen != pen) {
+        DrawStyle style;
+        style.pen = pen;
+        style.color = m_color.rgba();
+        m_style = context.store->style(style);
+        m_storeOfStyle = context.store->identity();
+        m_styledPen = pen;
+    }
+    item.setStyle(m_style);
     switch (m_position) {
     case Position::Top:
     case Position::Bottom: {

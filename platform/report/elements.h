@@ -5,12 +5,14 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringView>
 
 #include <memory>
 
 namespace report {
 
 class FontTable;
+struct DrawStyle;
 class Band;
 class ChildReport;
 class Group;
@@ -76,6 +78,7 @@ public:
     {
         m_font = font;
         m_fontTable = 0;
+        m_laidOut = {};
     }
     Align alignment() const { return m_alignment; }
     void setAlignment(Align alignment) { m_alignment = alignment; }
@@ -95,12 +98,29 @@ protected:
 private:
     quint16 fontIndex(FontTable &fonts) const;
 
+    // What the element's last layout found out, kept for the next: the
+    // font's number in the measurer and its metrics, the style of its
+    // unclipped text and its last text as kept in the store, with its width.
+    // Each part is good while the measurer's or store's identity is the same.
+    struct LaidOut
+    {
+        quint64 metrics = 0; // TextMetrics::identity
+        int fontId = 0;
+        Microns ascent = 0;
+        Microns lineHeight = 0;
+        quint64 store = 0; // DrawStore::identity
+        const DrawStyle *plainStyle = nullptr;
+        QStringView text; // kept by the store
+        Microns textWidth = 0;
+    };
+
     Font m_font;
     Align m_alignment = Align::Left;
     bool m_autoSize = false;
     // The font's index in the table last laid out with (FontTable::identity).
     mutable quint64 m_fontTable = 0;
     mutable quint16 m_fontIndex = 0;
+    mutable LaidOut m_laidOut;
 };
 
 // A fixed text (its caption may be changed from events).
@@ -228,7 +248,11 @@ public:
     double weight() const { return m_weight; } // points
     void setWeight(double points) { m_weight = points; }
     QColor color() const { return m_color; }
-    void setColor(const QColor &color) { m_color = color; }
+    void setColor(const QColor &color)
+    {
+        m_color = color;
+        m_storeOfStyle = 0;
+    }
 
     void layout(LayoutContext &context, LayoutOutput &output) const override;
 
@@ -236,6 +260,10 @@ private:
     Position m_position = Position::Top;
     double m_weight = 0.75;
     QColor m_color = Qt::black;
+    // The style last kept, good while the store's identity is the same.
+    mutable quint64 m_storeOfStyle = 0;
+    mutable const DrawStyle *m_style = nullptr;
+    mutable Microns m_styledPen = 0;
 };
 
 // A rectangle; the outline lies inside the box. No fill by default.

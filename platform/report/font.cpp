@@ -46,25 +46,21 @@ QFont makeQFont(const Font &font, double pixelSize)
     return f;
 }
 
-namespace {
-
-quint64 newFontTableIdentity()
+quint64 newEngineIdentity()
 {
     static std::atomic<quint64> last {0};
     return ++last;
 }
 
-} // namespace
-
 FontTable::FontTable()
-    : m_identity(newFontTableIdentity())
+    : m_identity(newEngineIdentity())
 {
 }
 
 void FontTable::clear()
 {
     m_fonts.clear();
-    m_identity = newFontTableIdentity();
+    m_identity = newEngineIdentity();
 }
 
 quint16 FontTable::indexOf(const Font &font)

@@ -49,4 +49,9 @@ QString resolveFontFamily(const QString &family);
 // and no hinting, so advances scale linearly with the size.
 QFont makeQFont(const Font &font, double pixelSize);
 
+// A number no font table, store of texts or text measurer of this process
+// had before: what the engine caches on its elements remembers the object
+// it came from by it, since a new object may take a freed one's address.
+quint64 newEngineIdentity();
+
 } // namespace report

@@ -55,6 +55,9 @@ struct LayoutOutput
     void append(const LayoutOutput &other, Microns dx, Microns dy);
 };
 
+// Moves items by dx, dy (a text's clip box moves with it).
+void moveItems(DrawItem *first, DrawItem *last, Microns dx, Microns dy);
+
 } // namespace report
 
 namespace report {
@@ -81,6 +84,11 @@ public:
     // The subreport's bands, placed at left/top within `output`.
     void layoutSubReport(const SubReport &subReport, Microns left, Microns top, Microns width,
                          LayoutOutput &output);
+
+    // The same, but the band lands in `output` at dx, dy; false when hidden.
+    // `height` is the band's height as printed; `output.bottom` takes its
+    // lower edge.
+    bool layoutBandAt(Band &band, Microns width, LayoutOutput &output, Microns dx, Microns dy, Microns &height);
 
     TextMetrics &metrics() { return m_metrics; }
     // Where the texts and styles of what is laid out from now on are kept.

@@ -22,10 +22,12 @@ void Pipeline::declareField(const QString &fieldName)
 
 int Pipeline::resolve(const QString &fieldName) const
 {
-    for (const Resolved &r : m_resolved) {
+    for (Resolved &r : m_resolved) {
         if ((r.name.constData() == fieldName.constData() && r.name.size() == fieldName.size()) || r.name == fieldName) {
-            if (r.index >= 0 && fieldIsAt(r.index, fieldName))
+            if (r.index >= 0 && (r.trusted || fieldIsAt(r.index, fieldName))) {
+                r.trusted = m_announcesFieldChanges;
                 return r.index;
+            }
             break;
         }
     }
@@ -36,10 +38,12 @@ int Pipeline::resolve(const QString &fieldName) const
         constexpr size_t kRemembered = 64;
         auto known = std::find_if(m_resolved.begin(), m_resolved.end(),
                                   [&](const Resolved &r) { return r.name == fieldName; });
-        if (known != m_resolved.end())
+        if (known != m_resolved.end()) {
             known->index = index;
-        else if (m_resolved.size() < kRemembered)
-            m_resolved.push_back({fieldName, index});
+            known->trusted = m_announcesFieldChanges;
+        } else if (m_resolved.size() < kRemembered) {
+            m_resolved.push_back({fieldName, index, m_announcesFieldChanges});
+        }
     }
     return index;
 }

@@ -52,6 +52,20 @@ protected:
     virtual bool fieldIsAt(int index, const QString &fieldName) const = 0;
     virtual QVariant fieldValue(int index) const = 0;
 
+    // For data sets that tell when their fields may have changed (on open
+    // and close): where a field was found is then trusted without asking
+    // fieldIsAt() again until fieldsChanged() is called.
+    void setAnnouncesFieldChanges(bool on)
+    {
+        m_announcesFieldChanges = on;
+        fieldsChanged();
+    }
+    void fieldsChanged()
+    {
+        for (Resolved &r : m_resolved)
+            r.trusted = false;
+    }
+
 private:
     int resolve(const QString &fieldName) const;
 
@@ -62,9 +76,11 @@ private:
     {
         QString name;
         int index = -1;
+        bool trusted = false; // found since the data set last announced a change
     };
 
     QString m_name;
+    bool m_announcesFieldChanges = false;
     QStringList m_declared;
     mutable std::vector<Resolved> m_resolved;
 };

@@ -7,8 +7,26 @@ namespace report {
 
 QueryPipeline::QueryPipeline(const QString &name, db::TQuery *query)
     : Pipeline(name)
-    , m_query(query)
 {
+    setQuery(query);
+}
+
+QueryPipeline::~QueryPipeline()
+{
+    QObject::disconnect(m_opened);
+    QObject::disconnect(m_closed);
+}
+
+void QueryPipeline::setQuery(db::TQuery *query)
+{
+    QObject::disconnect(m_opened);
+    QObject::disconnect(m_closed);
+    m_query = query;
+    if (query) {
+        m_opened = QObject::connect(query, &db::TQuery::opened, [this] { fieldsChanged(); });
+        m_closed = QObject::connect(query, &db::TQuery::closed, [this] { fieldsChanged(); });
+    }
+    setAnnouncesFieldChanges(query != nullptr);
 }
 
 db::TQuery &QueryPipeline::checkedQuery() const

@@ -16,9 +16,10 @@ class QueryPipeline : public Pipeline
 {
 public:
     explicit QueryPipeline(const QString &name = QString(), db::TQuery *query = nullptr);
+    ~QueryPipeline() override;
 
     db::TQuery *query() const { return m_query; }
-    void setQuery(db::TQuery *query) { m_query = query; }
+    void setQuery(db::TQuery *query);
 
     void open() override;
     bool isActive() const override;
@@ -34,6 +35,9 @@ protected:
 private:
     db::TQuery &checkedQuery() const;
     QPointer<db::TQuery> m_query;
+    // The query's fields change only when it opens or closes.
+    QMetaObject::Connection m_opened;
+    QMetaObject::Connection m_closed;
 };
 
 } // namespace report

@@ -416,29 +416,28 @@ void ReportRun::Generator::split(const LayoutOutput &out, Microns cut, LayoutOut
 
 void ReportRun::Generator::put(const LayoutOutput &out, Microns top)
 {
-    const size_t base = m_current->items.size();
-    LayoutOutput placed;
-    placed.append(out, m_area.left, top);
-    for (const PagePlaceholder &p : placed.placeholders) {
-        DrawItem &item = placed.items[p.item];
+    auto &items = m_current->items;
+    const size_t base = items.size();
+    items.insert(items.end(), out.items.begin(), out.items.end());
+    moveItems(items.data() + base, items.data() + items.size(), m_area.left, top);
+    for (const PagePlaceholder &p : out.placeholders) {
+        DrawItem &item = items[base + p.item];
+        const Microns boxLeft = p.boxLeft + m_area.left;
         const QString number = QString::number(m_current->number);
         item.setText(m_store->text(number));
         const Microns width = m_metrics.width(m_fonts.at(item.font), number);
         switch (p.alignment) {
         case Align::Left:
-            item.x = p.boxLeft;
+            item.x = boxLeft;
             break;
         case Align::Right:
-            item.x = p.boxLeft + p.boxWidth - width;
+            item.x = boxLeft + p.boxWidth - width;
             break;
         case Align::Center:
-            item.x = p.boxLeft + (p.boxWidth - width) / 2;
+            item.x = boxLeft + (p.boxWidth - width) / 2;
             break;
         }
     }
-    Q_UNUSED(base);
-    auto &items = m_current->items;
-    items.insert(items.end(), placed.items.begin(), placed.items.end());
 }
 
 void ReportRun::Generator::startPage(int rec)

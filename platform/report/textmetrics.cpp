@@ -19,6 +19,10 @@ constexpr char16_t kTableEnd = 0x180;
 // Measured advances are sums of 26.6 fixed-point values.
 constexpr double kFixedOne = 64.0;
 
+// Marks in the table of advances.
+constexpr qint32 kUnmeasured = -1;
+constexpr qint32 kUntableable = -2;
+
 bool tableable(char16_t c)
 {
     // Control characters (tabs among them) and the soft hyphen measure
@@ -40,8 +44,12 @@ public:
         , scale(font.size * kMicronsPerPoint / kMeasurePixels)
         , ascent(Microns(std::lround(metrics.ascent() * scale)))
         , lineHeight(Microns(std::lround((metrics.ascent() + metrics.descent()) * scale)))
-        , advances(kTableEnd, -1)
+        , advances(kTableEnd, kUnmeasured)
     {
+        for (char16_t c = 0; c < kTableEnd; ++c) {
+            if (!tableable(c))
+                advances[c] = kUntableable;
+        }
         // Where the font joins f with a following f, i or l, texts with
         // such pairs are shaped as a whole.
         for (const char *pair : {"ff", "fi", "fl"}) {
@@ -60,23 +68,35 @@ public:
     // The advance of the text in 26.6 fixed-point measured pixels, summed
     // from the table; false when the text holds a character the table does
     // not take (or a pair the font joins).
-    bool sumAdvances(const QString &text, qint64 &sum)
+    bool sumAdvances(QStringView text, qint64 &sum)
     {
         sum = 0;
-        const char16_t *chars = reinterpret_cast<const char16_t *>(text.utf16());
+        const char16_t *chars = text.utf16();
         const qsizetype length = text.size();
         for (qsizetype i = 0; i < length; ++i) {
             const char16_t c = chars[i];
-            if (!tableable(c))
+            if (c >= kTableEnd)
                 return false;
-            if (fLigatures && c == u'f' && i + 1 < length && (chars[i + 1] == u'f' || chars[i + 1] == u'i' || chars[i + 1] == u'l'))
+            qint32 advance = advances[c];
+            if (advance < 0) {
+                if (advance == kUntableable)
+                    return false;
+                advance = advances[c] = qint32(fixed(metrics.horizontalAdvance(QString(QChar(c)))));
+            }
+            if (c == u'f' && fLigatures && i + 1 < length && (chars[i + 1] == u'f' || chars[i + 1] == u'i' || chars[i + 1] == u'l'))
                 return false;
-            qint32 &advance = advances[c];
-            if (advance < 0)
-                advance = qint32(fixed(metrics.horizontalAdvance(QString(QChar(c)))));
             sum += advance;
         }
         return true;
+    }
+
+    Microns width(QStringView text)
+    {
+        if (text.isEmpty())
+            return 0;
+        qint64 sum = 0;
+        const double pixels = sumAdvances(text, sum) ? sum / kFixedOne : metrics.horizontalAdvance(text.toString());
+        return Microns(std::lround(pixels * scale));
     }
 
     static qint64 fixed(double pixels) { return std::llround(pixels * kFixedOne); }
@@ -89,37 +109,59 @@ public:
     double scale; // micrometres per measured pixel
     Microns ascent;
     Microns lineHeight;
-    std::vector<qint32> advances; // per character, 26.6 fixed point; -1: not measured yet
+    std::vector<qint32> advances; // per character, 26.6 fixed point, or kUnmeasured, kUntableable
     bool fLigatures = false;
 };
 
-TextMetrics::TextMetrics() = default;
+TextMetrics::TextMetrics()
+    : m_identity(newEngineIdentity())
+{
+}
 
 TextMetrics::~TextMetrics() = default;
 
 TextMetrics::Entry &TextMetrics::entry(const Font &font)
 {
+    return *m_entries[size_t(fontId(font))];
+}
+
+int TextMetrics::fontId(const Font &font)
+{
     if (m_last && m_last->matches(font))
-        return *m_last;
-    for (const auto &e : m_entries) {
-        if (e->matches(font)) {
-            m_last = e.get();
-            return *m_last;
+        return m_lastId;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i]->matches(font)) {
+            m_last = m_entries[i].get();
+            m_lastId = int(i);
+            return m_lastId;
         }
     }
     m_entries.push_back(std::make_unique<Entry>(font));
     m_last = m_entries.back().get();
-    return *m_last;
+    m_lastId = int(m_entries.size() - 1);
+    return m_lastId;
 }
 
 Microns TextMetrics::width(const Font &font, const QString &text)
 {
     if (text.isEmpty())
         return 0;
-    Entry &e = entry(font);
-    qint64 sum = 0;
-    const double pixels = e.sumAdvances(text, sum) ? sum / kFixedOne : e.metrics.horizontalAdvance(text);
-    return Microns(std::lround(pixels * e.scale));
+    return entry(font).width(text);
+}
+
+Microns TextMetrics::width(int fontId, QStringView text)
+{
+    return m_entries[size_t(fontId)]->width(text);
+}
+
+Microns TextMetrics::ascent(int fontId) const
+{
+    return m_entries[size_t(fontId)]->ascent;
+}
+
+Microns TextMetrics::lineHeight(int fontId) const
+{
+    return m_entries[size_t(fontId)]->lineHeight;
 }
 
 Microns TextMetrics::ascent(const Font &font)

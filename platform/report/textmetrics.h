@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <memory>
 #include <vector>
@@ -26,6 +27,16 @@ public:
     Microns width(const Font &font, const QString &text);
     Microns ascent(const Font &font);
     Microns lineHeight(const Font &font);
+
+    // The same by a font's number here, for callers that measure one font
+    // over and over: the number stays good while identity() is the same.
+    int fontId(const Font &font);
+    Microns width(int fontId, QStringView text);
+    Microns ascent(int fontId) const;
+    Microns lineHeight(int fontId) const;
+    // Differs between measurers (newEngineIdentity).
+    quint64 identity() const { return m_identity; }
+
     // Lines of the text broken at word boundaries (or inside words that are
     // wider than the line) to fit the width; explicit line breaks are kept.
     QStringList wrap(const Font &font, const QString &text, Microns width);
@@ -35,6 +46,8 @@ private:
     Entry &entry(const Font &font);
     std::vector<std::unique_ptr<Entry>> m_entries;
     Entry *m_last = nullptr;
+    int m_lastId = 0;
+    quint64 m_identity;
 };
 
 } // namespace report
