@@ -225,10 +225,25 @@ public:
     {
         return m_long.isEmpty() ? QLatin1StringView(m_short, m_length) : QLatin1StringView(m_long);
     }
+    // The digits before the decimal point, and those after it (none when
+    // there is no point).
+    QLatin1StringView integerPart() const
+    {
+        const QLatin1StringView all = text();
+        return m_point < 0 ? all : all.first(m_point);
+    }
+    QLatin1StringView fractionPart() const
+    {
+        const QLatin1StringView all = text();
+        return m_point < 0 ? QLatin1StringView() : all.sliced(m_point + 1);
+    }
+    int decimals() const { return m_decimals; }
 
 private:
     char m_short[48];
     int m_length = 0;
+    int m_point = -1; // index of '.', or -1
+    int m_decimals = 0;
     QByteArray m_long;
 };
 
@@ -237,8 +252,10 @@ FixedDigits::FixedDigits(double magnitude, int decimals)
     static constexpr quint64 kPowers[] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL,
                                           10000000ULL, 100000000ULL, 1000000000ULL};
     constexpr int kMaxFastDecimals = 9;
+    m_decimals = decimals;
     if (!(magnitude >= 0) || decimals < 0 || decimals > kMaxFastDecimals || !(magnitude < 1e18 / double(kPowers[decimals]))) {
         m_long = QLocale::c().toString(magnitude, 'f', decimals).toLatin1();
+        m_point = int(m_long.indexOf('.'));
         return;
     }
 
@@ -279,6 +296,7 @@ FixedDigits::FixedDigits(double magnitude, int decimals)
     while (count > 0)
         text[length++] = reversed[--count];
     if (decimals > 0) {
+        m_point = length;
         text[length++] = '.';
         quint64 fraction = scaled % power;
         for (int i = decimals - 1; i >= 0; --i) {
@@ -289,18 +307,15 @@ FixedDigits::FixedDigits(double magnitude, int decimals)
     }
 }
 
-QString applySection(const Section &section, double magnitude, const FormatSettings &settings)
+QString applySection(const Section &section, const FixedDigits &fixed, const FormatSettings &settings)
 {
-    const FixedDigits fixed(magnitude, section.maxDecimals);
-    const QLatin1StringView digits = fixed.text();
-    const qsizetype point = digits.indexOf(QLatin1Char('.'));
-    QLatin1StringView integerPart = point < 0 ? digits : digits.first(point);
+    QLatin1StringView integerPart = fixed.integerPart();
     QLatin1StringView fraction;
-    if (section.maxDecimals > 0 && point >= 0)
-        fraction = digits.sliced(point + 1);
-    while (fraction.size() > section.minDecimals && fraction.endsWith(QLatin1Char('0')))
+    if (section.maxDecimals > 0)
+        fraction = fixed.fractionPart();
+    while (fraction.size() > section.minDecimals && fraction.back() == '0')
         fraction.chop(1);
-    if (integerPart == QLatin1StringView("0") && section.minIntegerDigits == 0)
+    if (integerPart.size() == 1 && integerPart.front() == '0' && section.minIntegerDigits == 0)
         integerPart = QLatin1StringView();
     const bool grouping = section.grouping && settings.thousandSeparator != QChar();
     const qsizetype padding = qMax<qsizetype>(0, section.minIntegerDigits - integerPart.size());
@@ -327,12 +342,21 @@ QString applySection(const Section &section, double magnitude, const FormatSetti
     return result;
 }
 
-// Whether the magnitude prints as zero with this many decimals.
-bool roundsToZero(double magnitude, int decimals)
+// The text of a section for the magnitude; `fixed` holds its digits when
+// they were already worked out with the section's decimals.
+QString applySection(const Section &section, double magnitude, const FixedDigits &fixed,
+                     const FormatSettings &settings)
+{
+    if (fixed.decimals() == section.maxDecimals)
+        return applySection(section, fixed, settings);
+    return applySection(section, FixedDigits(magnitude, section.maxDecimals), settings);
+}
+
+// Whether the digits print as zero.
+bool roundsToZero(double magnitude, const FixedDigits &digits)
 {
     if (!std::isfinite(magnitude))
         return false;
-    const FixedDigits digits(magnitude, decimals);
     for (const char c : digits.text()) {
         if (c >= '1' && c <= '9')
             return false;
@@ -354,7 +378,7 @@ const Picture &picture(const QString &format)
     constexpr size_t kKept = 16;
     thread_local std::vector<std::unique_ptr<Picture>> kept;
     for (const auto &p : kept) {
-        if (p->format == format)
+        if ((p->format.constData() == format.constData() && p->format.size() == format.size()) || p->format == format)
             return *p;
     }
     auto parsed = std::make_unique<Picture>();
@@ -378,16 +402,17 @@ QString formatFloat(const QString &format, double value, const FormatSettings &s
     const QStringList &texts = p.texts;
     const QList<Section> &sections = p.sections;
     const double magnitude = std::fabs(value);
-    const bool zero = roundsToZero(magnitude, sections.first().maxDecimals);
+    const FixedDigits digits(magnitude, sections.first().maxDecimals);
+    const bool zero = roundsToZero(magnitude, digits);
     if (zero)
         return applySection(sections.size() >= 3 && !texts[2].isEmpty() ? sections[2] : sections[0],
-                            magnitude, settings);
+                            magnitude, digits, settings);
     if (value < 0) {
         if (sections.size() >= 2 && !texts[1].isEmpty())
-            return applySection(sections[1], magnitude, settings);
-        return QLatin1Char('-') + applySection(sections[0], magnitude, settings);
+            return applySection(sections[1], magnitude, digits, settings);
+        return QLatin1Char('-') + applySection(sections[0], magnitude, digits, settings);
     }
-    return applySection(sections[0], magnitude, settings);
+    return applySection(sections[0], magnitude, digits, settings);
 }
 
 QString formatDateTime(const QString &format, DateTime value, const FormatSettings &settings)

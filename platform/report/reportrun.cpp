@@ -108,6 +108,7 @@ private:
     std::vector<SumField *> m_sums;
 
     std::unique_ptr<Page> m_current;
+    size_t m_lastPageItems = 0;
     Microns m_cursor = 0;
     Microns m_bodyTop = 0;
     Microns m_bodyBottom = 0;
@@ -445,6 +446,7 @@ void ReportRun::Generator::startPage(int rec)
     m_current = std::make_unique<Page>();
     m_current->number = int(m_pages.size()) + 1;
     m_current->store = m_store;
+    m_current->items.reserve(m_lastPageItems); // pages are alike
     m_cursor = m_area.top;
     m_bodyBottom = m_area.bottom();
     if (Band *footer = m_report.findBand(BandKind::PageFooter); footer && footer->isVisible())
@@ -472,7 +474,9 @@ void ReportRun::Generator::finishPage()
         if (m_layouter.layoutBand(*footer, m_area.width, out))
             put(out, m_area.bottom() - out.bottom);
     }
-    m_current->items.shrink_to_fit(); // kept pages hold no spare room
+    m_lastPageItems = m_current->items.size();
+    if (m_keepPages)
+        m_current->items.shrink_to_fit(); // kept pages hold no spare room
     m_pages.push_back(std::move(m_current));
 }
 

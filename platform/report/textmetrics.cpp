@@ -70,24 +70,33 @@ public:
     // not take (or a pair the font joins).
     bool sumAdvances(QStringView text, qint64 &sum)
     {
-        sum = 0;
         const char16_t *chars = text.utf16();
         const qsizetype length = text.size();
+        const qint32 *table = advances.data();
+        const bool ligatures = fLigatures;
+        qint64 total = 0;
         for (qsizetype i = 0; i < length; ++i) {
             const char16_t c = chars[i];
             if (c >= kTableEnd)
                 return false;
-            qint32 advance = advances[c];
-            if (advance < 0) {
+            qint32 advance = table[c];
+            if (advance < 0) [[unlikely]] {
                 if (advance == kUntableable)
                     return false;
-                advance = advances[c] = qint32(fixed(metrics.horizontalAdvance(QString(QChar(c)))));
+                advance = measure(c);
             }
-            if (c == u'f' && fLigatures && i + 1 < length && (chars[i + 1] == u'f' || chars[i + 1] == u'i' || chars[i + 1] == u'l'))
+            if (ligatures && c == u'f' && i + 1 < length && (chars[i + 1] == u'f' || chars[i + 1] == u'i' || chars[i + 1] == u'l'))
                 return false;
-            sum += advance;
+            total += advance;
         }
+        sum = total;
         return true;
+    }
+
+    // The advance of a character of the table, measured the first time.
+    qint32 measure(char16_t c)
+    {
+        return advances[c] = qint32(fixed(metrics.horizontalAdvance(QString(QChar(c)))));
     }
 
     Microns width(QStringView text)
