@@ -103,10 +103,21 @@ int strToInt(const QString &text)
 
 QString floatToStr(double value, const FormatSettings &settings)
 {
-    if (std::isnan(value))
-        return QStringLiteral("NAN");
-    if (std::isinf(value))
-        return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    QString text;
+    floatToStr(value, text, settings);
+    return text;
+}
+
+void floatToStr(double value, QString &text, const FormatSettings &settings)
+{
+    if (std::isnan(value)) {
+        text = QStringLiteral("NAN");
+        return;
+    }
+    if (std::isinf(value)) {
+        text = value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+        return;
+    }
     // Whole numbers below 10^15 (counts, codes, box numbers) are their digits.
     if (value == std::trunc(value) && std::fabs(value) < 1e15 && !(value == 0 && std::signbit(value))) {
         char digits[24];
@@ -116,22 +127,21 @@ QString floatToStr(double value, const FormatSettings &settings)
             digits[n++] = char('0' + whole % 10);
             whole /= 10;
         } while (whole > 0);
-        QString text(n + (value < 0 ? 1 : 0), Qt::Uninitialized);
+        text.resize(n + (value < 0 ? 1 : 0));
         QChar *out = text.data();
         if (value < 0)
             *out++ = QLatin1Char('-');
         while (n > 0)
             *out++ = QLatin1Char(digits[--n]);
-        return text;
+        return;
     }
     // 15 significant digits, as the classic general format does.
-    QString text = QLocale::c().toString(value, 'g', 15);
+    text = QLocale::c().toString(value, 'g', 15);
     if (text.contains(QLatin1Char('e'))) {
         text.replace(QLatin1String("e+"), QLatin1String("E+"));
         text.replace(QLatin1String("e-"), QLatin1String("E-"));
     }
     text.replace(QLatin1Char('.'), settings.decimalSeparator);
-    return text;
 }
 
 namespace {
@@ -307,7 +317,10 @@ FixedDigits::FixedDigits(double magnitude, int decimals)
     }
 }
 
-QString applySection(const Section &section, const FixedDigits &fixed, const FormatSettings &settings)
+// Writes the section's text into `result`, after `lead` characters kept
+// free at its start.
+void applySection(const Section &section, const FixedDigits &fixed, const FormatSettings &settings, QString &result,
+                  qsizetype lead = 0)
 {
     QLatin1StringView integerPart = fixed.integerPart();
     QLatin1StringView fraction;
@@ -322,9 +335,8 @@ QString applySection(const Section &section, const FixedDigits &fixed, const For
     const qsizetype integerDigits = integerPart.size() + padding;
 
     const qsizetype separators = grouping && integerDigits > 0 ? (integerDigits - 1) / 3 : 0;
-    QString result(section.prefix.size() + integerDigits + separators + (fraction.isEmpty() ? 0 : fraction.size() + 1) + section.suffix.size(),
-                   Qt::Uninitialized);
-    QChar *out = result.data();
+    result.resize(lead + section.prefix.size() + integerDigits + separators + (fraction.isEmpty() ? 0 : fraction.size() + 1) + section.suffix.size());
+    QChar *out = result.data() + lead;
     for (const QChar c : section.prefix)
         *out++ = c;
     for (qsizetype i = 0; i < integerDigits; ++i) {
@@ -339,17 +351,17 @@ QString applySection(const Section &section, const FixedDigits &fixed, const For
     }
     for (const QChar c : section.suffix)
         *out++ = c;
-    return result;
 }
 
 // The text of a section for the magnitude; `fixed` holds its digits when
 // they were already worked out with the section's decimals.
-QString applySection(const Section &section, double magnitude, const FixedDigits &fixed,
-                     const FormatSettings &settings)
+void applySection(const Section &section, double magnitude, const FixedDigits &fixed, const FormatSettings &settings,
+                  QString &result, qsizetype lead = 0)
 {
     if (fixed.decimals() == section.maxDecimals)
-        return applySection(section, fixed, settings);
-    return applySection(section, FixedDigits(magnitude, section.maxDecimals), settings);
+        applySection(section, fixed, settings, result, lead);
+    else
+        applySection(section, FixedDigits(magnitude, section.maxDecimals), settings, result, lead);
 }
 
 // Whether the digits print as zero.
@@ -396,23 +408,36 @@ const Picture &picture(const QString &format)
 
 QString formatFloat(const QString &format, double value, const FormatSettings &settings)
 {
-    if (format.isEmpty())
-        return floatToStr(value, settings);
+    QString text;
+    formatFloat(format, value, text, settings);
+    return text;
+}
+
+void formatFloat(const QString &format, double value, QString &text, const FormatSettings &settings)
+{
+    if (format.isEmpty()) {
+        floatToStr(value, text, settings);
+        return;
+    }
     const Picture &p = picture(format);
     const QStringList &texts = p.texts;
     const QList<Section> &sections = p.sections;
     const double magnitude = std::fabs(value);
     const FixedDigits digits(magnitude, sections.first().maxDecimals);
     const bool zero = roundsToZero(magnitude, digits);
-    if (zero)
-        return applySection(sections.size() >= 3 && !texts[2].isEmpty() ? sections[2] : sections[0],
-                            magnitude, digits, settings);
-    if (value < 0) {
-        if (sections.size() >= 2 && !texts[1].isEmpty())
-            return applySection(sections[1], magnitude, digits, settings);
-        return QLatin1Char('-') + applySection(sections[0], magnitude, digits, settings);
+    if (zero) {
+        applySection(sections.size() >= 3 && !texts[2].isEmpty() ? sections[2] : sections[0], magnitude, digits,
+                     settings, text);
+    } else if (value < 0) {
+        if (sections.size() >= 2 && !texts[1].isEmpty()) {
+            applySection(sections[1], magnitude, digits, settings, text);
+        } else {
+            applySection(sections[0], magnitude, digits, settings, text, 1);
+            text[0] = QLatin1Char('-');
+        }
+    } else {
+        applySection(sections[0], magnitude, digits, settings, text);
     }
-    return applySection(sections[0], magnitude, digits, settings);
 }
 
 QString formatDateTime(const QString &format, DateTime value, const FormatSettings &settings)

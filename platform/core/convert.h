@@ -29,6 +29,13 @@ KEVRA_CORE_EXPORT QString floatToStr(double value, const FormatSettings &setting
 KEVRA_CORE_EXPORT QString formatFloat(const QString &format, double value,
                                       const FormatSettings &settings = formatSettings());
 
+// floatToStr and formatFloat into `text`, whose room is used again: no
+// allocation when it is not shared and large enough (callers that format
+// value after value into one string).
+KEVRA_CORE_EXPORT void floatToStr(double value, QString &text, const FormatSettings &settings = formatSettings());
+KEVRA_CORE_EXPORT void formatFloat(const QString &format, double value, QString &text,
+                                   const FormatSettings &settings = formatSettings());
+
 // Date formats of the classic kind: d dd m mm yy yyyy h hh n nn s ss z zzz,
 // "mm" right after an hour means minutes, '/' is the date separator, quoted
 // literals. "dd/mm/yyyy hh:mm" -> "05/03/2026 14:07".

@@ -45,13 +45,23 @@ void LayoutOutput::append(const LayoutOutput &other, Microns dx, Microns dy)
 
 QString formatValue(const QVariant &value, const QString &displayFormat)
 {
-    if (!value.isValid() || value.isNull())
-        return {};
+    QString text;
+    formatValue(value, displayFormat, text);
+    return text;
+}
+
+void formatValue(const QVariant &value, const QString &displayFormat, QString &text)
+{
+    if (!value.isValid() || value.isNull()) {
+        text.resize(0);
+        return;
+    }
     switch (value.typeId()) {
     case QMetaType::QDateTime:
     case QMetaType::QDate: {
         const core::DateTime d = core::fromQDateTime(value.toDateTime());
-        return displayFormat.isEmpty() ? core::dateTimeToStr(d) : core::formatDateTime(displayFormat, d);
+        text = displayFormat.isEmpty() ? core::dateTimeToStr(d) : core::formatDateTime(displayFormat, d);
+        return;
     }
     case QMetaType::Double:
     case QMetaType::Float:
@@ -60,10 +70,15 @@ QString formatValue(const QVariant &value, const QString &displayFormat)
     case QMetaType::LongLong:
     case QMetaType::ULongLong: {
         const double v = value.toDouble();
-        return displayFormat.isEmpty() ? core::floatToStr(v) : core::formatFloat(displayFormat, v);
+        if (displayFormat.isEmpty())
+            core::floatToStr(v, text);
+        else
+            core::formatFloat(displayFormat, v, text);
+        return;
     }
     default:
-        return value.toString();
+        text = value.toString();
+        return;
     }
 }
 
@@ -90,9 +105,9 @@ Microns Element::widthIn(const LayoutContext &context) const
 
 void TextElement::layout(LayoutContext &context, LayoutOutput &output) const
 {
-    const QString text = currentText(context);
-    if (!text.isEmpty())
-        layoutLine(context, output, text, m_top);
+    writeCurrentText(context, m_text);
+    if (!m_text.isEmpty())
+        layoutLine(context, output, m_text, m_top);
 }
 
 void TextElement::layoutLine(LayoutContext &context, LayoutOutput &output, const QString &text, Microns top,
@@ -171,10 +186,30 @@ QString Label::currentText(const LayoutContext &) const
 
 QString DataField::currentText(const LayoutContext &context) const
 {
+    QString text;
+    writeCurrentText(context, text);
+    return text;
+}
+
+void DataField::writeCurrentText(const LayoutContext &context, QString &text) const
+{
     Pipeline *pipeline = context.pipelineFor(m_pipeline);
-    if (!pipeline || m_fieldName.isEmpty())
-        return {};
-    return formatValue(pipeline->value(m_fieldName), m_displayFormat);
+    if (!pipeline || m_fieldName.isEmpty()) {
+        text.resize(0);
+        return;
+    }
+    const QVariant value = pipeline->value(m_fieldName);
+    if (value.typeId() == QMetaType::QDateTime && !value.isNull()) {
+        const QDateTime date = value.toDateTime();
+        if (m_lastDateText.isNull() || date != m_lastDate || m_lastDateFormat != m_displayFormat) {
+            formatValue(value, m_displayFormat, m_lastDateText);
+            m_lastDate = date;
+            m_lastDateFormat = m_displayFormat;
+        }
+        text = m_lastDateText;
+        return;
+    }
+    formatValue(value, m_displayFormat, text);
 }
 
 void MemoField::layout(LayoutContext &context, LayoutOutput &output) const

@@ -4,6 +4,7 @@
 #include "report/geometry.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QString>
 #include <QStringView>
 
@@ -89,6 +90,8 @@ public:
 
     // The text this element prints now (engine use; empty prints nothing).
     virtual QString currentText(const LayoutContext &context) const = 0;
+    // The same into `text`, whose room the element may use again.
+    virtual void writeCurrentText(const LayoutContext &context, QString &text) const { text = currentText(context); }
     void layout(LayoutContext &context, LayoutOutput &output) const override;
 
 protected:
@@ -121,6 +124,7 @@ private:
     mutable quint64 m_fontTable = 0;
     mutable quint16 m_fontIndex = 0;
     mutable LaidOut m_laidOut;
+    mutable QString m_text; // written by layout() record after record
 };
 
 // A fixed text (its caption may be changed from events).
@@ -152,11 +156,16 @@ public:
     void setPipeline(Pipeline *pipeline) { m_pipeline = pipeline; }
 
     QString currentText(const LayoutContext &context) const override;
+    void writeCurrentText(const LayoutContext &context, QString &text) const override;
 
 private:
     QString m_fieldName;
     QString m_displayFormat;
     Pipeline *m_pipeline = nullptr;
+    // The date last formatted and its text: header dates repeat page after page.
+    mutable QDateTime m_lastDate;
+    mutable QString m_lastDateFormat;
+    mutable QString m_lastDateText;
 };
 
 // A data field printed over as many lines as its width needs, word by

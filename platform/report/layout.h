@@ -104,5 +104,7 @@ private:
 
 // Text of a field value through a display format; NULL gives "".
 QString formatValue(const QVariant &value, const QString &displayFormat);
+// The same into `text`, using its room again.
+void formatValue(const QVariant &value, const QString &displayFormat, QString &text);
 
 } // namespace report

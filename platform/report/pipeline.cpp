@@ -22,14 +22,26 @@ void Pipeline::declareField(const QString &fieldName)
 
 int Pipeline::resolve(const QString &fieldName) const
 {
+    // Elements ask with the same string every time: look for it by its
+    // characters' address first, then by the characters.
+    Resolved *known = nullptr;
     for (Resolved &r : m_resolved) {
-        if ((r.name.constData() == fieldName.constData() && r.name.size() == fieldName.size()) || r.name == fieldName) {
-            if (r.index >= 0 && (r.trusted || fieldIsAt(r.index, fieldName))) {
-                r.trusted = m_announcesFieldChanges;
-                return r.index;
-            }
+        if (r.name.constData() == fieldName.constData() && r.name.size() == fieldName.size()) {
+            known = &r;
             break;
         }
+    }
+    if (!known) {
+        for (Resolved &r : m_resolved) {
+            if (r.name == fieldName) {
+                known = &r;
+                break;
+            }
+        }
+    }
+    if (known && known->index >= 0 && (known->trusted || fieldIsAt(known->index, fieldName))) {
+        known->trusted = m_announcesFieldChanges;
+        return known->index;
     }
     const int index = m_declared.isEmpty() || m_declared.contains(fieldName, Qt::CaseInsensitive)
                           ? fieldIndex(fieldName)
