@@ -13,6 +13,13 @@ namespace {
 constexpr qsizetype kChunkSize = 32 * 1024;
 // Slots of a new store's index of texts (a power of two).
 constexpr size_t kFirstIndexSize = 1024;
+// A text's place: the chunk's number above the offset in the chunk.
+constexpr int kOffsetBits = 15;
+static_assert(kChunkSize <= (1 << kOffsetBits), "an offset in a chunk fits its bits");
+constexpr quint32 kOffsetMask = (1u << kOffsetBits) - 1;
+constexpr size_t kMaxChunk = (size_t(1) << (32 - kOffsetBits)) - 2; // the last number means no place
+constexpr quint32 kFree = 0xffffffffu;      // an empty slot of the index
+constexpr quint32 kUnplaced = 0xffffffffu; // a text beyond what places can name (not indexed)
 
 } // namespace
 
@@ -21,7 +28,7 @@ static_assert(sizeof(DrawItem) == 32, "a draw item packs into 32 bytes");
 
 DrawStore::DrawStore()
     : m_identity(newEngineIdentity())
-    , m_index(kFirstIndexSize)
+    , m_index(kFirstIndexSize, kFree)
 {
 }
 
@@ -40,7 +47,20 @@ quint32 hashText(const char16_t *chars, qsizetype size)
     return h;
 }
 
+// The length kept before a text.
+constexpr qsizetype kLengthSize = 2;
+
+quint32 lengthBefore(const char16_t *text)
+{
+    return quint32(text[-2]) | quint32(text[-1]) << 16;
+}
+
 } // namespace
+
+const char16_t *DrawStore::at(quint32 place) const
+{
+    return m_chunks[place >> kOffsetBits].get() + (place & kOffsetMask) + kLengthSize;
+}
 
 QStringView DrawStore::text(QStringView text)
 {
@@ -49,64 +69,75 @@ QStringView DrawStore::text(QStringView text)
     const char16_t *chars = text.utf16();
     const qsizetype size = text.size();
     const quint32 hash = hashText(chars, size);
-    size_t mask = m_index.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-        const Slot &slot = m_index[i];
-        if (!slot.text)
-            break;
-        if (slot.hash == hash && slot.size == quint32(size)
-            && std::memcmp(slot.text, chars, size_t(size) * sizeof(char16_t)) == 0)
-            return QStringView(slot.text, size);
+    const size_t mask = m_index.size() - 1;
+    for (size_t i = hash & mask; m_index[i] != kFree; i = (i + 1) & mask) {
+        const char16_t *kept = at(m_index[i]);
+        if (lengthBefore(kept) == quint32(size) && std::memcmp(kept, chars, size_t(size) * sizeof(char16_t)) == 0)
+            return QStringView(kept, size);
     }
-    const QStringView kept = keep(text);
-    if (2 * (m_indexed + 1) > m_index.size()) {
-        growIndex();
-        mask = m_index.size() - 1;
+    const char16_t *kept = nullptr;
+    const quint32 place = keep(text, kept);
+    if (place != kUnplaced) {
+        if (2 * (m_indexed + 1) > m_index.size())
+            growIndex();
+        index(place, hash);
     }
+    return QStringView(kept, size);
+}
+
+void DrawStore::index(quint32 place, quint32 hash)
+{
+    const size_t mask = m_index.size() - 1;
     size_t i = hash & mask;
-    while (m_index[i].text)
+    while (m_index[i] != kFree)
         i = (i + 1) & mask;
-    m_index[i] = {kept.utf16(), quint32(size), hash};
+    m_index[i] = place;
     ++m_indexed;
-    return kept;
 }
 
 void DrawStore::growIndex()
 {
-    std::vector<Slot> grown(m_index.size() * 2);
-    const size_t mask = grown.size() - 1;
-    for (const Slot &slot : m_index) {
-        if (!slot.text)
+    std::vector<quint32> old(m_index.size() * 2, kFree);
+    old.swap(m_index);
+    m_indexed = 0;
+    for (const quint32 place : old) {
+        if (place == kFree)
             continue;
-        size_t i = slot.hash & mask;
-        while (grown[i].text)
-            i = (i + 1) & mask;
-        grown[i] = slot;
+        const char16_t *kept = at(place);
+        index(place, hashText(kept, qsizetype(lengthBefore(kept))));
     }
-    m_index.swap(grown);
 }
 
-QStringView DrawStore::keep(QStringView text)
+quint32 DrawStore::keep(QStringView text, const char16_t *&kept)
 {
     const qsizetype size = text.size();
+    const qsizetype need = size + kLengthSize;
     char16_t *copy = nullptr;
-    if (size > kChunkSize / 4) {
-        // Its own chunk, before the current one so that the rest of the
-        // current chunk stays in use.
-        auto own = std::make_unique_for_overwrite<char16_t[]>(size_t(size));
-        copy = own.get();
-        m_chunks.insert(m_chunks.end() - (m_chunks.empty() ? 0 : 1), std::move(own));
+    quint32 place = kUnplaced;
+    if (need > kChunkSize / 4) {
+        // A chunk of its own; short texts keep going to the current one.
+        m_chunks.push_back(std::make_unique_for_overwrite<char16_t[]>(size_t(need)));
+        copy = m_chunks.back().get();
+        if (m_chunks.size() - 1 <= kMaxChunk)
+            place = quint32(m_chunks.size() - 1) << kOffsetBits;
     } else {
-        if (m_chunkFree < size) {
+        if (m_chunkFree < need) {
             m_chunks.push_back(std::make_unique_for_overwrite<char16_t[]>(size_t(kChunkSize)));
+            m_chunk = m_chunks.size() - 1;
             m_chunkFree = kChunkSize;
         }
-        copy = m_chunks.back().get() + (kChunkSize - m_chunkFree);
-        m_chunkFree -= size;
+        const qsizetype offset = kChunkSize - m_chunkFree;
+        copy = m_chunks[m_chunk].get() + offset;
+        m_chunkFree -= need;
+        if (m_chunk <= kMaxChunk)
+            place = quint32(m_chunk) << kOffsetBits | quint32(offset);
     }
-    std::memcpy(copy, text.utf16(), size_t(size) * sizeof(char16_t));
+    copy[0] = char16_t(quint32(size) & 0xffff);
+    copy[1] = char16_t(quint32(size) >> 16);
+    std::memcpy(copy + kLengthSize, text.utf16(), size_t(size) * sizeof(char16_t));
     m_characters += size;
-    return QStringView(copy, size);
+    kept = copy + kLengthSize;
+    return place;
 }
 
 size_t DrawStore::StyleHash::operator()(const DrawStyle &s) const noexcept

@@ -48,27 +48,28 @@ public:
 
 private:
     const DrawStyle *lookUpStyle(const DrawStyle &style);
-    QStringView keep(QStringView text);
+    // Copies the text into a chunk, after its length; its place, or
+    // kUnplaced when it lies beyond what a place can name.
+    quint32 keep(QStringView text, const char16_t *&kept);
+    const char16_t *at(quint32 place) const;
+    void index(quint32 place, quint32 hash);
     void growIndex();
-
-    // A kept text in the index; open addressing, linear probing.
-    struct Slot
-    {
-        const char16_t *text = nullptr; // null: free
-        quint32 size = 0;
-        quint32 hash = 0;
-    };
 
     struct StyleHash
     {
         size_t operator()(const DrawStyle &style) const noexcept;
     };
 
+    // Kept texts, each after its length (two characters); a place is a
+    // chunk's number and the offset in it.
     std::vector<std::unique_ptr<char16_t[]>> m_chunks;
-    qsizetype m_chunkFree = 0; // characters left in the last chunk
+    size_t m_chunk = 0;        // the chunk short texts go to
+    qsizetype m_chunkFree = 0; // characters left in it
     qsizetype m_characters = 0;
     quint64 m_identity;
-    std::vector<Slot> m_index; // size a power of two, at most half full
+    // Places of the kept texts by hash: open addressing, linear probing;
+    // a power of two in size, at most half full.
+    std::vector<quint32> m_index;
     size_t m_indexed = 0;
     std::deque<DrawStyle> m_styles;
     std::unordered_map<DrawStyle, const DrawStyle *, StyleHash> m_styleIndex;

@@ -8,6 +8,7 @@
 #include "report/report.h"
 
 #include <exception>
+#include <unordered_map>
 
 namespace report {
 
@@ -119,6 +120,7 @@ private:
     int m_keepOwner = -1;
     Microns m_keepHeight = 0;
     std::vector<BandInstance> m_keepBuffer;
+    std::unordered_map<const Band *, size_t> m_bandItems; // items of each band's last instance
 };
 
 void ReportRun::Generator::step()
@@ -251,8 +253,13 @@ void ReportRun::Generator::emitBand(Band *band, int rec)
     position(rec);
     BandInstance instance;
     instance.recNo = rec;
+    // Room for as many items as the band had last time: a band with a box
+    // list grows item by item otherwise.
+    size_t &lastItems = m_bandItems[band];
+    instance.out.items.reserve(lastItems);
     if (!m_layouter.layoutBand(*band, m_area.width, instance.out))
         return;
+    lastItems = instance.out.items.size();
     if (instance.height() <= 0 && instance.out.items.empty())
         return;
     if (m_keeping) {

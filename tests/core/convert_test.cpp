@@ -264,6 +264,42 @@ TEST(FloatToStr, GivesTheTextOfTheGeneralFormatForEveryValue)
     EXPECT_EQ(mismatches, 0) << "over " << values.size() << " values";
 }
 
+// Formatting into a string gives the text of the returning forms, over a
+// string that held any earlier value; pictures and whole numbers whose text
+// fits into the string's own room take no new memory.
+TEST(FormatFloat, WritesIntoAStringReusingItsRoom)
+{
+    const core::FormatSettings settings = brazilian();
+    const std::vector<double> values = trickyValues();
+    const char *const formats[] = {"", "#,0;-#,0", "#,0.00;-#,0.00", "#,0.00", "0.###", "#,0.00;(#,0.00);zero",
+                                   "\"R$ \"#,0.00\" kg\"", "#,0.0000;-#,0.0000;"};
+    QString text;
+    int mismatches = 0;
+    for (const char *format : formats) {
+        const QString picture = QString::fromLatin1(format);
+        for (const double value : values) {
+            core::formatFloat(picture, value, text, settings);
+            const QString expected = core::formatFloat(picture, value, settings);
+            if (text != expected && ++mismatches <= 20) {
+                ADD_FAILURE() << format << " " << std::setprecision(17) << value << ": " << text.toStdString()
+                              << " instead of " << expected.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << "over " << values.size() << " values";
+
+    QString room;
+    room.reserve(64);
+    const QChar *before = room.constData();
+    for (const double value : {1234567.0, -5.0, 0.0, 42.0, 123456789012.0, -7.0}) {
+        core::formatFloat(QStringLiteral("#,0.00;-#,0.00"), value, room, settings);
+        EXPECT_EQ(room, core::formatFloat(QStringLiteral("#,0.00;-#,0.00"), value, settings));
+        core::floatToStr(value, room, settings);
+        EXPECT_EQ(room, core::floatToStr(value, settings));
+        EXPECT_EQ(room.constData(), before) << "a new buffer for " << value;
+    }
+}
+
 TEST(StrToFloat, AcceptsLocaleNumbersAndRejectsTheRest)
 {
     const auto settings = brazilian();
