@@ -26,10 +26,13 @@ constexpr quint32 kUnplaced = 0xffffffffu; // a text beyond what places can name
 const DrawStyle DrawItem::kDefaultStyle;
 static_assert(sizeof(DrawItem) == 32, "a draw item packs into 32 bytes");
 
-DrawStore::DrawStore()
+DrawStore::DrawStore(size_t expectedTexts)
     : m_identity(newEngineIdentity())
-    , m_index(kFirstIndexSize, kFree)
 {
+    size_t size = kFirstIndexSize;
+    while (size < 2 * expectedTexts)
+        size *= 2;
+    m_index.assign(size, kFree);
 }
 
 namespace {

@@ -32,7 +32,9 @@ struct DrawStyle
 class DrawStore
 {
 public:
-    DrawStore();
+    // `expectedTexts`: how many different texts it will likely keep (its
+    // index is made large enough for them at once).
+    explicit DrawStore(size_t expectedTexts = 0);
     DrawStore(const DrawStore &) = delete;
     DrawStore &operator=(const DrawStore &) = delete;
 
@@ -42,6 +44,8 @@ public:
     const DrawStyle *style(const DrawStyle &style);
     // Characters of the texts kept so far.
     qsizetype characters() const { return m_characters; }
+    // Different texts kept so far.
+    size_t textCount() const { return m_indexed; }
     // Differs between stores (newEngineIdentity): a view or style remembered
     // with it stays good while the identity is the same.
     quint64 identity() const { return m_identity; }

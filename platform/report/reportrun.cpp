@@ -288,7 +288,7 @@ void ReportRun::Generator::renewStore()
     if (m_keepPages || !m_current || m_current->earlierStore || !m_keepBuffer.empty() || m_store->characters() < kRenewAt)
         return;
     m_current->earlierStore = m_store;
-    m_store = std::make_shared<DrawStore>();
+    m_store = std::make_shared<DrawStore>(m_store->textCount()); // the next pages are alike
     m_current->store = m_store;
     m_layouter.setStore(*m_store);
 }
