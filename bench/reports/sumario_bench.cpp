@@ -195,6 +195,52 @@ SELECT ID, COD, DES, sum(AKG), sum(AUN), sum(CKG), sum(CUN), sum(CKG) - sum(AKG)
  ORDER BY DES)sql");
 }
 
+// The form's summary statement written by hand: the same joins, groups and
+// columns (the counted reads joined to the product master before they are
+// added up, the inventory and its warehouse joined to the lines), in
+// SQLite's own SQL. The gateway's overhead is measured against this one;
+// manualResumoSql above is the least the report needs.
+QString manualResumoFormaSql()
+{
+    return QStringLiteral("WITH") + QString::fromUtf8(kInventarioCorte) + QStringLiteral(R"sql(,
+  anterior AS (SELECT ip.ID_INVENTARIO_PRODUTO AS ID,
+                      CASE WHEN count(l.ID_LOTE_ENTRADA) = 0 THEN 0 ELSE sum(l.PESO) END AS KG,
+                      count(l.ID_LOTE_ENTRADA) AS UN
+                 FROM c JOIN KEVRA_PCP__INVENTARIO_PRODUTO ip ON ip.ID_INVENTARIO = c.ID_INVENTARIO
+                 LEFT JOIN KEVRA_PCP__LOTE_ENTRADA l
+                   ON l.SEQUENCIAL_PRODUTO = ip.SEQUENCIAL_PRODUTO AND l.CODIGO_ALMOXARIFADO = c.CODIGO_ALMOXARIFADO
+                  AND l.DATA_ETIQUETA <= c.CORTE
+                  AND (l.DATA_MOVIMENTACAO_SAIDA IS NULL OR l.DATA_MOVIMENTACAO_SAIDA > coalesce(c.BASE, c.CORTE))
+                GROUP BY ip.ID_INVENTARIO_PRODUTO)
+SELECT ?2 AS USUARIO, z.ID_INVENTARIO, i.DATA, i.DATA_INICIO_CONTAGEM, i.DATA_FIM_CONTAGEM,
+       CASE i.SITUACAO WHEN 0 THEN 'Pendente' WHEN 1 THEN 'Iniciado' WHEN 2 THEN 'Finalizado' END AS DESCRICAO_SITUACAO,
+       i.CODIGO_ALMOXARIFADO || ' - ' || al.NOME AS ALMOXARIFADO,
+       z.ID, z.COD, z.DES, sum(z.AKG), sum(z.AUN), sum(z.CKG), sum(z.CUN), sum(z.CKG) - sum(z.AKG), sum(z.CUN) - sum(z.AUN),
+       coalesce(CAST(i.DATA_BASE_ESTOQUE AS INTEGER) + 0.99998, i.DATA_FIM_CONTAGEM - 1, julianday('now') - 2415018.5),
+       i.DATA_BASE_ESTOQUE
+  FROM (SELECT ip.ID_INVENTARIO AS ID_INVENTARIO, a.ID, p.CODIGO_PRODUTO AS COD, p.DESCRICAO AS DES,
+               a.KG AS AKG, a.UN AS AUN, 0 AS CKG, 0 AS CUN
+          FROM anterior a
+          JOIN KEVRA_PCP__INVENTARIO_PRODUTO ip ON ip.ID_INVENTARIO_PRODUTO = a.ID
+          LEFT JOIN KEVRA_VEN__PRODUTO p ON p.SEQUENCIAL_PRODUTO = ip.SEQUENCIAL_PRODUTO
+        UNION ALL
+        SELECT ip.ID_INVENTARIO, ic.ID_INVENTARIO_PRODUTO, p.CODIGO_PRODUTO, p.DESCRICAO, 0, 0, sum(l.PESO), count(*)
+          FROM KEVRA_PCP__INVENTARIO_CONTAGEM ic
+          JOIN KEVRA_PCP__LOTE_ENTRADA l ON l.ID_LOTE_ENTRADA = ic.ID_LOTE_ENTRADA
+          JOIN KEVRA_PCP__INVENTARIO_PRODUTO ip ON ip.ID_INVENTARIO_PRODUTO = ic.ID_INVENTARIO_PRODUTO
+          JOIN KEVRA_PCP__INVENTARIO iv ON iv.ID_INVENTARIO = ip.ID_INVENTARIO
+          JOIN KEVRA_VEN__PRODUTO p ON p.SEQUENCIAL_PRODUTO = l.SEQUENCIAL_PRODUTO
+         WHERE ip.ID_INVENTARIO = ?1
+           AND ((ic.LEITURA = 'M' AND l.DATA_ETIQUETA <= coalesce(CAST(iv.DATA_BASE_ESTOQUE AS INTEGER) + 0.99998,
+                                                                  CAST(iv.DATA_FIM_CONTAGEM AS INTEGER) + 0.99999 - 1))
+             OR (ic.LEITURA = 'A' AND l.DATA_MOVIMENTACAO_SAIDA > iv.DATA_BASE_ESTOQUE))
+         GROUP BY ic.ID_INVENTARIO_PRODUTO, p.SEQUENCIAL_PRODUTO) z
+  JOIN KEVRA_PCP__INVENTARIO i ON i.ID_INVENTARIO = z.ID_INVENTARIO
+  JOIN KEVRA_MAT__ALMOXARIFADO al ON al.CODIGO_ALMOXARIFADO = i.CODIGO_ALMOXARIFADO
+ GROUP BY z.ID, z.COD, z.DES
+ ORDER BY z.DES)sql");
+}
+
 // Every box list of the inventory in one pass.
 QString manualTodasCaixasSql()
 {
@@ -290,8 +336,9 @@ __attribute__((noinline)) int gatewayCaixas(db::TQuery &caixas, const std::vecto
 
 __attribute__((noinline)) int manualResumo(host::SqliteFile &file, int inventario)
 {
-    host::SqliteFile::Statement resumo(file, manualResumoSql());
+    host::SqliteFile::Statement resumo(file, manualResumoFormaSql());
     resumo.bind(1, inventario);
+    resumo.bind(2, QStringLiteral("BENCH"));
     return readAll(resumo);
 }
 
