@@ -41,7 +41,8 @@ public:
         using reference = Row;
         const_iterator() = default;
         const_iterator(const QVariant *at, size_t columns)
-            : m_at(at), m_columns(columns)
+            : m_at(at)
+            , m_columns(columns)
         {
         }
         Row operator*() const { return Row(m_at, m_columns); }

@@ -18,8 +18,8 @@ constexpr int kOffsetBits = 15;
 static_assert(kChunkSize <= (1 << kOffsetBits), "an offset in a chunk fits its bits");
 constexpr quint32 kOffsetMask = (1u << kOffsetBits) - 1;
 constexpr size_t kMaxChunk = (size_t(1) << (32 - kOffsetBits)) - 2; // the last number means no place
-constexpr quint32 kFree = 0xffffffffu;      // an empty slot of the index
-constexpr quint32 kUnplaced = 0xffffffffu; // a text beyond what places can name (not indexed)
+constexpr quint32 kFree = 0xffffffffu;                              // an empty slot of the index
+constexpr quint32 kUnplaced = 0xffffffffu;                          // a text beyond what places can name (not indexed)
 
 } // namespace
 

@@ -205,7 +205,7 @@ public:
         std::memcpy(reserve(length), text, length);
         m_size += length;
     }
-    template <size_t N>
+    template<size_t N>
     void add(const char (&text)[N])
     {
         add(text, N - 1);
