@@ -164,9 +164,16 @@ const char *const kInventarioCorte = R"sql(
                         CAST(DATA_FIM_CONTAGEM AS INTEGER) + 0.99999 - 1) AS CORTE_LEITURA
           FROM KEVRA_PCP__INVENTARIO WHERE ID_INVENTARIO = ?1))sql";
 
-QString manualResumoSql()
-{
-    return QStringLiteral("WITH") + QString::fromUtf8(kInventarioCorte) + QStringLiteral(R"sql(,
+// The reading rule of a read (ic) of a box (l) in an inventory (i): a chamber
+// read counts a box labelled up to the cut-off, a read after the base date a
+// box that left after it.
+const char *const kLeituraContada = R"sql(((ic.LEITURA = 'M' AND l.DATA_ETIQUETA <= coalesce(CAST(i.DATA_BASE_ESTOQUE AS INTEGER) + 0.99998,
+                                                          CAST(i.DATA_FIM_CONTAGEM AS INTEGER) + 0.99999 - 1))
+     OR (ic.LEITURA = 'A' AND l.DATA_MOVIMENTACAO_SAIDA > i.DATA_BASE_ESTOQUE)))sql";
+
+// The previous balance of each inventory product, as the host's routine
+// works it out.
+const char *const kAnterior = R"sql(
   anterior AS (SELECT ip.ID_INVENTARIO_PRODUTO AS ID,
                       CASE WHEN count(l.ID_LOTE_ENTRADA) = 0 THEN 0 ELSE sum(l.PESO) END AS KG,
                       count(l.ID_LOTE_ENTRADA) AS UN
@@ -175,7 +182,11 @@ QString manualResumoSql()
                    ON l.SEQUENCIAL_PRODUTO = ip.SEQUENCIAL_PRODUTO AND l.CODIGO_ALMOXARIFADO = c.CODIGO_ALMOXARIFADO
                   AND l.DATA_ETIQUETA <= c.CORTE
                   AND (l.DATA_MOVIMENTACAO_SAIDA IS NULL OR l.DATA_MOVIMENTACAO_SAIDA > coalesce(c.BASE, c.CORTE))
-                GROUP BY ip.ID_INVENTARIO_PRODUTO),
+                GROUP BY ip.ID_INVENTARIO_PRODUTO))sql";
+
+QString manualResumoSql()
+{
+    return QStringLiteral("WITH") + QString::fromUtf8(kInventarioCorte) + QStringLiteral(",") + QString::fromUtf8(kAnterior) + QStringLiteral(R"sql(,
   contagem AS (SELECT ic.ID_INVENTARIO_PRODUTO AS ID, l.SEQUENCIAL_PRODUTO AS SEQ, sum(l.PESO) AS KG, count(*) AS UN
                  FROM c JOIN KEVRA_PCP__INVENTARIO_PRODUTO ip ON ip.ID_INVENTARIO = c.ID_INVENTARIO
                  JOIN KEVRA_PCP__INVENTARIO_CONTAGEM ic ON ic.ID_INVENTARIO_PRODUTO = ip.ID_INVENTARIO_PRODUTO
@@ -202,16 +213,7 @@ SELECT ID, COD, DES, sum(AKG), sum(AUN), sum(CKG), sum(CUN), sum(CKG) - sum(AKG)
 // manualResumoSql above is the least the report needs.
 QString manualResumoFormaSql()
 {
-    return QStringLiteral("WITH") + QString::fromUtf8(kInventarioCorte) + QStringLiteral(R"sql(,
-  anterior AS (SELECT ip.ID_INVENTARIO_PRODUTO AS ID,
-                      CASE WHEN count(l.ID_LOTE_ENTRADA) = 0 THEN 0 ELSE sum(l.PESO) END AS KG,
-                      count(l.ID_LOTE_ENTRADA) AS UN
-                 FROM c JOIN KEVRA_PCP__INVENTARIO_PRODUTO ip ON ip.ID_INVENTARIO = c.ID_INVENTARIO
-                 LEFT JOIN KEVRA_PCP__LOTE_ENTRADA l
-                   ON l.SEQUENCIAL_PRODUTO = ip.SEQUENCIAL_PRODUTO AND l.CODIGO_ALMOXARIFADO = c.CODIGO_ALMOXARIFADO
-                  AND l.DATA_ETIQUETA <= c.CORTE
-                  AND (l.DATA_MOVIMENTACAO_SAIDA IS NULL OR l.DATA_MOVIMENTACAO_SAIDA > coalesce(c.BASE, c.CORTE))
-                GROUP BY ip.ID_INVENTARIO_PRODUTO)
+    return QStringLiteral("WITH") + QString::fromUtf8(kInventarioCorte) + QStringLiteral(",") + QString::fromUtf8(kAnterior) + QStringLiteral(R"sql(
 SELECT ?2 AS USUARIO, z.ID_INVENTARIO, i.DATA, i.DATA_INICIO_CONTAGEM, i.DATA_FIM_CONTAGEM,
        CASE i.SITUACAO WHEN 0 THEN 'Pendente' WHEN 1 THEN 'Iniciado' WHEN 2 THEN 'Finalizado' END AS DESCRICAO_SITUACAO,
        i.CODIGO_ALMOXARIFADO || ' - ' || al.NOME AS ALMOXARIFADO,
@@ -228,12 +230,11 @@ SELECT ?2 AS USUARIO, z.ID_INVENTARIO, i.DATA, i.DATA_INICIO_CONTAGEM, i.DATA_FI
           FROM KEVRA_PCP__INVENTARIO_CONTAGEM ic
           JOIN KEVRA_PCP__LOTE_ENTRADA l ON l.ID_LOTE_ENTRADA = ic.ID_LOTE_ENTRADA
           JOIN KEVRA_PCP__INVENTARIO_PRODUTO ip ON ip.ID_INVENTARIO_PRODUTO = ic.ID_INVENTARIO_PRODUTO
-          JOIN KEVRA_PCP__INVENTARIO iv ON iv.ID_INVENTARIO = ip.ID_INVENTARIO
+          JOIN KEVRA_PCP__INVENTARIO i ON i.ID_INVENTARIO = ip.ID_INVENTARIO
           JOIN KEVRA_VEN__PRODUTO p ON p.SEQUENCIAL_PRODUTO = l.SEQUENCIAL_PRODUTO
          WHERE ip.ID_INVENTARIO = ?1
-           AND ((ic.LEITURA = 'M' AND l.DATA_ETIQUETA <= coalesce(CAST(iv.DATA_BASE_ESTOQUE AS INTEGER) + 0.99998,
-                                                                  CAST(iv.DATA_FIM_CONTAGEM AS INTEGER) + 0.99999 - 1))
-             OR (ic.LEITURA = 'A' AND l.DATA_MOVIMENTACAO_SAIDA > iv.DATA_BASE_ESTOQUE))
+           AND )sql") +
+           QString::fromUtf8(kLeituraContada) + QStringLiteral(R"sql(
          GROUP BY ic.ID_INVENTARIO_PRODUTO, p.SEQUENCIAL_PRODUTO) z
   JOIN KEVRA_PCP__INVENTARIO i ON i.ID_INVENTARIO = z.ID_INVENTARIO
   JOIN KEVRA_MAT__ALMOXARIFADO al ON al.CODIGO_ALMOXARIFADO = i.CODIGO_ALMOXARIFADO
@@ -262,9 +263,8 @@ QString manualCaixasSql()
   JOIN KEVRA_PCP__INVENTARIO_PRODUTO ip ON ip.ID_INVENTARIO_PRODUTO = ic.ID_INVENTARIO_PRODUTO
   JOIN KEVRA_PCP__INVENTARIO i ON i.ID_INVENTARIO = ip.ID_INVENTARIO
  WHERE ic.ID_INVENTARIO_PRODUTO = ?1
-   AND ((ic.LEITURA = 'M' AND l.DATA_ETIQUETA <= coalesce(CAST(i.DATA_BASE_ESTOQUE AS INTEGER) + 0.99998,
-                                                          CAST(i.DATA_FIM_CONTAGEM AS INTEGER) + 0.99999 - 1))
-     OR (ic.LEITURA = 'A' AND l.DATA_MOVIMENTACAO_SAIDA > i.DATA_BASE_ESTOQUE)))sql");
+   AND )sql") +
+           QString::fromUtf8(kLeituraContada);
 }
 
 // Steps through every row, reading every column as the gateway does.
