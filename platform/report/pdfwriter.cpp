@@ -91,6 +91,51 @@ void readItems(const std::vector<DrawItem> &page, std::vector<Item> &items)
                               d.clipped ? d.clip() : MicronRect(), d.text()});
 }
 
+// Writes the digits of a whole number at p; returns the end.
+char *writeDigits(char *p, quint64 value)
+{
+    char reversed[20];
+    int n = 0;
+    do {
+        reversed[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    while (n > 0)
+        *p++ = reversed[--n];
+    return p;
+}
+
+// Writes a whole number at p (at most 20 bytes); returns the end.
+char *writeInteger(char *p, qint64 value)
+{
+    if (value < 0) {
+        *p++ = '-';
+        return writeDigits(p, quint64(0) - quint64(value));
+    }
+    return writeDigits(p, quint64(value));
+}
+
+// Writes a number given in thousandths as fixed decimals without trailing
+// zeros, "-12.5", at p (at most 24 bytes); returns the end.
+char *writeThousandths(char *p, qint64 thousandths)
+{
+    if (thousandths < 0) {
+        *p++ = '-';
+        thousandths = -thousandths;
+    }
+    p = writeDigits(p, quint64(thousandths / 1000));
+    if (const int fraction = int(thousandths % 1000)) {
+        *p++ = '.';
+        *p++ = char('0' + fraction / 100);
+        if (fraction % 100 != 0) {
+            *p++ = char('0' + fraction / 10 % 10);
+            if (fraction % 10 != 0)
+                *p++ = char('0' + fraction % 10);
+        }
+    }
+    return p;
+}
+
 // Appends PDF tokens to a buffer; numbers with up to three decimals.
 class Out
 {
@@ -122,20 +167,8 @@ public:
     Out &operator<<(int value) { return *this << qint64(value); }
     Out &operator<<(double value)
     {
-        qint64 v = std::llround(value * 1000.0);
-        if (v < 0) {
-            m_data.append('-');
-            v = -v;
-        }
-        appendInteger(v / 1000);
-        int fraction = int(v % 1000);
-        if (fraction != 0) {
-            char digits[4] = {'.', char('0' + fraction / 100), char('0' + fraction / 10 % 10), char('0' + fraction % 10)};
-            int length = 4;
-            while (digits[length - 1] == '0')
-                --length;
-            m_data.append(digits, length);
-        }
+        char text[24];
+        m_data.append(text, writeThousandths(text, std::llround(value * 1000.0)) - text);
         return *this;
     }
     // A number followed by a space.
@@ -156,18 +189,8 @@ public:
 private:
     void appendInteger(qint64 value)
     {
-        char digits[24];
-        int n = 0;
-        if (value < 0) {
-            m_data.append('-');
-            value = -value;
-        }
-        do {
-            digits[n++] = char('0' + value % 10);
-            value /= 10;
-        } while (value > 0);
-        while (n > 0)
-            m_data.append(digits[--n]);
+        char text[24];
+        m_data.append(text, writeInteger(text, value) - text);
     }
 
     QByteArray &m_data;
@@ -220,50 +243,15 @@ public:
     // A value in thousandths, followed by a space: "-12.5 ".
     void fixed(qint64 thousandths)
     {
-        char *p = reserve(32);
-        if (thousandths < 0) {
-            *p++ = '-';
-            thousandths = -thousandths;
-        }
-        p = digits(p, quint64(thousandths / 1000));
-        if (const int fraction = int(thousandths % 1000)) {
-            *p++ = '.';
-            *p++ = char('0' + fraction / 100);
-            if (fraction % 100 != 0) {
-                *p++ = char('0' + fraction / 10 % 10);
-                if (fraction % 10 != 0)
-                    *p++ = char('0' + fraction % 10);
-            }
-        }
+        char *p = writeThousandths(reserve(32), thousandths);
         *p++ = ' ';
         commit(p);
     }
     // A number with up to three decimals, followed by a space.
     void num(double value) { fixed(std::llround(value * 1000.0)); }
-    void integer(qint64 value)
-    {
-        char *p = reserve(24);
-        if (value < 0) {
-            *p++ = '-';
-            value = -value;
-        }
-        commit(digits(p, quint64(value)));
-    }
+    void integer(qint64 value) { commit(writeInteger(reserve(24), value)); }
 
 private:
-    static char *digits(char *p, quint64 value)
-    {
-        char reversed[20];
-        int n = 0;
-        do {
-            reversed[n++] = char('0' + value % 10);
-            value /= 10;
-        } while (value > 0);
-        while (n > 0)
-            *p++ = reversed[--n];
-        return p;
-    }
-
     std::unique_ptr<char[]> m_data;
     size_t m_size = 0;
     size_t m_capacity = 0;
