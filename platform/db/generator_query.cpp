@@ -23,27 +23,6 @@ QString Generator::orderTerm(const QString &term, bool descending, bool nullsFir
 
 namespace {
 
-// The conjuncts of a condition: the operands of its ANDs, through
-// parentheses.
-void conjuncts(Node &n, std::vector<Node *> &out)
-{
-    if (n.kind == NodeKind::Parenthesis && n.kids.size() == 1) {
-        conjuncts(*n.kids.front(), out);
-        return;
-    }
-    if (n.kind == NodeKind::Logical && !n.ops.contains(QLatin1Char('O'))) {
-        for (NodePtr &k : n.kids)
-            conjuncts(*k, out);
-        return;
-    }
-    out.push_back(&n);
-}
-
-Node &unwrapped(Node &n)
-{
-    return n.kind == NodeKind::Parenthesis && n.kids.size() == 1 ? unwrapped(*n.kids.front()) : n;
-}
-
 bool isConstant(const Node &n)
 {
     return n.kind == NodeKind::Bind || n.kind == NodeKind::Number || n.kind == NodeKind::String;

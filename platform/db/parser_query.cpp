@@ -326,22 +326,17 @@ std::vector<QString> Parser::dottedName(std::vector<bool> *quoted)
 
 namespace {
 
-const Node &unwrapped(const Node &n)
-{
-    return n.kind == NodeKind::Parenthesis && n.kids.size() == 1 ? unwrapped(*n.kids.front()) : n;
-}
-
 // The pairs of columns (their text on the target) that a condition, where
 // it holds, makes equal: "=" between two columns among its conjuncts.
 void equalColumns(const Node &condition, std::vector<std::pair<QString, QString>> &pairs)
 {
-    const Node &n = unwrapped(condition);
-    if (n.kind == NodeKind::Logical && !n.ops.contains(QLatin1Char('O'))) {
-        for (const NodePtr &k : n.kids)
-            equalColumns(*k, pairs);
-    } else if (n.kind == NodeKind::Compare && n.text == QLatin1String("=")) {
-        const Node &l = unwrapped(*n.kids[0]);
-        const Node &r = unwrapped(*n.kids[1]);
+    std::vector<const Node *> terms;
+    conjuncts(condition, terms);
+    for (const Node *t : terms) {
+        if (t->kind != NodeKind::Compare || t->text != QLatin1String("="))
+            continue;
+        const Node &l = unwrapped(*t->kids[0]);
+        const Node &r = unwrapped(*t->kids[1]);
         if (l.kind == NodeKind::Column && r.kind == NodeKind::Column)
             pairs.emplace_back(l.text, r.text);
     }

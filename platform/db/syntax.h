@@ -23,6 +23,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace db::sql {
@@ -97,6 +98,30 @@ struct Node
     QueryPtr query;
     const Query *derived = nullptr;
 };
+
+// The expression inside the parentheses around it, if any.
+inline const Node &unwrapped(const Node &n)
+{
+    return n.kind == NodeKind::Parenthesis && n.kids.size() == 1 ? unwrapped(*n.kids.front()) : n;
+}
+inline Node &unwrapped(Node &n)
+{
+    return const_cast<Node &>(unwrapped(std::as_const(n)));
+}
+
+// The conjuncts of a condition: the operands of its ANDs, through
+// parentheses.
+template<typename N>
+void conjuncts(N &condition, std::vector<N *> &out)
+{
+    N &n = unwrapped(condition);
+    if (n.kind == NodeKind::Logical && !n.ops.contains(QLatin1Char('O'))) {
+        for (const NodePtr &k : n.kids)
+            conjuncts<N>(*k, out);
+        return;
+    }
+    out.push_back(&n);
+}
 
 inline NodePtr makeNode(NodeKind k, QString text = QString())
 {
