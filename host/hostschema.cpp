@@ -305,6 +305,24 @@ QStringList errorMessageInserts(const QString &table)
     return statements;
 }
 
+QString userErrorMessage(int oraCode, const QString &text)
+{
+    const QString code = QStringLiteral("ORA-%1").arg(oraCode, 5, 10, QLatin1Char('0'));
+    for (const ErrorMessage &m : kErrorMessages) {
+        if (m.code == oraCode)
+            return QStringLiteral("%1 (%2)").arg(QString::fromUtf8(m.text), code);
+    }
+    if (oraCode >= 20000 && oraCode <= 20999) {
+        // The routine's own words; the lines of its call stack stay out.
+        QString own = text;
+        const qsizetype stack = own.indexOf(QLatin1String("\nORA-"));
+        if (stack >= 0)
+            own.truncate(stack);
+        return QStringLiteral("%1 (%2)").arg(own.trimmed(), code);
+    }
+    return QStringLiteral("Erro do banco de dados. Detalhe técnico: %1: %2").arg(code, text);
+}
+
 QString hostSchemaScript()
 {
     return (hostTableStatements() + errorMessageInserts(QStringLiteral("KEVRA__ERRO_MENSAGEM"))).join(QLatin1String(";\n"));

@@ -30,6 +30,12 @@ QList<StoredRoutine> hostRoutines();
 // server): the one list of those texts for both.
 QStringList errorMessageInserts(const QString &table);
 
+// What kevra-host tells a user for a database error: the Portuguese text of
+// the error table with the ORA code kept ("Usuário ou senha inválidos.
+// (ORA-01017)"); an application error (ORA-20000 to 20999) gives its own
+// text; any other keeps the server's text after a Portuguese sentence.
+QString userErrorMessage(int oraCode, const QString &text);
+
 // The host database on PostgreSQL: host/postgresql/schema.sql (schemas,
 // tables, indexes, the role kevra_user) and routines.sql (PL/pgSQL), as
 // built into the library.
