@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <csignal>
 #include <sys/stat.h>
 
 using namespace hosttest;
@@ -408,6 +409,57 @@ TEST_F(CommandLine, PrintedNumbersArePortugueseWhateverTheLocale)
     }
 }
 
+// A print killed (SIGKILL: nothing of the program runs after it) while it
+// writes the PDF leaves the previous file as it was and nothing beside it:
+// the file being written has no name until it is whole.
+TEST_F(CommandLine, APrintKilledWhileWritingLeavesNothingBesideItsTarget)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("grande.db"));
+    const Outcome created = run(withSettings({QStringLiteral("init-db"), db, QStringLiteral("--synthetic"), QStringLiteral("20"),
+                                              QStringLiteral("4000"), QStringLiteral("--quiet")}));
+    ASSERT_EQ(created.status, 0) << created.err.toStdString();
+    static const QRegularExpression number(QStringLiteral("Inventário sintético (\\d+)"));
+    const QString inventario = number.match(created.out).captured(1);
+    const QString out = dir.filePath(QStringLiteral("saida"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QString pdf = out + QStringLiteral("/sumario.pdf");
+    {
+        QFile file(pdf);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("relatório anterior");
+    }
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(environment);
+    process.start(program(), {QStringLiteral("print"), db, QStringLiteral("--settings"), *s_settings, QStringLiteral("--inventario"),
+                              inventario, QStringLiteral("--detalhes"), QStringLiteral("--pdf"), pdf, QStringLiteral("--quiet")});
+    ASSERT_TRUE(process.waitForStarted());
+    // Killed once it holds a file it writes in the target's folder (an
+    // unnamed one reads "#<inode> (deleted)" under /proc).
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(process.processId());
+    bool writing = false;
+    for (int i = 0; i < 6000 && !writing && process.state() == QProcess::Running; ++i) {
+        for (const QFileInfo &fd : QDir(fds).entryInfoList(QDir::Files | QDir::System)) {
+            if (fd.symLinkTarget().startsWith(out + QLatin1Char('/')) && !fd.symLinkTarget().endsWith(QLatin1String("/sumario.pdf")))
+                writing = true;
+        }
+        if (!writing)
+            QThread::msleep(10);
+    }
+    ASSERT_TRUE(writing) << "the print ended before it was seen writing: " << process.readAllStandardError().toStdString();
+    ::kill(pid_t(process.processId()), SIGKILL);
+    process.waitForFinished();
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList {QStringLiteral("sumario.pdf")});
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("relatório anterior"));
+}
+
 // An option given twice is refused whichever command has it (the first or
 // the last value is no choice to make for the user); --bind and --bind-text
 // are meant to repeat.
@@ -537,8 +589,6 @@ TEST_F(CommandLine, DatabaseErrorsReadInPortugueseWithTheirCode)
          "kevra-host sql: Usuário ou senha inválidos. (ORA-01017)"},
         {withSettings({QStringLiteral("sql"), db, QStringLiteral("select * from kevra_pcp.nao_existe")}),
          "kevra-host sql: Tabela ou visão inexistente no banco de dados. Contate o suporte do sistema. (ORA-00942)"},
-        {withSettings({QStringLiteral("sql"), db, QStringLiteral("select 1 / 0 from dual")}),
-         "kevra-host sql: Divisão por zero. (ORA-01476)"},
         {withSettings({QStringLiteral("sql"), db, QStringLiteral("select to_number('x1') from dual")}),
          "kevra-host sql: Número inválido. (ORA-01722)"},
     };

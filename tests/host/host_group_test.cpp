@@ -24,7 +24,7 @@
 
 namespace {
 
-struct Run
+struct UserRun
 {
     int status = -1;
     QString out;
@@ -135,7 +135,7 @@ protected:
     }
 
     // kevra-host run as user, with the user's own settings, no display.
-    Run as(const QString &user, const QStringList &arguments)
+    UserRun as(const QString &user, const QStringList &arguments)
     {
         const QString home = m_base.filePath(user);
         QProcess process;
@@ -144,7 +144,7 @@ protected:
                                    QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("HOME=") + home,
                                    QStringLiteral("XDG_CONFIG_HOME=") + home + QStringLiteral("/config"), testenv::hostProgram()} +
                           arguments);
-        Run run;
+        UserRun run;
         if (!process.waitForFinished(180000)) {
             process.kill();
             process.waitForFinished();
@@ -157,7 +157,7 @@ protected:
         return run;
     }
 
-    Run printAs(const QString &user)
+    UserRun printAs(const QString &user)
     {
         const QString pdf = m_base.filePath(user) + QStringLiteral("/sumario.pdf");
         QFile::remove(pdf);
@@ -175,7 +175,7 @@ TEST_F(SharedDatabase, MembersPrintFromOneFileAndOthersAreToldWhichGroup)
 {
     const QString group = m_users->group;
     const gid_t gid = gidOf(group);
-    const Run created = as(m_users->members.at(0), {QStringLiteral("init-db"), m_database, QStringLiteral("--demo"),
+    const UserRun created = as(m_users->members.at(0), {QStringLiteral("init-db"), m_database, QStringLiteral("--demo"),
                                                     QStringLiteral("--grupo"), group, QStringLiteral("--quiet")});
     ASSERT_EQ(created.status, 0) << created.err.toStdString();
 
@@ -192,7 +192,7 @@ TEST_F(SharedDatabase, MembersPrintFromOneFileAndOthersAreToldWhichGroup)
     // and shared-memory files they leave stay the group's and closed to others.
     for (const QString &member : m_users->members) {
         SCOPED_TRACE(member.toStdString());
-        const Run printed = printAs(member);
+        const UserRun printed = printAs(member);
         EXPECT_EQ(printed.status, 0) << printed.err.toStdString();
         EXPECT_TRUE(QFileInfo::exists(m_base.filePath(member) + QStringLiteral("/sumario.pdf")));
         for (const char *suffix : {"-wal", "-shm"}) {
@@ -205,7 +205,7 @@ TEST_F(SharedDatabase, MembersPrintFromOneFileAndOthersAreToldWhichGroup)
     }
 
     // Outside the group: the folder is closed, and the sentence says whose.
-    const Run outside = printAs(m_users->outsider);
+    const UserRun outside = printAs(m_users->outsider);
     EXPECT_EQ(outside.status, 1);
     EXPECT_TRUE(outside.err.contains(m_folder)) << outside.err.toStdString();
     EXPECT_TRUE(outside.err.contains(QStringLiteral("do grupo %1").arg(group))) << outside.err.toStdString();
@@ -214,7 +214,7 @@ TEST_F(SharedDatabase, MembersPrintFromOneFileAndOthersAreToldWhichGroup)
 
     // A member, once the group has lost the right to write the file.
     ASSERT_EQ(::chmod(QFile::encodeName(m_database).constData(), 0640), 0);
-    const Run readOnly = printAs(m_users->members.at(1));
+    const UserRun readOnly = printAs(m_users->members.at(1));
     EXPECT_EQ(readOnly.status, 1);
     EXPECT_TRUE(readOnly.err.contains(m_database)) << readOnly.err.toStdString();
     EXPECT_TRUE(readOnly.err.contains(QStringLiteral("o grupo %1 não tem leitura e escrita").arg(group))) << readOnly.err.toStdString();
@@ -223,11 +223,11 @@ TEST_F(SharedDatabase, MembersPrintFromOneFileAndOthersAreToldWhichGroup)
 
 TEST_F(SharedDatabase, AGroupTheUserIsNotInIsRefused)
 {
-    const Run refused = as(m_users->outsider, {QStringLiteral("init-db"), m_base.filePath(m_users->outsider) + QStringLiteral("/x.db"),
+    const UserRun refused = as(m_users->outsider, {QStringLiteral("init-db"), m_base.filePath(m_users->outsider) + QStringLiteral("/x.db"),
                                                QStringLiteral("--demo"), QStringLiteral("--grupo"), m_users->group});
     EXPECT_EQ(refused.status, 1);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("não é membro do grupo %1").arg(m_users->group))) << refused.err.toStdString();
-    const Run missing = as(m_users->outsider, {QStringLiteral("init-db"), m_base.filePath(m_users->outsider) + QStringLiteral("/x.db"),
+    const UserRun missing = as(m_users->outsider, {QStringLiteral("init-db"), m_base.filePath(m_users->outsider) + QStringLiteral("/x.db"),
                                                QStringLiteral("--grupo"), QStringLiteral("grupo-que-nao-existe")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("O grupo grupo-que-nao-existe não existe."))) << missing.err.toStdString();
