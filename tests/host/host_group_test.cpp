@@ -176,7 +176,7 @@ TEST_F(SharedDatabase, MembersPrintFromOneFileAndOthersAreToldWhichGroup)
     const QString group = m_users->group;
     const gid_t gid = gidOf(group);
     const UserRun created = as(m_users->members.at(0), {QStringLiteral("init-db"), m_database, QStringLiteral("--demo"),
-                                                    QStringLiteral("--grupo"), group, QStringLiteral("--quiet")});
+                                                        QStringLiteral("--grupo"), group, QStringLiteral("--quiet")});
     ASSERT_EQ(created.status, 0) << created.err.toStdString();
 
     // The folder is the group's with the setgid bit; the file the group's, 660.
@@ -224,11 +224,11 @@ TEST_F(SharedDatabase, MembersPrintFromOneFileAndOthersAreToldWhichGroup)
 TEST_F(SharedDatabase, AGroupTheUserIsNotInIsRefused)
 {
     const UserRun refused = as(m_users->outsider, {QStringLiteral("init-db"), m_base.filePath(m_users->outsider) + QStringLiteral("/x.db"),
-                                               QStringLiteral("--demo"), QStringLiteral("--grupo"), m_users->group});
+                                                   QStringLiteral("--demo"), QStringLiteral("--grupo"), m_users->group});
     EXPECT_EQ(refused.status, 1);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("não é membro do grupo %1").arg(m_users->group))) << refused.err.toStdString();
     const UserRun missing = as(m_users->outsider, {QStringLiteral("init-db"), m_base.filePath(m_users->outsider) + QStringLiteral("/x.db"),
-                                               QStringLiteral("--grupo"), QStringLiteral("grupo-que-nao-existe")});
+                                                   QStringLiteral("--grupo"), QStringLiteral("grupo-que-nao-existe")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_TRUE(missing.err.contains(QStringLiteral("O grupo grupo-que-nao-existe não existe."))) << missing.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(m_base.filePath(m_users->outsider) + QStringLiteral("/x.db")));
