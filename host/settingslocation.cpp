@@ -62,22 +62,22 @@ QString secretsFileRefusal(const struct stat &info, const QString &path)
                               "restrinja-o ao dono (chmod 600) ou, num arquivo do sistema, ao grupo (chmod 640).")
             .arg(path);
     const bool mine = info.st_uid == ::geteuid();
-    if (info.st_uid == 0 && !mine) {
+    if (info.st_uid == 0 && info.st_gid != 0 && (info.st_mode & S_IRWXG)) {
         // A system file: root's, read by the members of its group.
         if (info.st_mode & (S_IWGRP | S_IXGRP))
             return QStringLiteral("O arquivo de configuração %1 guarda senhas e o grupo %2 pode alterá-lo (modo %3); "
                                   "um arquivo do sistema deve ter modo 640 (chmod 640).")
                 .arg(path, groupName(info.st_gid), QString::number(info.st_mode & 07777, 8));
-        if (info.st_gid == 0 || !(info.st_mode & S_IRGRP))
-            return QStringLiteral("O arquivo de configuração %1 só pode ser lido pelo root; dê-o a um grupo dos usuários "
-                                  "(chgrp kevra ARQUIVO; chmod 640 ARQUIVO) ou use a configuração do próprio usuário.")
-                .arg(path);
-        if (!isMemberOf(info.st_gid))
-            return QStringLiteral("O arquivo de configuração %1 guarda senhas e só os membros do grupo %2 podem usá-lo; "
-                                  "o usuário %3 não é membro dele.")
-                .arg(path, groupName(info.st_gid), currentUserName());
-        return QString();
+        if (::geteuid() == 0 || isMemberOf(info.st_gid))
+            return QString();
+        return QStringLiteral("O arquivo de configuração %1 guarda senhas e só os membros do grupo %2 podem usá-lo; "
+                              "o usuário %3 não é membro dele.")
+            .arg(path, groupName(info.st_gid), currentUserName());
     }
+    if (info.st_uid == 0 && !mine)
+        return QStringLiteral("O arquivo de configuração %1 só pode ser lido pelo root; dê-o a um grupo dos usuários "
+                              "(chgrp kevra ARQUIVO; chmod 640 ARQUIVO) ou use a configuração do próprio usuário.")
+            .arg(path);
     if (!mine)
         return QStringLiteral("O arquivo de configuração %1 guarda senhas e pertence a outro usuário.").arg(path);
     if (info.st_mode & S_IRWXG)

@@ -221,6 +221,29 @@ TEST_F(SharedDatabase, MembersPrintFromOneFileAndOthersAreToldWhichGroup)
     EXPECT_TRUE(readOnly.err.contains(QStringLiteral("modo 640"))) << readOnly.err.toStdString();
 }
 
+// A system settings file the group may change is refused for that reason,
+// not as "another user's"; once only readable by the group (640), the
+// members use it.
+TEST_F(SharedDatabase, ASystemSettingsFileIsRefusedForTheRealReason)
+{
+    const UserRun created = as(m_users->members.at(0), {QStringLiteral("init-db"), m_database, QStringLiteral("--demo"),
+                                                        QStringLiteral("--grupo"), m_users->group, QStringLiteral("--quiet")});
+    ASSERT_EQ(created.status, 0) << created.err.toStdString();
+    const QString system = m_base.filePath(QStringLiteral("sistema.ini"));
+    ASSERT_TRUE(QFile::copy(m_base.filePath(m_users->members.at(0)) + QStringLiteral("/config/kevra/kevra.ini"), system));
+    ASSERT_EQ(::chown(QFile::encodeName(system).constData(), 0, gidOf(m_users->group)), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(system).constData(), 0660), 0);
+    const QStringList sql {QStringLiteral("sql"), m_database, QStringLiteral("--settings"), system, QStringLiteral("select 1 um from dual")};
+    const UserRun open = as(m_users->members.at(1), sql);
+    EXPECT_EQ(open.status, 1);
+    EXPECT_TRUE(open.err.contains(QStringLiteral("o grupo %1 pode alterá-lo (modo 660)").arg(m_users->group))) << open.err.toStdString();
+    EXPECT_FALSE(open.err.contains(QStringLiteral("outro usuário"))) << open.err.toStdString();
+
+    ASSERT_EQ(::chmod(QFile::encodeName(system).constData(), 0640), 0);
+    const UserRun closed = as(m_users->members.at(1), sql);
+    EXPECT_EQ(closed.status, 0) << closed.err.toStdString();
+}
+
 TEST_F(SharedDatabase, AGroupTheUserIsNotInIsRefused)
 {
     const UserRun refused = as(m_users->outsider, {QStringLiteral("init-db"), m_base.filePath(m_users->outsider) + QStringLiteral("/x.db"),
