@@ -534,6 +534,7 @@ TEST_F(CommandLine, ANonUtf8PathIsRefusedNotChanged)
     EXPECT_EQ(db.status, 2);
     EXPECT_TRUE(db.err.contains(QStringLiteral("não é texto UTF-8 válido"))) << db.err.toStdString();
     EXPECT_FALSE(db.err.contains(QStringLiteral("não encontrado"))) << db.err.toStdString();
+    ::unlink(name.constData()); // a name QTemporaryDir cannot spell
 }
 
 // Help fits the terminal (here $COLUMNS) and names no internals; "help
