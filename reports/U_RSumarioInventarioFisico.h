@@ -5,6 +5,7 @@
 #include "ui/events.h"
 
 #include <memory>
+#include <vector>
 
 namespace db {
 class TQuery;
@@ -18,6 +19,10 @@ class QueryPipeline;
 class Report;
 class SubReport;
 } // namespace report
+
+namespace sumario {
+class CaixasDoInventario;
+}
 
 namespace ui {
 class CheckBox;
@@ -76,9 +81,14 @@ private:
     void criaControles();
     void criaConsultas();
     void desenhaRelatorio();
+    std::vector<double> produtosDoRelatorio() const;
 
     std::unique_ptr<report::QueryPipeline> m_pipelineRelatorio;
     std::unique_ptr<report::QueryPipeline> m_pipelineCaixas;
+    // The box lists of the run: read for all product groups at the first
+    // footer that shows one, then given to Q_Caixas footer by footer.
+    db::TQuery *Q_CaixasProdutos = nullptr;
+    std::unique_ptr<sumario::CaixasDoInventario> m_caixas;
 };
 
 extern TF_RSumarioInventarioFisico *F_RSumarioInventarioFisico;
