@@ -21,15 +21,23 @@ async def pump(reader, writer, delay):
     queue = asyncio.Queue()
 
     async def send():
-        while True:
+        ended = False
+        while not ended:
             due, data = await queue.get()
             wait = due - loop.time()
             if wait > 0:
                 await asyncio.sleep(wait)
-            if not data:
-                break
-            writer.write(data)
-            await writer.drain()
+            # Everything due by now goes in one write: one wake-up per
+            # batch, not per chunk, so a long result is not slowed down by
+            # the line's own timers.
+            batch = [data]
+            while not queue.empty() and queue._queue[0][0] <= loop.time():
+                batch.append(queue.get_nowait()[1])
+            ended = not batch[-1]
+            payload = b"".join(batch)
+            if payload:
+                writer.write(payload)
+                await writer.drain()
         try:
             writer.write_eof()
         except OSError:
