@@ -31,7 +31,7 @@ public:
     // How many statements at most read the boxes of one inventory: the
     // inventory products are split into this many runs of ids, so that no
     // one result holds all boxes while it is read.
-    static constexpr int kConsultas = 8;
+    static constexpr int kConsultas = 32;
 
     // Forgets the boxes of the last run.
     void limpa();

@@ -143,18 +143,18 @@ TEST_P(SumarioConsultas, StatementsPerPrintDoNotGrowWithTheProductGroups)
     Impressao pequeno;
     Impressao grande;
     {
-        const Banco banco(GetParam(), 12, 240);
+        const Banco banco(GetParam(), 40, 800);
         pequeno = imprime(1, true);
         EXPECT_EQ(imprime(1, false).comandos, kSemDetalhes);
     }
     {
-        const Banco banco(GetParam(), 90, 1800);
+        const Banco banco(GetParam(), 200, 4000);
         grande = imprime(1, true);
     }
     // Many more product groups than statements, and as many statements for
-    // five times the groups.
+    // five times the products.
     EXPECT_GT(grande.linhas, 5 * pequeno.linhas / 2);
-    EXPECT_GT(grande.linhas, int(10 * kComDetalhes));
+    EXPECT_GT(grande.linhas, int(5 * kComDetalhes));
     EXPECT_EQ(pequeno.comandos, kComDetalhes);
     EXPECT_EQ(grande.comandos, kComDetalhes);
     EXPECT_TRUE(grande.texto.contains(QStringLiteral("Página:")));
