@@ -253,6 +253,7 @@ void TF_Preview::mostraAvisoSemLinhas()
         m_avisoSemLinhas = aviso;
     }
     m_avisoSemLinhas->show();
+    ppViewer1->viewport()->layout()->activate();
 }
 
 void TF_Preview::NumEdit1Exit(QObject *)

@@ -221,6 +221,8 @@ Summary readSummary(db::Handle handle, const QString &inventario, const Request 
 
 void writeSummaryData(const Summary &summary, const Request &request)
 {
+    if (request.xlsx.isEmpty() && request.json.isEmpty())
+        return;
     const std::vector<Linha> ls = linhas(summary);
     if (!request.xlsx.isEmpty())
         writeWorkbook(ls, request.xlsx);

@@ -262,6 +262,8 @@ TEST_F(FormularioTest, VisualizaWithTheEmptyBoxFocusedReportsInventoryZero)
         auto *aviso = F_Preview->findChild<QLabel *>(QStringLiteral("lblSemLinhas"));
         ASSERT_NE(aviso, nullptr);
         EXPECT_TRUE(aviso->isVisible());
+        EXPECT_GT(aviso->width(), 300);
+        EXPECT_TRUE(aviso->parentWidget()->rect().contains(aviso->geometry()));
         EXPECT_EQ(aviso->text(), TF_Preview::textoSemLinhas());
         EXPECT_TRUE(uitest::saveScreenshot(F_Preview, screensFolder() + QStringLiteral("/F_Preview_sem_linhas.png")));
     });
