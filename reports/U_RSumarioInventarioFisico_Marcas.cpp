@@ -61,6 +61,15 @@ void TF_RSumarioInventarioFisico::setOpcoes(const sumario::Opcoes &opcoes)
                                              report::Font(QStringLiteral("Arial"), 6, report::Italic, kCorMarca));
     }
     if (marca) {
+        // A line marked in an earlier run leaves no colour behind.
+        for (const char *nome : {"ppDBText18", "ppDBText19"}) {
+            auto *campo = ppReport->element<report::DataField>(QString::fromLatin1(nome));
+            report::Font fonte = campo->font();
+            if (fonte.color != QColor(Qt::black)) {
+                fonte.color = Qt::black;
+                campo->setFont(fonte);
+            }
+        }
         marca->setVisible(false);
         legenda->setVisible(opcoes.temLimite());
         legenda->setText(opcoes.temLimite() ? sumario::legendaLimite(opcoes) : QString());

@@ -141,7 +141,7 @@ TEST_F(OpcoesRelatorioTest, WithTheOptionsOffThePdfIsTheSameToTheByte)
     const QByteArray hoje = semMomento(imprime(QStringLiteral("hoje.pdf"), std::nullopt, true));
     ASSERT_FALSE(hoje.isEmpty());
     EXPECT_EQ(semMomento(imprime(QStringLiteral("desligadas.pdf"), sumario::Opcoes {}, true)), hoje);
-    // Options set, then set off again on the same screen.
+    // Options set and printed with, then set off again on the same screen.
     auto *form = ui::create<TF_RSumarioInventarioFisico>(nullptr);
     sumario::Opcoes todas;
     todas.limiteKg = 1;
@@ -149,6 +149,7 @@ TEST_F(OpcoesRelatorioTest, WithTheOptionsOffThePdfIsTheSameToTheByte)
     todas.duplicadas = true;
     todas.soDiferencas = true;
     form->setOpcoes(todas);
+    printToPdf(form, QString::number(kInventarioCompleto), true, pasta.filePath(QStringLiteral("todas.pdf")));
     form->setOpcoes(sumario::Opcoes {});
     const QString pdf = pasta.filePath(QStringLiteral("religadas.pdf"));
     printToPdf(form, QString::number(kInventarioCompleto), true, pdf);
