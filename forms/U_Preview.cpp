@@ -12,6 +12,7 @@
 #include "ui/menu.h"
 #include "ui/style.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 TF_Preview *F_Preview = nullptr;
@@ -241,13 +242,19 @@ void TF_Preview::mostraAvisoSemLinhas()
         return;
     }
     if (!m_avisoSemLinhas) {
-        auto *aviso = new ui::Label(textoSemLinhas(), ppViewer1->viewport());
+        // A plain Qt label: it wraps inside the page area instead of growing
+        // with its text as the forms' labels do.
+        auto *aviso = new QLabel(textoSemLinhas(), ppViewer1->viewport());
         aviso->setObjectName(QStringLiteral("lblSemLinhas"));
         aviso->setWordWrap(true);
         aviso->setMinimumWidth(360);
-        aviso->setTextAlignment(Qt::AlignCenter);
+        aviso->setAlignment(Qt::AlignCenter);
         aviso->setFont(ui::sansFont(12, true));
-        ui::setFontColor(aviso, ui::clNavy());
+        QPalette cores = aviso->palette();
+        cores.setColor(QPalette::WindowText, ui::clNavy());
+        cores.setColor(QPalette::Text, ui::clNavy());
+        aviso->setPalette(cores);
+        aviso->setForegroundRole(QPalette::WindowText);
         auto *disposicao = new QVBoxLayout(ppViewer1->viewport());
         disposicao->addWidget(aviso, 0, Qt::AlignCenter);
         m_avisoSemLinhas = aviso;
