@@ -26,6 +26,24 @@ namespace {
 
 constexpr quint16 kTeclaF3 = ui::VK_F3;
 
+// The keys the box's context menu shows beside its items (Ctrl+Z undo,
+// Ctrl+Y redo, Ctrl+X cut, Ctrl+C copy, Ctrl+V paste, Ctrl+A select all)
+// reach the box as these control characters; they do what the menu does. Pasted text is not filtered: "Colar" from the menu takes it too.
+bool teclaDoMenuDaCaixa(QChar key)
+{
+    switch (key.unicode()) {
+    case 1:  // Ctrl+A
+    case 3:  // Ctrl+C
+    case 22: // Ctrl+V
+    case 24: // Ctrl+X
+    case 25: // Ctrl+Y
+    case 26: // Ctrl+Z
+        return true;
+    default:
+        return false;
+    }
+}
+
 db::TQuery *criaConsulta(QObject *owner, const QString &nome, const QStringList &linhas)
 {
     auto *query = new db::TQuery(owner);
@@ -229,7 +247,7 @@ void TF_RSumarioInventarioFisico::edtInventarioKeyDown(QObject *, quint16 &Key, 
 void TF_RSumarioInventarioFisico::edtInventarioKeyPress(QObject *, QChar &Key)
 {
     const bool digito = Key >= QLatin1Char('0') && Key <= QLatin1Char('9');
-    if (!digito && Key != QChar(8))
+    if (!digito && Key != QChar(8) && !teclaDoMenuDaCaixa(Key))
         Key = QChar(0);
 }
 
