@@ -482,48 +482,57 @@ void endTransaction(kevra_db_handle &h, bool commit)
         exec(h, commit ? "COMMIT" : "ROLLBACK");
 }
 
-void setRoles(kevra_db_handle &h, const QStringList &roles)
+namespace {
+
+// An array literal of text values, each quoted.
+QByteArray textArray(const QStringList &items)
 {
-    const auto notGranted = [&] {
-        return DatabaseError(1924, QStringLiteral("role '%1' not granted or does not exist").arg(roles.join(QLatin1Char(','))));
-    };
-    // One role at a time on this server: several go as the role that is a
-    // member of exactly them.
-    QString role = roles.value(0).toLower();
-    if (roles.size() > 1) {
-        QStringList elements; // an array literal, each name quoted
-        for (QString name : roles)
-            elements << QLatin1Char('"') + name.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\"")) + QLatin1Char('"');
-        const QByteArray value = (QLatin1Char('{') + elements.join(QLatin1Char(',')) + QLatin1Char('}')).toUtf8();
-        const char *values[] = {value.constData()};
-        Result combined(PQexecParams(h.pg, "SELECT kevra_gw.role_set($1::text[])", 1, nullptr, values, nullptr, nullptr, 0));
-        if (!combined.ok()) {
-            if (combined.sqlState() == "42501")
-                throw notGranted();
-            throwError(h, combined.get());
-        }
-        role = QString::fromUtf8(PQgetvalue(combined.get(), 0, 0));
+    QStringList elements;
+    for (QString item : items)
+        elements << QLatin1Char('"') + item.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\"")) + QLatin1Char('"');
+    return (QLatin1Char('{') + elements.join(QLatin1Char(',')) + QLatin1Char('}')).toUtf8();
+}
+
+} // namespace
+
+void setRoles(kevra_db_handle &h, const std::vector<std::pair<QString, QString>> &roles)
+{
+    QStringList names, passwords;
+    for (const auto &[role, password] : roles) {
+        names << role;
+        passwords << password;
     }
-    const QString statement = QStringLiteral("SET ROLE ") + quotedIdentifier(h, role);
-    const QByteArray text = statement.toUtf8();
-    Result r(PQexec(h.pg, text.constData()));
-    if (r.ok())
-        return;
-    const QByteArray state = r.sqlState();
-    if (state == "42501" || state == "22023" || state == "42704")
-        throw notGranted();
-    throwError(h, r.get());
+    // The server checks the passwords and the grants and lets this session
+    // become the role for the length of this transaction only
+    // (kevra_gw.role_gate); SET ROLE must come inside it. A transaction open
+    // already serves (inside a savepoint, so that a refusal leaves it
+    // usable), and ends as its owner decides.
+    const bool own = !inTransaction(h);
+    exec(h, own ? "BEGIN" : "SAVEPOINT gw_set_role");
+    try {
+        const QByteArray nameArray = textArray(names);
+        const QByteArray passwordArray = textArray(passwords);
+        const char *values[] = {nameArray.constData(), passwordArray.constData()};
+        Result gate(PQexecParams(h.pg, "SELECT kevra_gw.role_gate($1::text[], $2::text[])", 2, nullptr, values, nullptr, nullptr, 0));
+        if (!gate.ok()) {
+            // A catalog from before the gate: no role can be enabled on it.
+            if (gate.sqlState() == "42883" || gate.sqlState() == "3F000")
+                throw DatabaseError(1919, QStringLiteral("role '%1' does not exist").arg(names.join(QLatin1Char(','))));
+            throwError(h, gate.get());
+        }
+        const QString role = QString::fromUtf8(PQgetvalue(gate.get(), 0, 0));
+        const QByteArray statement = (QStringLiteral("SET ROLE ") + quotedIdentifier(h, role)).toUtf8();
+        exec(h, statement.constData());
+        exec(h, own ? "COMMIT" : "RELEASE SAVEPOINT gw_set_role");
+    } catch (...) {
+        quietly(h, own ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT gw_set_role; RELEASE SAVEPOINT gw_set_role");
+        throw;
+    }
 }
 
 void resetRole(kevra_db_handle &h)
 {
     exec(h, "RESET ROLE");
-}
-
-QByteArray roleHash(kevra_db_handle &h, const QString &role)
-{
-    Result r = execParams(h, QStringLiteral("SELECT password_hash FROM kevra_gw.gw_role WHERE name = $1"), {role});
-    return PQntuples(r.get()) > 0 ? QByteArray(PQgetvalue(r.get(), 0, 0)) : QByteArray();
 }
 
 bool beginReadSnapshot(kevra_db_handle &h, QByteArray *shared)

@@ -466,7 +466,7 @@ TEST_F(PgGatewayTest, SeveralRolesAndRolesMadeAfterTheLogin)
     db::executeNative(other, QStringLiteral("SELECT * FROM public.for_user, public.for_lookup"));
     // The combination is not a way round the server: a login cannot enable
     // it without the gateway, which asks for every password.
-    EXPECT_EQ(errorOf([&] { db::executeNative(other, QStringLiteral("SELECT kevra_gw.role_set(ARRAY['kevra_user', 'pg_read_all_data'])")); }).oraCode(), 1031);
+    EXPECT_EQ(errorOf([&] { db::executeNative(other, QStringLiteral("SELECT kevra_gw.role_gate(ARRAY['kevra_user', 'pg_read_all_data'], ARRAY['x', 'y'])")); }).oraCode(), 1979);
 }
 
 // A statement translated and prepared before another connection changed
