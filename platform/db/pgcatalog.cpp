@@ -104,9 +104,7 @@ QByteArray roleVerifier(const QString &password, int rounds)
         crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char *>(pw.constData()), size_t(pw.size()));
         crypto_hash_sha256_final(&state, digest);
     }
-    return QByteArray("sha256-chain$") + QByteArray::number(rounds) + '$'
-        + QByteArray(reinterpret_cast<const char *>(salt), sizeof salt).toHex() + '$'
-        + QByteArray(reinterpret_cast<const char *>(digest), sizeof digest).toHex();
+    return QByteArray("sha256-chain$") + QByteArray::number(rounds) + '$' + QByteArray(reinterpret_cast<const char *>(salt), sizeof salt).toHex() + '$' + QByteArray(reinterpret_cast<const char *>(digest), sizeof digest).toHex();
 }
 
 void createRole(kevra_db_handle &h, const QString &name, const QString &password, int rounds)
