@@ -66,6 +66,10 @@ std::pair<int, QString> oracleError(const PGresult *result, const QString &verb 
 // state when result is null.
 [[noreturn]] void throwError(kevra_db_handle &h, const PGresult *result, const QString &verb = QString());
 
+// ORA-03114 when the connection is gone already (a loss noticed by a
+// statement itself is ORA-03113, from throwError).
+void ensureConnected(kevra_db_handle &h);
+
 // An identifier or a literal quoted by the server's own rules, for the
 // few statements that cannot take parameters (roles, DDL).
 QString quotedIdentifier(kevra_db_handle &h, const QString &name);

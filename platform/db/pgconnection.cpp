@@ -165,8 +165,14 @@ std::pair<int, QString> mapState(const QByteArray &state, const PGresult *r, con
         return {1426, QStringLiteral("numeric overflow")};
     if (state == "22001")
         return {12899, QStringLiteral("value too large for column")};
-    if (state == "57014")
-        return {1013, QStringLiteral("user requested cancel of current operation")};
+    if (state == "57014") {
+        // The gateway never cancels a statement itself: unless the server
+        // says someone asked for it, the session's time limit
+        // (statement_timeout) ran out.
+        if (message.contains(QLatin1String("user request")))
+            return {1013, QStringLiteral("user requested cancel of current operation")};
+        return {1013, QStringLiteral("user requested cancel of current operation: the statement's time limit was reached")};
+    }
     if (state.startsWith("08") || state == "57P01" || state == "57P02")
         return {3113, QStringLiteral("end-of-file on communication channel")};
     if (state == "P0001") {
@@ -223,8 +229,15 @@ QString quotedLiteral(kevra_db_handle &h, const QByteArray &value)
     return result;
 }
 
+void ensureConnected(kevra_db_handle &h)
+{
+    if (!h.pg || PQstatus(h.pg) == CONNECTION_BAD)
+        throw DatabaseError(3114, QStringLiteral("not connected to ORACLE"));
+}
+
 Result exec(kevra_db_handle &h, const char *sql)
 {
+    ensureConnected(h);
     Result r(PQexec(h.pg, sql));
     if (!r.ok())
         throwError(h, r.get());
@@ -249,6 +262,7 @@ Result execParams(kevra_db_handle &h, const QString &sql, const QStringList &par
 
 void runGuarded(kevra_db_handle &h, const std::function<PGresult *()> &run, const QString &verb)
 {
+    ensureConnected(h);
     // Inside a transaction a failure would end it for all that follows; a
     // savepoint takes back only this, as on Oracle.
     const bool savepoint = !h.pgAtomic && PQtransactionStatus(h.pg) == PQTRANS_INTRANS;
@@ -281,7 +295,8 @@ const DatabaseError loginDenied()
 }
 
 // Waits for libpq's connection to finish; false after the time allowed.
-bool pollConnection(PGconn *conn)
+// reachedTls: whether the server answered and the TLS handshake began.
+bool pollConnection(PGconn *conn, bool *reachedTls)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
@@ -298,14 +313,33 @@ bool pollConnection(PGconn *conn)
             return true; // PQconnectPoll reports the failure
         if (n == 0)
             return false;
+        if (PQstatus(conn) == CONNECTION_SSL_STARTUP)
+            *reachedTls = true;
         status = PQconnectPoll(conn);
+        if (PQstatus(conn) == CONNECTION_SSL_STARTUP)
+            *reachedTls = true;
     }
     return true;
 }
 
+// Whether the connection's parameters (the URI's sslmode, or PGSSLMODE)
+// insist on TLS.
+bool requiresTls(PGconn *conn)
+{
+    bool required = false;
+    if (PQconninfoOption *options = PQconninfo(conn)) {
+        for (PQconninfoOption *o = options; o->keyword; ++o) {
+            if (qstrcmp(o->keyword, "sslmode") == 0 && o->val)
+                required = qstrcmp(o->val, "require") == 0 || qstrcmp(o->val, "verify-ca") == 0 || qstrcmp(o->val, "verify-full") == 0;
+        }
+        PQconninfoFree(options);
+    }
+    return required;
+}
+
 // Raises the error for a failed connection. The message of libpq was asked
 // to carry only the SQLSTATE, so that no server text is read here.
-[[noreturn]] void throwConnectError(PGconn *conn, bool timedOut)
+[[noreturn]] void throwConnectError(PGconn *conn, bool timedOut, bool reachedTls)
 {
     if (timedOut)
         throw DatabaseError(12170, QStringLiteral("TNS:Connect timeout occurred"));
@@ -320,8 +354,23 @@ bool pollConnection(PGconn *conn)
         throw DatabaseError(18, QStringLiteral("maximum number of sessions exceeded"));
     if (state == QLatin1String("57P03"))
         throw DatabaseError(1033, QStringLiteral("ORACLE initialization or shutdown in progress"));
+    // No CONNECT on the database: a login of another database.
+    if (state == QLatin1String("42501"))
+        throw DatabaseError(1045, QStringLiteral("user lacks CREATE SESSION privilege; logon denied"));
     if (!state.isEmpty())
         throw DatabaseError(12537, QStringLiteral("TNS:connection closed (%1)").arg(state));
+    // TLS demanded and the server answered, but no secure channel came of
+    // it: the server refused TLS, or its certificate did not verify
+    // (libpq's own words tell the two apart, in English).
+    if (reachedTls && requiresTls(conn)) {
+        if (message.contains(QLatin1String("certificate"), Qt::CaseInsensitive) || message.contains(QLatin1String("verify"), Qt::CaseInsensitive) || message.contains(QLatin1String("does not match host name"), Qt::CaseInsensitive))
+            throw DatabaseError(29024, QStringLiteral("Certificate validation failure"));
+        throw DatabaseError(28862, QStringLiteral("SSL connection failed"));
+    }
+    // A client-side certificate problem before any server was asked (a
+    // root certificate file that is missing or unreadable).
+    if (requiresTls(conn) && (message.contains(QLatin1String("root certificate"), Qt::CaseInsensitive) || message.contains(QLatin1String("sslrootcert"), Qt::CaseInsensitive)))
+        throw DatabaseError(29024, QStringLiteral("Certificate validation failure"));
     // Refused before any server answered: no password at hand, or no server.
     if (PQconnectionNeedsPassword(conn))
         throw loginDenied();
@@ -403,11 +452,12 @@ void open(kevra_db_handle &h, const QString &uri, const QStringList &params)
     if (!h.pg)
         throw DatabaseError(4030, QStringLiteral("out of process memory"));
     PQsetErrorVerbosity(h.pg, PQERRORS_SQLSTATE);
+    bool reachedTls = false;
     if (PQstatus(h.pg) == CONNECTION_BAD)
-        throwConnectError(h.pg, false);
-    const bool finished = pollConnection(h.pg);
+        throwConnectError(h.pg, false, reachedTls);
+    const bool finished = pollConnection(h.pg, &reachedTls);
     if (!finished || PQstatus(h.pg) != CONNECTION_OK)
-        throwConnectError(h.pg, !finished);
+        throwConnectError(h.pg, !finished, reachedTls);
     PQsetErrorVerbosity(h.pg, PQERRORS_DEFAULT);
     // The server's notices ("already exists, skipping") are no one's business.
     PQsetNoticeProcessor(
