@@ -254,7 +254,7 @@ TEST_F(PgGatewayTest, ErrorsAreMappedToOracleNumbers)
         {"invalid number", "SELECT 'segredo'::numeric", 1722, "invalid number"},
         {"invalid date", "SELECT 'segredo'::timestamp", 1861, nullptr},
         {"division by zero", "SELECT 1 / 0", 1476, "divisor is equal to zero"},
-        {"cancelled", "SET LOCAL statement_timeout = '50ms'; SELECT pg_sleep(5)", 1013, "user requested cancel of current operation"},
+        {"time limit", "SET LOCAL statement_timeout = '50ms'; SELECT pg_sleep(5)", 1013, "user requested cancel of current operation: the statement's time limit was reached"},
         {"raised by a routine", "SELECT kevra_gw.raise_application_error(-20001, 'Estoque insuficiente')", 20001, "Estoque insuficiente"},
     };
     for (const Case &c : cases) {

@@ -457,7 +457,8 @@ TEST_F(PgConnectionFaults, LoginFaultsAreSaidEachInItsOwnWords)
 }
 
 // The gateway itself: the statement that meets the loss says ORA-03113,
-// every later one ORA-03114, none an internal error.
+// and so does every later one, the error text's lookup included, without
+// trying the connection again; none is an internal error.
 TEST_F(PgConnectionFaults, GatewayTellsALostConnectionFromALaterUse)
 {
     db::Session session(QStringLiteral("Lost"));
@@ -477,8 +478,8 @@ TEST_F(PgConnectionFaults, GatewayTellsALostConnectionFromALaterUse)
         return 0;
     };
     EXPECT_EQ(codeOf(QStringLiteral("select count(*) from kevra_pcp.inventario")), 3113);
-    EXPECT_EQ(codeOf(QStringLiteral("select count(*) from kevra_pcp.inventario_produto")), 3114);
-    EXPECT_EQ(codeOf(QStringLiteral("select kevra.pkg_erro.mensagem_erro(:1) mensagem from dual")), 3114);
+    EXPECT_EQ(codeOf(QStringLiteral("select count(*) from kevra_pcp.inventario_produto")), 3113);
+    EXPECT_EQ(codeOf(QStringLiteral("select kevra.pkg_erro.mensagem_erro(:1) mensagem from dual")), 3113);
     session.closeHandle(handle);
 }
 

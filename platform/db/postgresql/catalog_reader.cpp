@@ -136,8 +136,10 @@ private:
 
     PGresult *query(const char *sql, const QStringList &params)
     {
-        if (!m_h.pg || PQstatus(m_h.pg) == CONNECTION_BAD)
+        if (!m_h.pg)
             throw DatabaseError(3114, QStringLiteral("not connected to ORACLE"));
+        if (PQstatus(m_h.pg) == CONNECTION_BAD)
+            throw DatabaseError(3113, QStringLiteral("end-of-file on communication channel"));
         std::vector<QByteArray> values;
         std::vector<const char *> pointers;
         for (const QString &p : params)

@@ -231,8 +231,10 @@ QString quotedLiteral(kevra_db_handle &h, const QByteArray &value)
 
 void ensureConnected(kevra_db_handle &h)
 {
-    if (!h.pg || PQstatus(h.pg) == CONNECTION_BAD)
+    if (!h.pg)
         throw DatabaseError(3114, QStringLiteral("not connected to ORACLE"));
+    if (PQstatus(h.pg) == CONNECTION_BAD)
+        throw DatabaseError(3113, QStringLiteral("end-of-file on communication channel"));
 }
 
 Result exec(kevra_db_handle &h, const char *sql)

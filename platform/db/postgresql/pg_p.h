@@ -66,8 +66,9 @@ std::pair<int, QString> oracleError(const PGresult *result, const QString &verb 
 // state when result is null.
 [[noreturn]] void throwError(kevra_db_handle &h, const PGresult *result, const QString &verb = QString());
 
-// ORA-03114 when the connection is gone already (a loss noticed by a
-// statement itself is ORA-03113, from throwError).
+// Refuses, before anything is sent, a connection that is gone already:
+// ORA-03113 (lost), as for the statement that met the loss; ORA-03114
+// when there never was one.
 void ensureConnected(kevra_db_handle &h);
 
 // An identifier or a literal quoted by the server's own rules, for the
