@@ -113,7 +113,9 @@ void printUsage(QTextStream &out)
         << wrapText(QStringLiteral("BANCO é o caminho de um arquivo de banco (SQLite) ou o endereço de um banco num "
                                    "servidor PostgreSQL (postgresql://[USUÁRIO@]SERVIDOR[:PORTA]/BANCO ou "
                                    "postgresql:///BANCO?host=PASTA_DO_SOQUETE), sem senha: as senhas vêm do terminal, "
-                                   "de --password-file ou do PGPASSFILE do libpq."),
+                                   "de --password-file ou de KEVRA_PASSWORD; o PGPASSFILE do libpq (~/.pgpass) serve só ao "
+                                   "administrador em init-db. Os parâmetros do libpq valem no endereço, como TLS com o "
+                                   "certificado conferido: ?sslmode=verify-full&sslrootcert=ARQUIVO_DA_AUTORIDADE."),
                     width, 0)
         << '\n'
         << wrapText(QString::fromUtf8(kExitCodes), width, 0) << wrapText(ownExitCodes(QStringLiteral("print")), width, 0)
