@@ -3,6 +3,7 @@
 #include "ModuleSettings.h"
 #include "U_ProcessarContabilizacaoInconsistencia.h"
 
+#include "core/paramlist.h"
 #include "db/database.h"
 #include "db/query.h"
 #include "ui/application.h"
@@ -38,16 +39,6 @@ void executaBloco(const QString &bloco)
     query.execSQL();
 }
 
-QString valorDoParametro(const QStringList &params, const QString &nome)
-{
-    for (const QString &linha : params) {
-        const int igual = linha.indexOf(QLatin1Char('='));
-        if (igual > 0 && linha.left(igual).trimmed().compare(nome, Qt::CaseInsensitive) == 0)
-            return linha.mid(igual + 1);
-    }
-    return QString();
-}
-
 } // namespace
 
 QStringList SegredosConhecidos()
@@ -58,7 +49,7 @@ QStringList SegredosConhecidos()
         segredos << database->paramValue(senha);
 
     const ModuleSettings configuracao = ModuleSettings::load();
-    segredos << valorDoParametro(configuracao.connectionParams(), senha);
+    segredos << core::paramValue(configuracao.connectionParams(), senha);
     try {
         segredos << configuracao.rolePassword();
     } catch (const std::exception &) {

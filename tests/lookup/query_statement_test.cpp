@@ -1,3 +1,4 @@
+#include "casename.h"
 #include "lookup/ConsultaMarcada.h"
 
 #include "db/errors.h"
@@ -74,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         BuscaCase {ModoCaixa::Identico, "NOME", "Contendo", "D'Ávila", "2"},
         // a value built to leave its quotes is plain text
         BuscaCase {ModoCaixa::Identico, "NOME", "=", "x' OR '1'='1", "6"},
-        BuscaCase {ModoCaixa::Identico, "NOME", "=", "' OR 1=1 --", ""}));
+        BuscaCase {ModoCaixa::Identico, "NOME", "=", "' OR 1=1 --", ""}),
+    [](const ::testing::TestParamInfo<BuscaCase> &info) { return casename::fromText(info.param.coluna) + "_" + casename::fromText(info.param.operador) + "_" + casename::fromText(info.param.valor) + "_Modo" + std::to_string(int(info.param.modo)); });
 
 TEST_F(QueryStatementTest, TwoSearchesLeaveOneConditionAndTheStatementOtherwiseUnchanged)
 {

@@ -21,6 +21,10 @@ QString hostProgram();
 // environment; a run that does not finish in three minutes is killed and
 // reported as a test failure.
 HostRun runHost(const QStringList &arguments, const QStringList &environment = {});
+// Writes the settings file kevra-host and the module read at path (only
+// its owner may read it): the login, company 1 and the role's password.
+QString writeHostSettings(const QString &path, const QString &user, const QString &password,
+                          const QString &rolePassword);
 // The text of a PDF as pdftotext -layout gives it; empty when it fails.
 QString pdfLayoutText(const QString &file);
 
