@@ -5,7 +5,7 @@
 #include "db/errors.h"
 #include "db/handle_api.h"
 #include "db/handle_p.h"
-#include "db/pg_p.h"
+#include "db/postgresql/pg_p.h"
 
 #include "core/paramlist.h"
 

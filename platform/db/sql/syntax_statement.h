@@ -5,12 +5,12 @@
 // anonymous blocks and CALL with their steps, SET ROLE, DDL, COMMIT,
 // ROLLBACK and SET TRANSACTION. Names are resolved against the catalog and
 // binds numbered (into the translation's slots) while parsing; expressions
-// are expression trees (db/syntax.h). The target's generator writes the tree
+// are expression trees (db/sql/syntax.h). The target's generator writes the tree
 // (writeStatement() in generator.h, generator_statement.cpp) into what the
 // executor runs. A query inside a statement (INSERT ... SELECT, a subquery
-// in SET or WHERE) is a query's tree (db/syntax_query.h).
+// in SET or WHERE) is a query's tree (db/sql/syntax_query.h).
 
-#include "db/syntax_query.h"
+#include "db/sql/syntax_query.h"
 
 #include <QString>
 

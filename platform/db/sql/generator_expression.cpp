@@ -2,10 +2,10 @@
 // with Oracle's implicit conversions in the target's dialect through the
 // generator's hooks and function table, its inferred type kept on the node.
 
-#include "db/function_table.h"
-#include "db/generator.h"
-#include "db/syntax_query.h"
-#include "db/tokenizer.h"
+#include "db/sql/function_table.h"
+#include "db/sql/generator.h"
+#include "db/sql/syntax_query.h"
+#include "db/sql/tokenizer.h"
 
 #include <QStringList>
 

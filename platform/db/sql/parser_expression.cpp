@@ -1,10 +1,10 @@
 // Expressions: operators with Oracle's implicit conversions, columns,
 // literals, binds, CASE, subqueries and function calls.
 
-#include "db/parser.h"
+#include "db/sql/parser.h"
 
 #include "db/errors.h"
-#include "db/function_table.h"
+#include "db/sql/function_table.h"
 
 #include <QDate>
 #include <QStringList>

@@ -1,13 +1,13 @@
 // Statements: the kind of statement, then the syntax tree of DML,
 // anonymous blocks, SET ROLE, DDL and transaction ends
-// (db/syntax_statement.h), which the target's generator writes.
+// (db/sql/syntax_statement.h), which the target's generator writes.
 
-#include "db/parser.h"
+#include "db/sql/parser.h"
 
 #include "db/errors.h"
-#include "db/syntax_statement.h"
+#include "db/sql/syntax_statement.h"
 #ifdef KEVRA_GATEWAY_TRACE
-#include "db/translation_trace_p.h"
+#include "db/sql/translation_trace_p.h"
 #endif
 
 #include <QStringList>

@@ -6,7 +6,7 @@
 // shows whether what the executors receive changed. Role passwords are
 // never written.
 
-#include "db/translation_trace_p.h"
+#include "db/sql/translation_trace_p.h"
 
 #include "db/errors.h"
 #include "db/handle_p.h"

@@ -3,7 +3,7 @@
 
 #include "core/datetime.h"
 #include "db/errors.h"
-#include "db/pg_p.h"
+#include "db/postgresql/pg_p.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>

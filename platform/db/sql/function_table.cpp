@@ -1,7 +1,7 @@
 // Oracle functions whose translation only needs the generator's primitives;
 // each target's table starts from these and adds its own.
 
-#include "db/function_table.h"
+#include "db/sql/function_table.h"
 
 #include "db/errors.h"
 

@@ -2,8 +2,8 @@
 // server roles, gateway roles, settings and session-private tables.
 
 #include "db/errors.h"
-#include "db/pg_p.h"
-#include "db/pg_scripts_p.h"
+#include "db/postgresql/pg_p.h"
+#include "db/postgresql/pg_scripts_p.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -3,12 +3,12 @@
 // The syntax tree of an Oracle query, as the parser builds it: a query is one
 // or more query blocks joined by set operators, with an ORDER BY; a block is
 // its select list, FROM clause, WHERE, GROUP BY and HAVING. Names are
-// resolved and binds numbered as in expressions (db/syntax.h); the aliases of
+// resolved and binds numbered as in expressions (db/sql/syntax.h); the aliases of
 // the sources are already the ones the target sees. The target's generator
 // writes it (writeQuery() in generator.h) and infers the output columns'
 // types on the way.
 
-#include "db/syntax.h"
+#include "db/sql/syntax.h"
 
 #include <QString>
 

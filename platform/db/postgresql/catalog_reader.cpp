@@ -1,10 +1,10 @@
 // The catalog of a PostgreSQL database, read with read-only queries on
 // pg_catalog over the connection's own libpq handle.
 
-#include "db/catalog_reader.h"
+#include "db/sql/catalog_reader.h"
 #include "db/errors.h"
-#include "db/generator.h"
-#include "db/tokenizer.h"
+#include "db/sql/generator.h"
+#include "db/sql/tokenizer.h"
 
 #include <QStringList>
 

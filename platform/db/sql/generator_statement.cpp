@@ -1,11 +1,11 @@
 // The statement walker shared by both targets: writes a statement's syntax
-// tree (db/syntax_statement.h) into the translation the executor runs, with
+// tree (db/sql/syntax_statement.h) into the translation the executor runs, with
 // the target's names, conversions and procedure calls from its generator.
 
-#include "db/generator.h"
-#include "db/syntax_query.h"
-#include "db/syntax_statement.h"
-#include "db/tokenizer.h"
+#include "db/sql/generator.h"
+#include "db/sql/syntax_query.h"
+#include "db/sql/syntax_statement.h"
+#include "db/sql/tokenizer.h"
 
 #include <QStringList>
 

@@ -6,8 +6,8 @@
 #include "db/errors.h"
 #include "db/gateway.h"
 #include "db/handle_p.h"
-#include "db/pg_p.h"
-#include "db/tokenizer.h"
+#include "db/postgresql/pg_p.h"
+#include "db/sql/tokenizer.h"
 
 #include <QFileInfo>
 

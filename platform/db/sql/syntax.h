@@ -7,8 +7,8 @@
 // (writeExpression() in generator.h), inferring each node's type on the way
 // up as Oracle would and keeping it on the node.
 //
-// A subquery inside an expression holds its query's tree (db/syntax_query.h).
-// Statements have their own tree (db/syntax_statement.h), whose expressions
+// A subquery inside an expression holds its query's tree (db/sql/syntax_query.h).
+// Statements have their own tree (db/sql/syntax_statement.h), whose expressions
 // are these nodes.
 //
 // Operator chains (a + b - c, a AND b AND c) are one node with a list of
@@ -17,7 +17,7 @@
 // subquery and inline view, so no tree is deeper than that limit allows and
 // freeing one recursively stays within the stack.
 
-#include "db/catalog_reader.h"
+#include "db/sql/catalog_reader.h"
 
 #include <QDate>
 #include <QString>

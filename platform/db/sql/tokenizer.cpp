@@ -1,4 +1,4 @@
-#include "db/tokenizer.h"
+#include "db/sql/tokenizer.h"
 
 #include "db/errors.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/datetime.h"
 #include "db/errors.h"
-#include "db/pg_p.h"
+#include "db/postgresql/pg_p.h"
 
 #include <libpq-fe.h>
 

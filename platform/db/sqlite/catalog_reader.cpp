@@ -1,8 +1,8 @@
 // The catalog of an SQLite database: PRAGMA table_info, prepared statements
 // and the routines of GW_ROUTINE.
 
-#include "db/catalog_reader.h"
-#include "db/tokenizer.h"
+#include "db/sql/catalog_reader.h"
+#include "db/sql/tokenizer.h"
 
 #include <QStringList>
 

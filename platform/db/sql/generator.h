@@ -8,7 +8,7 @@
 // that differs between servers comes from the target's generator, and every
 // Oracle function from the target's function table (name -> emitter).
 
-#include "db/catalog_reader.h"
+#include "db/sql/catalog_reader.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,8 +1,8 @@
 // Queries: SELECT blocks, set operators, ORDER BY, the FROM clause with
 // joins, inline views, table functions and DUAL, parsed into the query's
-// syntax tree (db/syntax_query.h).
+// syntax tree (db/sql/syntax_query.h).
 
-#include "db/parser.h"
+#include "db/sql/parser.h"
 
 #include "db/errors.h"
 

@@ -2,7 +2,7 @@
 
 // Oracle functions by name: the entries both targets share.
 
-#include "db/generator.h"
+#include "db/sql/generator.h"
 
 namespace db::sql {
 

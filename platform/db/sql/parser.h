@@ -4,22 +4,22 @@
 // tokens. Name resolution follows Oracle's rules (unquoted names fold to
 // upper case, quoted ones are exact) against the target's catalog reader.
 //
-// Queries and expressions become a syntax tree (db/syntax_query.h,
-// db/syntax.h) with their names resolved and their binds numbered;
+// Queries and expressions become a syntax tree (db/sql/syntax_query.h,
+// db/sql/syntax.h) with their names resolved and their binds numbered;
 // selectStatement() parses a whole query into its tree, which the target's
 // generator writes (writeQuery()), inferring every node's type, so that dates
 // stay dates through inline views, NVL, DECODE and arithmetic; expr() writes
 // an expression's tree at once. Statements other than queries become a tree
-// as well (db/syntax_statement.h: DML, anonymous blocks and CALL, SET ROLE,
+// as well (db/sql/syntax_statement.h: DML, anonymous blocks and CALL, SET ROLE,
 // DDL, transaction ends): statement() parses one, with its binds numbered
 // into the translation's slots, and the target's generator writes it into
 // the translation the executor runs (writeStatement()).
 
-#include "db/catalog_reader.h"
-#include "db/generator.h"
-#include "db/syntax_query.h"
-#include "db/syntax_statement.h"
-#include "db/tokenizer.h"
+#include "db/sql/catalog_reader.h"
+#include "db/sql/generator.h"
+#include "db/sql/syntax_query.h"
+#include "db/sql/syntax_statement.h"
+#include "db/sql/tokenizer.h"
 
 #include <QHash>
 

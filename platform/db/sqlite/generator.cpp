@@ -2,8 +2,8 @@
 // gw_* functions (functions.cpp) where SQLite lacks Oracle's, stored
 // routines inlined from their SQL bodies.
 
-#include "db/function_table.h"
-#include "db/tokenizer.h"
+#include "db/sql/function_table.h"
+#include "db/sql/tokenizer.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 # Writes a C++ source that holds SQL scripts as byte arrays, in the order
 # given: cmake -DOUTPUT=file.cpp -DSCRIPTS=a.sql|b.sql -P embed_scripts.cmake
 string(REPLACE "|" ";" scripts "${SCRIPTS}")
-set(body "// Generated from platform/db/postgresql/*.sql; do not edit.\n#include \"db/pg_scripts_p.h\"\n\nnamespace db::sql::pg {\n\n")
+set(body "// Generated from platform/db/postgresql/*.sql; do not edit.\n#include \"db/postgresql/pg_scripts_p.h\"\n\nnamespace db::sql::pg {\n\n")
 set(entries "")
 set(index 0)
 foreach(script IN LISTS scripts)

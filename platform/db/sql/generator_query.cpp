@@ -5,9 +5,9 @@
 // columns' types are inferred on the way and kept on the query, where the
 // columns of an inline view and a scalar subquery find them.
 
-#include "db/generator.h"
-#include "db/syntax_query.h"
-#include "db/tokenizer.h"
+#include "db/sql/generator.h"
+#include "db/sql/syntax_query.h"
+#include "db/sql/tokenizer.h"
 
 #include <QStringList>
 
