@@ -137,8 +137,10 @@ TF_Erro::TF_Erro(QWidget *owner)
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     Copiarinformaestcnicas1 = PopupMenu1->addItem(QStringLiteral("Copiarinformaestcnicas1"),
                                                   QStringLiteral("Copiar informações técnicas"));
+    // Enter: the menu shows the key by that name; the main key (Return) and
+    // the keypad's both match it.
     Fechar1 = PopupMenu1->addItem(QStringLiteral("Fechar1"), QStringLiteral("Fechar"),
-                                  QKeySequence(Qt::Key_Return));
+                                  QKeySequence(Qt::Key_Enter));
     ui::setPopupMenu(Memo1, PopupMenu1);
 
     // Memo1 is the only control that takes the focus.
