@@ -18,7 +18,9 @@ if(NOT ROOT)
 endif()
 
 # Layers, lowest first, and what each may include besides itself. An entry
-# is a layer or one file ("module/sumario_inventario.h").
+# is a layer or one file ("module/sumario_inventario.h": the host sees the
+# module's entry points alone; the summary's option rules, which need Qt
+# Core only, for kevra-host print --xlsx/--json).
 set(layers
   platform/core platform/db platform/i18n platform/xlsx platform/ui platform/report
   lookup forms reports module host)
@@ -33,7 +35,8 @@ set(allowed_lookup ${platform_all})
 set(allowed_forms ${platform_all} lookup)
 set(allowed_reports ${platform_all} lookup forms)
 set(allowed_module ${platform_all} lookup forms reports)
-set(allowed_host platform/core platform/db platform/ui host module/sumario_inventario.h)
+set(allowed_host platform/core platform/db platform/ui platform/xlsx host module/sumario_inventario.h
+  reports/U_RSumarioInventarioFisico_Opcoes.h)
 
 # Where an include is looked for after the including file's own folder:
 # platform/ ("ui/form.h"), the root for the folders exported under their
