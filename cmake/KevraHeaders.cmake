@@ -17,13 +17,12 @@ function(kevra_export_headers target folder)
   endif()
 endfunction()
 
-# kevra_check_layering(TARGET...)
-# Compiles, with each platform library's include path, a file that fails when
-# a header of the system's units (module, forms, lookup, reports) or of the
-# host is within reach.
+# kevra_check_layering()
+# Reads every include of the layered folders on every build and stops the
+# build when one crosses the layers (cmake/LayeringCheck.cmake).
 function(kevra_check_layering)
-  foreach(target IN LISTS ARGN)
-    add_library(${target}_layering OBJECT ${PROJECT_SOURCE_DIR}/cmake/layering_check.cpp)
-    target_link_libraries(${target}_layering PRIVATE ${target})
-  endforeach()
+  add_custom_target(kevra_layering ALL
+    COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -P ${PROJECT_SOURCE_DIR}/cmake/LayeringCheck.cmake
+    COMMENT "Checking the layers' includes"
+    VERBATIM)
 endfunction()

@@ -36,9 +36,12 @@ function(kevra_add_test name)
     message(FATAL_ERROR "kevra_add_test(${name}): give LABELS (unit, ui, end-to-end, fault)")
   endif()
 
-  # The cases are listed when CTest runs, from the built executable.
+  # The cases are listed when CTest runs, from the built executable. A
+  # parameterized case keeps the name its suite's name generator gave it
+  # (tests/support/casename.h), never the printed bytes of its parameter.
   gtest_discover_tests(${name}
     TEST_PREFIX "${name}."
+    NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60)
 

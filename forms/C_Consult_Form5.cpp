@@ -3,6 +3,7 @@
 #include "lookup/ComandoMarcado.h"
 #include "ui/application.h"
 #include "ui/glyphs.h"
+#include "ui/toolbarstrip.h"
 
 #include "db/query.h"
 
@@ -17,20 +18,20 @@ TF_Consult_Form5::TF_Consult_Form5(QWidget *owner)
     ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
     ToolBar1->addControl(ToolButton1);
 
-    B_Localiza = criaBotaoBarra(ToolBar1, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
-                                QStringLiteral("Localiza um registro"));
+    B_Localiza = ui::createToolbarButton(ToolBar1, QStringLiteral("B_Localiza"), QStringLiteral("&Localizar"),
+                                         QStringLiteral("Localiza um registro"));
     B_Localiza->setGlyph(ui::glyph(ui::Glyph::Search));
     ToolBar1->addControl(B_Localiza);
-    b_detalhe = criaBotaoBarra(ToolBar1, QStringLiteral("b_detalhe"), QStringLiteral("&Detalhes"),
-                               QStringLiteral("Exibir detalhes do item selecionado"));
+    b_detalhe = ui::createToolbarButton(ToolBar1, QStringLiteral("b_detalhe"), QStringLiteral("&Detalhes"),
+                                        QStringLiteral("Exibir detalhes do item selecionado"));
     b_detalhe->setGlyph(ui::glyph(ui::Glyph::Details));
     ToolBar1->addControl(b_detalhe);
-    b_imprime = criaBotaoBarra(ToolBar1, QStringLiteral("b_imprime"), QStringLiteral("&Imprime"),
-                               QStringLiteral("Imprimir os dados da consulta"));
+    b_imprime = ui::createToolbarButton(ToolBar1, QStringLiteral("b_imprime"), QStringLiteral("&Imprime"),
+                                        QStringLiteral("Imprimir os dados da consulta"));
     b_imprime->setGlyph(ui::glyph(ui::Glyph::Print));
     ToolBar1->addControl(b_imprime);
-    b_grafico = criaBotaoBarra(ToolBar1, QStringLiteral("b_grafico"), QStringLiteral("&Gráfico"),
-                               QStringLiteral("Exibir o gráfico da consulta"));
+    b_grafico = ui::createToolbarButton(ToolBar1, QStringLiteral("b_grafico"), QStringLiteral("&Gráfico"),
+                                        QStringLiteral("Exibir o gráfico da consulta"));
     b_grafico->setGlyph(ui::glyph(ui::Glyph::Chart));
     b_grafico->setVisible(false);
     ToolBar1->addControl(b_grafico);

@@ -3,6 +3,7 @@
 #include "ui/application.h"
 #include "ui/glyphs.h"
 #include "ui/style.h"
+#include "ui/toolbarstrip.h"
 
 TF_Single_Form5::TF_Single_Form5(QWidget *owner)
     : TF_Global_Form5(owner)
@@ -13,8 +14,8 @@ TF_Single_Form5::TF_Single_Form5(QWidget *owner)
     ui::setFontColor(this, ui::clBlack());
     setKeyPreview(true);
 
-    B_Sair = criaBotaoBarra(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
-                            QStringLiteral("Fechar a tela"));
+    B_Sair = ui::createToolbarButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
+                                     QStringLiteral("Fechar a tela"));
     B_Sair->setGlyph(ui::glyph(ui::Glyph::Exit));
     ToolBar1->addControl(B_Sair);
 

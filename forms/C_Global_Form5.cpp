@@ -3,6 +3,7 @@
 #include "ui/buttons.h"
 #include "ui/datagrid.h"
 #include "ui/style.h"
+#include "ui/toolbarstrip.h"
 
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -17,27 +18,11 @@ TF_Global_Form5::TF_Global_Form5(QWidget *owner)
     setFont(ui::formFont());
     setClientSize(398, 210);
 
-    Panel_ToolBar = new ui::Panel(this);
-    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    Panel_ToolBar->resize(width(), 37);
-    Panel_ToolBar->setColor(ui::clWhite());
-    Panel_ToolBar->setBevelOuter(ui::BevelCut::None);
-    ui::setAlign(Panel_ToolBar, ui::Align::Top);
-
-    Panel_TopToolBar = new ui::Panel(Panel_ToolBar);
-    Panel_TopToolBar->setObjectName(QStringLiteral("Panel_TopToolBar"));
-    Panel_TopToolBar->resize(width(), 5);
-    Panel_TopToolBar->setColor(ui::clWhite());
-    Panel_TopToolBar->setBevelOuter(ui::BevelCut::None);
-    ui::setAlign(Panel_TopToolBar, ui::Align::Top);
-
-    ToolBar1 = new ui::ToolBar(Panel_ToolBar);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->resize(width(), 30);
-    ToolBar1->setButtonHeight(26);
-    ToolBar1->setButtonWidth(70);
-    ToolBar1->setColor(ui::clWhite());
-    ui::setAlign(ToolBar1, ui::Align::Top);
+    const ui::ToolbarStrip strip = ui::createToolbarStrip(this);
+    Panel_ToolBar = strip.panel;
+    Panel_TopToolBar = strip.topStrip;
+    ToolBar1 = strip.toolBar;
+    Bevel_Panel = strip.bottomLine;
 
     Panel_Separator_1 = new ui::Panel(ToolBar1);
     Panel_Separator_1->setObjectName(QStringLiteral("Panel_Separator_1"));
@@ -45,12 +30,6 @@ TF_Global_Form5::TF_Global_Form5(QWidget *owner)
     Panel_Separator_1->setColor(ui::clWhite());
     Panel_Separator_1->setBevelOuter(ui::BevelCut::None);
     ToolBar1->addControl(Panel_Separator_1);
-
-    Bevel_Panel = new ui::Bevel(Panel_ToolBar);
-    Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
-    Bevel_Panel->setShape(ui::Bevel::Shape::BottomLine);
-    Bevel_Panel->resize(width(), 3);
-    ui::setAlign(Bevel_Panel, ui::Align::Bottom);
 }
 
 void TeclaEnterComoTab(ui::Form &form, QChar &Key)
@@ -69,20 +48,4 @@ void TeclaEnterComoTab(ui::Form &form, QChar &Key)
         return;
     Key = QChar(0);
     form.selectNext(true);
-}
-
-ui::SpeedButton *criaBotaoBarra(QWidget *parent, const QString &name, const QString &caption,
-                                const QString &hint)
-{
-    auto *button = new ui::SpeedButton(parent);
-    button->setObjectName(name);
-    button->resize(65, 26);
-    button->setCaption(caption);
-    button->setHint(hint);
-    button->setShowHint(true);
-    button->setFlat(true);
-    button->setLayout(ui::SpeedButton::Layout::GlyphTop);
-    button->setFont(ui::sansFont(8, true));
-    ui::setFontColor(button, ui::clNavy());
-    return button;
 }

@@ -23,8 +23,3 @@ public:
 // the first) and goes on to the grid; in a multi-line box it goes on to the
 // box; anywhere else it is swallowed and the focus moves on as with Tab.
 void TeclaEnterComoTab(ui::Form &form, QChar &Key);
-
-// The speed buttons of the toolbars: flat, 65 x 26, bold navy caption, hint
-// shown, glyph place above the caption.
-ui::SpeedButton *criaBotaoBarra(QWidget *parent, const QString &name, const QString &caption,
-                                const QString &hint);

@@ -1,6 +1,7 @@
 #include "C_Print_Form5.h"
 
 #include "C_Global_Form5.h"
+#include "U_Preview.h"
 
 #include "core/errors.h"
 #include "db/session.h"
@@ -8,16 +9,11 @@
 #include "i18n/languagedispatcher.h"
 #include "ui/application.h"
 #include "ui/style.h"
+#include "ui/toolbarstrip.h"
 
 #include <QPointer>
 
 namespace {
-
-TF_Print_Form5::FabricaPreview &fabricaPreview()
-{
-    static TF_Print_Form5::FabricaPreview fabrica;
-    return fabrica;
-}
 
 QPointer<i18n::LanguageDispatcher> &dispatcher()
 {
@@ -33,8 +29,6 @@ const char *const nomesDialogos[] = {"SMsgDlgWarning", "SMsgDlgError", "SMsgDlgI
                                      "SMsgDlgNoToAll", "SMsgDlgYesToAll", "SMsgDlgHelp"};
 
 } // namespace
-
-TF_PreviewBase::~TF_PreviewBase() = default;
 
 TF_Print_Form5::TF_Print_Form5(QWidget *owner)
     : ui::Form(owner)
@@ -53,46 +47,24 @@ TF_Print_Form5::TF_Print_Form5(QWidget *owner)
     PrintDialog1->setObjectName(QStringLiteral("PrintDialog1"));
     PrintDialog1->setPageNumbers(true);
 
-    Panel_ToolBar = new ui::Panel(this);
-    Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    Panel_ToolBar->resize(width(), 37);
-    Panel_ToolBar->setColor(ui::clWhite());
-    Panel_ToolBar->setBevelOuter(ui::BevelCut::None);
-    ui::setAlign(Panel_ToolBar, ui::Align::Top);
+    const ui::ToolbarStrip strip = ui::createToolbarStrip(this);
+    Panel_ToolBar = strip.panel;
+    Panel_TopToolBar = strip.topStrip;
+    ToolBar1 = strip.toolBar;
+    Bevel_Panel = strip.bottomLine;
 
-    Panel_TopToolBar = new ui::Panel(Panel_ToolBar);
-    Panel_TopToolBar->setObjectName(QStringLiteral("Panel_TopToolBar"));
-    Panel_TopToolBar->resize(width(), 5);
-    Panel_TopToolBar->setColor(ui::clWhite());
-    Panel_TopToolBar->setBevelOuter(ui::BevelCut::None);
-    ui::setAlign(Panel_TopToolBar, ui::Align::Top);
+    B_Sair = ui::createToolbarButton(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
+                                     QStringLiteral("Fechar a janela"));
+    B_Imprime = ui::createToolbarButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
+                                        QStringLiteral("Imprimir o relatório"));
+    B_Visualiza = ui::createToolbarButton(ToolBar1, QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
+                                          QStringLiteral("Exibir o relatório em vídeo"));
 
-    ToolBar1 = new ui::ToolBar(Panel_ToolBar);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->resize(width(), 30);
-    ToolBar1->setButtonHeight(26);
-    ToolBar1->setButtonWidth(70);
-    ToolBar1->setColor(ui::clWhite());
-    ui::setAlign(ToolBar1, ui::Align::Top);
-
-    B_Sair = criaBotaoBarra(ToolBar1, QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
-                            QStringLiteral("Fechar a janela"));
-    B_Imprime = criaBotaoBarra(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
-                               QStringLiteral("Imprimir o relatório"));
-    B_Visualiza = criaBotaoBarra(ToolBar1, QStringLiteral("B_Visualiza"), QStringLiteral("&Visualiza"),
-                                 QStringLiteral("Exibir o relatório em vídeo"));
-
-    Bevel_Panel = new ui::Bevel(Panel_ToolBar);
-    Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
-    Bevel_Panel->setShape(ui::Bevel::Shape::BottomLine);
-    Bevel_Panel->resize(width(), 3);
-    ui::setAlign(Bevel_Panel, ui::Align::Bottom);
-
-    B_Envia = criaBotaoBarra(ToolBar1, QStringLiteral("B_Envia"), QStringLiteral("&Envia"),
-                             QStringLiteral("Enviar E-mail"));
+    B_Envia = ui::createToolbarButton(ToolBar1, QStringLiteral("B_Envia"), QStringLiteral("&Envia"),
+                                      QStringLiteral("Enviar E-mail"));
     B_Envia->setVisible(false);
-    B_Exportar = criaBotaoBarra(ToolBar1, QStringLiteral("B_Exportar"), QStringLiteral("E&xportar"),
-                                QStringLiteral("Exportar"));
+    B_Exportar = ui::createToolbarButton(ToolBar1, QStringLiteral("B_Exportar"), QStringLiteral("E&xportar"),
+                                         QStringLiteral("Exportar"));
     B_Exportar->setVisible(false);
     ToolButton1 = new ui::ToolDivider(ToolBar1, 8);
     ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
@@ -251,28 +223,20 @@ void TF_Print_Form5::executaGuardado(const ui::NotifyEvent &evento, QObject *Sen
     evento(Sender);
 }
 
-void TF_Print_Form5::Preview(QObject *, QObject *Report)
+void TF_Print_Form5::Preview(QObject *, report::Report *Report)
 {
-    const FabricaPreview &fabrica = fabricaPreview();
-    if (!fabrica)
-        throw core::Exception(QStringLiteral("Janela de visualização não disponível"));
-    TF_PreviewBase *preview = fabrica();
-    QPointer<ui::Form> janela = preview->Janela();
+    F_Preview = ui::create<TF_Preview>(this);
+    QPointer<TF_Preview> janela(F_Preview);
     struct Libera
     {
-        QPointer<ui::Form> &janela;
+        QPointer<TF_Preview> &janela;
         ~Libera()
         {
             if (janela)
                 janela->release();
         }
     } libera {janela};
-    preview->Execute(Report);
-}
-
-void TF_Print_Form5::setFabricaPreview(FabricaPreview fabrica)
-{
-    fabricaPreview() = std::move(fabrica);
+    janela->Execute(Report);
 }
 
 void TF_Print_Form5::setDispatcherIdiomas(i18n::LanguageDispatcher *dispatcher)

@@ -25,16 +25,6 @@ namespace xlsx {
 class Workbook;
 }
 
-// What the report-form base needs of the preview window: its Execute shows
-// a report modally and returns when the window is closed.
-class TF_PreviewBase
-{
-public:
-    virtual ~TF_PreviewBase();
-    virtual ui::Form *Janela() = 0;
-    virtual void Execute(QObject *Report) = 0;
-};
-
 // Base of the report forms: toolbar with "&Visualiza", "&Imprime" and
 // "&Sair", the Enter rule, and a guard around the preview and print buttons
 // (BotaoClicado): while a guarded handler runs, a further click on either
@@ -72,14 +62,10 @@ public:
     virtual void ToolButton6Click(QObject *Sender);
     // Runs the printer dialog (page numbers enabled); its result is ignored.
     virtual void B_ConfiguraClick(QObject *Sender);
-    // Shows Report in a preview window created through the application into
-    // F_Preview, and releases the window afterwards, also on failure.
-    void Preview(QObject *Sender, QObject *Report);
-
-    // How the preview unit creates its window (into F_Preview, through the
-    // application). Until one is installed, Preview fails with a message.
-    using FabricaPreview = std::function<TF_PreviewBase *()>;
-    static void setFabricaPreview(FabricaPreview fabrica);
+    // Shows Report in a preview window (U_Preview) created into F_Preview,
+    // owned by this form, and releases the window afterwards, also on
+    // failure. The one way a report form previews.
+    void Preview(QObject *Sender, report::Report *Report);
 
     // The dispatcher whose language the report forms follow
     // (DataModule_Library's siLangDispatcher_Main), for forms created later.

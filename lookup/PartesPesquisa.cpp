@@ -5,6 +5,7 @@
 #include "ui/containers.h"
 #include "ui/edit.h"
 #include "ui/style.h"
+#include "ui/toolbarstrip.h"
 
 #include <QRect>
 
@@ -12,50 +13,14 @@ namespace lookup {
 
 FaixaFerramentas criaToolbar(QWidget *form, const QString &nomeBarra)
 {
-    FaixaFerramentas faixa;
-    faixa.Panel_ToolBar = new ui::Panel(form);
-    faixa.Panel_ToolBar->setObjectName(QStringLiteral("Panel_ToolBar"));
-    faixa.Panel_ToolBar->setBevelOuter(ui::BevelCut::None);
-    faixa.Panel_ToolBar->setColor(ui::clWhite());
-    faixa.Panel_ToolBar->resize(form->width(), 37);
-    ui::setAlign(faixa.Panel_ToolBar, ui::Align::Top);
-
-    faixa.Panel_TopToolBar = new ui::Panel(faixa.Panel_ToolBar);
-    faixa.Panel_TopToolBar->setObjectName(QStringLiteral("Panel_TopToolBar"));
-    faixa.Panel_TopToolBar->setBevelOuter(ui::BevelCut::None);
-    faixa.Panel_TopToolBar->setColor(ui::clWhite());
-    faixa.Panel_TopToolBar->resize(form->width(), 5);
-    ui::setAlign(faixa.Panel_TopToolBar, ui::Align::Top);
-
-    faixa.barra = new ui::ToolBar(faixa.Panel_ToolBar);
-    faixa.barra->setObjectName(nomeBarra);
-    faixa.barra->setColor(ui::clWhite());
-    faixa.barra->setButtonHeight(26);
-    faixa.barra->setButtonWidth(65);
-    faixa.barra->resize(form->width(), 29);
-    ui::setAlign(faixa.barra, ui::Align::Top);
-
-    faixa.Bevel_Panel = new ui::Bevel(faixa.Panel_ToolBar);
-    faixa.Bevel_Panel->setObjectName(QStringLiteral("Bevel_Panel"));
-    faixa.Bevel_Panel->setShape(ui::Bevel::Shape::BottomLine);
-    faixa.Bevel_Panel->resize(form->width(), 3);
-    ui::setAlign(faixa.Bevel_Panel, ui::Align::Bottom);
-    return faixa;
+    const ui::ToolbarStrip strip = ui::createToolbarStrip(form, {nomeBarra, 29, 65});
+    return FaixaFerramentas {strip.panel, strip.topStrip, strip.toolBar, strip.bottomLine};
 }
 
 ui::SpeedButton *criaBotao(ui::ToolBar *bar, const QString &name, const QString &caption, bool destaque)
 {
-    auto *button = new ui::SpeedButton(bar);
-    button->setObjectName(name);
-    button->setCaption(caption);
-    button->setFlat(true);
-    button->resize(65, 26);
-    if (destaque) {
-        ui::setFontColor(button, ui::clNavy());
-        QFont font = button->font();
-        font.setBold(true);
-        button->setFont(font);
-    }
+    auto *button = ui::createToolbarButton(bar, name, caption, QString(),
+                                           destaque ? ui::ToolbarButtonText::Emphasized : ui::ToolbarButtonText::Plain);
     bar->addControl(button);
     return button;
 }

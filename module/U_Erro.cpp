@@ -3,6 +3,7 @@
 #include "ModuleSettings.h"
 #include "U_ProcessarContabilizacaoInconsistencia.h"
 
+#include "core/paramlist.h"
 #include "db/database.h"
 #include "db/query.h"
 #include "ui/application.h"
@@ -39,16 +40,6 @@ void executaBloco(const QString &bloco)
     query.execSQL();
 }
 
-QString valorDoParametro(const QStringList &params, const QString &nome)
-{
-    for (const QString &linha : params) {
-        const int igual = linha.indexOf(QLatin1Char('='));
-        if (igual > 0 && linha.left(igual).trimmed().compare(nome, Qt::CaseInsensitive) == 0)
-            return linha.mid(igual + 1);
-    }
-    return QString();
-}
-
 // The user's text for an error that leaves no connection to ask the
 // database for it (ORA-03113, ORA-03114, ORA-03135); empty for any other.
 QString TextoSemConexao(const QString &mensagem)
@@ -72,7 +63,7 @@ QStringList SegredosConhecidos()
         segredos << database->paramValue(senha);
 
     const ModuleSettings configuracao = ModuleSettings::load();
-    segredos << valorDoParametro(configuracao.connectionParams(), senha);
+    segredos << core::paramValue(configuracao.connectionParams(), senha);
     try {
         segredos << configuracao.rolePassword();
     } catch (const std::exception &) {

@@ -11,6 +11,7 @@
 #include "ui/datagrid.h"
 #include "ui/glyphs.h"
 #include "ui/style.h"
+#include "ui/toolbarstrip.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -61,8 +62,8 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     ToolButton1 = new ui::ToolDivider(ToolBar1, 8);
     ToolButton1->setObjectName(QStringLiteral("ToolButton1"));
     ToolBar1->addControl(ToolButton1);
-    B_Imprime = criaBotaoBarra(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
-                               QStringLiteral("Imprimir o relatório"));
+    B_Imprime = ui::createToolbarButton(ToolBar1, QStringLiteral("B_Imprime"), QStringLiteral("&Imprime"),
+                                        QStringLiteral("Imprimir o relatório"));
     B_Imprime->setGlyph(ui::glyph(ui::Glyph::Print));
     ToolBar1->addControl(B_Imprime);
 

@@ -211,18 +211,12 @@ void TF_RSumarioInventarioFisico::VisualizaImprime(QObject *Sender)
     }
 
     ppReport->setDeviceType(report::DeviceType::Screen);
-    F_Preview = ui::create<TF_Preview>(this);
-    QPointer<TF_Preview> preview(F_Preview);
     try {
-        F_Preview->Execute(ppReport);
+        Preview(Sender, ppReport);
     } catch (...) {
-        if (preview)
-            preview->release();
         Q_Relatorio->close();
         throw;
     }
-    if (preview)
-        preview->release();
     Q_Relatorio->close();
 }
 

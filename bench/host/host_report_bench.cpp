@@ -6,7 +6,9 @@
 //
 // Prints both times and the gateway's overhead; the goal is at most 10%.
 
+#include "cputime.h"
 #include "module_statements.h"
+#include "randompassword.h"
 
 #include "host/demodata.h"
 #include "host/hostdatabase.h"
@@ -16,7 +18,6 @@
 #include "db/database.h"
 #include "db/query.h"
 
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -28,21 +29,8 @@
 
 namespace {
 
-QString randomPassword()
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QString password;
-    for (int i = 0; i < 29; ++i)
-        password += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(36)]);
-    return password;
-}
-
-double processCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
+using testenv::processCpuMs;
+using testenv::randomPassword;
 
 // Best of several runs, in milliseconds of processor time (the machine may
 // be shared, which makes elapsed time noisy) and of elapsed time.

@@ -58,6 +58,8 @@
 
 #include "U_Preview.h"
 #include "U_RSumarioInventarioFisico.h"
+#include "cputime.h"
+#include "randompassword.h"
 
 #include "host/demodata.h"
 #include "host/hostdatabase.h"
@@ -81,7 +83,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -98,21 +99,8 @@
 
 namespace {
 
-QString randomPassword(int length)
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QString password;
-    for (int i = 0; i < length; ++i)
-        password += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(36)]);
-    return password;
-}
-
-double processCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
+using testenv::processCpuMs;
+using testenv::randomPassword;
 
 // The peak resident memory of this program (VmHWM: unlike ru_maxrss, it does
 // not carry over the parent's peak into a child started by fork and exec).

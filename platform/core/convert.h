@@ -5,6 +5,7 @@
 #include "core/formatsettings.h"
 
 #include <QString>
+#include <QVariant>
 
 namespace core {
 
@@ -45,5 +46,9 @@ KEVRA_CORE_EXPORT QString formatDateTime(const QString &format, DateTime value,
 // Short date, with the time (hh:nn:ss) appended when it is not midnight.
 KEVRA_CORE_EXPORT QString dateTimeToStr(DateTime value, const FormatSettings &settings = formatSettings());
 KEVRA_CORE_EXPORT QString dateToStr(DateTime value, const FormatSettings &settings = formatSettings());
+
+// Whether a value holds one of Qt's number types (floating or whole), the
+// values that print and export as numbers.
+KEVRA_CORE_EXPORT bool holdsNumber(const QVariant &value);
 
 } // namespace core

@@ -7,6 +7,8 @@
 #include "db/handle_p.h"
 #include "db/postgresql/pg_p.h"
 
+#include "core/paramlist.h"
+
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -21,13 +23,7 @@ namespace sql {
 
 QString paramValue(const QStringList &params, const QString &key)
 {
-    const QString wanted = key.trimmed();
-    for (const QString &line : params) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq >= 0 && line.left(eq).trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
-            return line.mid(eq + 1);
-    }
-    return QString();
+    return core::paramValue(params, key);
 }
 
 } // namespace sql

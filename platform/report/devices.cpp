@@ -7,7 +7,6 @@
 #include "report/pagesource.h"
 #include "report/pdfwriter.h"
 #include "report/render.h"
-#include "report/report.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -17,6 +16,36 @@
 #include <QProgressDialog>
 
 namespace report {
+
+Device::~Device() = default;
+
+bool PdfDevice::receive(const std::shared_ptr<PageSource> &pages)
+{
+    writePdf(*pages, m_fileName);
+    return true;
+}
+
+bool PrinterDevice::receive(const std::shared_ptr<PageSource> &pages)
+{
+    return printPages(*pages, m_printer, 1, 0, m_cancelDialog, m_parent);
+}
+
+bool ArchiveDevice::receive(const std::shared_ptr<PageSource> &pages)
+{
+    writeArchive(*pages, m_fileName);
+    return true;
+}
+
+QString expandFileName(const QString &fileName)
+{
+    static const QLatin1String macro("($MyDocuments)");
+    QString result = fileName;
+    if (result.contains(macro, Qt::CaseInsensitive)) {
+        result.replace(macro, core::documentsFolder(), Qt::CaseInsensitive);
+        result.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    }
+    return result;
+}
 
 namespace {
 

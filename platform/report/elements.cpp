@@ -56,29 +56,17 @@ void formatValue(const QVariant &value, const QString &displayFormat, QString &t
         text.resize(0);
         return;
     }
-    switch (value.typeId()) {
-    case QMetaType::QDateTime:
-    case QMetaType::QDate: {
+    if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate) {
         const core::DateTime d = core::fromQDateTime(value.toDateTime());
         text = displayFormat.isEmpty() ? core::dateTimeToStr(d) : core::formatDateTime(displayFormat, d);
-        return;
-    }
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong: {
+    } else if (core::holdsNumber(value)) {
         const double v = value.toDouble();
         if (displayFormat.isEmpty())
             core::floatToStr(v, text);
         else
             core::formatFloat(displayFormat, v, text);
-        return;
-    }
-    default:
+    } else {
         text = value.toString();
-        return;
     }
 }
 
@@ -191,25 +179,34 @@ QString DataField::currentText(const LayoutContext &context) const
     return text;
 }
 
-void DataField::writeCurrentText(const LayoutContext &context, QString &text) const
+std::optional<QVariant> FieldElement::currentValue(const LayoutContext &context) const
 {
     Pipeline *pipeline = context.pipelineFor(m_pipeline);
-    if (!pipeline || m_fieldName.isEmpty()) {
+    if (!pipeline || m_fieldName.isEmpty())
+        return std::nullopt;
+    return pipeline->value(m_fieldName);
+}
+
+void DataField::writeCurrentText(const LayoutContext &context, QString &text) const
+{
+    const std::optional<QVariant> current = currentValue(context);
+    if (!current) {
         text.resize(0);
         return;
     }
-    const QVariant value = pipeline->value(m_fieldName);
+    const QVariant &value = *current;
+    const QString &format = displayFormat();
     if (value.typeId() == QMetaType::QDateTime && !value.isNull()) {
         const QDateTime date = value.toDateTime();
-        if (m_lastDateText.isNull() || date != m_lastDate || m_lastDateFormat != m_displayFormat) {
-            formatValue(value, m_displayFormat, m_lastDateText);
+        if (m_lastDateText.isNull() || date != m_lastDate || m_lastDateFormat != format) {
+            formatValue(value, format, m_lastDateText);
             m_lastDate = date;
-            m_lastDateFormat = m_displayFormat;
+            m_lastDateFormat = format;
         }
         text = m_lastDateText;
         return;
     }
-    formatValue(value, m_displayFormat, text);
+    formatValue(value, format, text);
 }
 
 void MemoField::layout(LayoutContext &context, LayoutOutput &output) const
@@ -229,10 +226,10 @@ void MemoField::layout(LayoutContext &context, LayoutOutput &output) const
 
 void SumField::accumulate(const LayoutContext &context)
 {
-    Pipeline *pipeline = context.pipelineFor(m_pipeline);
-    if (!pipeline || m_fieldName.isEmpty())
+    const std::optional<QVariant> current = currentValue(context);
+    if (!current)
         return;
-    const QVariant v = pipeline->value(m_fieldName);
+    const QVariant &v = *current;
     if (!v.isValid() || v.isNull())
         return;
     if (v.typeId() == QMetaType::QString) {
@@ -249,7 +246,7 @@ void SumField::accumulate(const LayoutContext &context)
 
 QString SumField::currentText(const LayoutContext &) const
 {
-    return m_displayFormat.isEmpty() ? core::floatToStr(m_value) : core::formatFloat(m_displayFormat, m_value);
+    return displayFormat().isEmpty() ? core::floatToStr(m_value) : core::formatFloat(displayFormat(), m_value);
 }
 
 QString SystemVariable::currentText(const LayoutContext &context) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "report/font.h"
 #include "report/geometry.h"
 
@@ -140,10 +142,9 @@ private:
     QString m_text;
 };
 
-// The value of a field of a pipeline (the report's pipeline unless set),
-// through the display format: picture formats for numbers ("#,0.00;-#,0.00"),
-// date formats for dates ("dd/mm/yyyy hh:mm"). NULL prints nothing.
-class DataField : public TextElement
+// A text taken from a field of a pipeline (the report's pipeline unless
+// set) and written through a display format.
+class FieldElement : public TextElement
 {
 public:
     using TextElement::TextElement;
@@ -155,13 +156,29 @@ public:
     Pipeline *pipeline() const { return m_pipeline; }
     void setPipeline(Pipeline *pipeline) { m_pipeline = pipeline; }
 
-    QString currentText(const LayoutContext &context) const override;
-    void writeCurrentText(const LayoutContext &context, QString &text) const override;
+protected:
+    // The field's value in the pipeline's current record; none without a
+    // pipeline or a field name.
+    std::optional<QVariant> currentValue(const LayoutContext &context) const;
 
 private:
     QString m_fieldName;
     QString m_displayFormat;
     Pipeline *m_pipeline = nullptr;
+};
+
+// The value of a field of a pipeline (the report's pipeline unless set),
+// through the display format: picture formats for numbers ("#,0.00;-#,0.00"),
+// date formats for dates ("dd/mm/yyyy hh:mm"). NULL prints nothing.
+class DataField : public FieldElement
+{
+public:
+    using FieldElement::FieldElement;
+
+    QString currentText(const LayoutContext &context) const override;
+    void writeCurrentText(const LayoutContext &context, QString &text) const override;
+
+private:
     // The date last formatted and its text: header dates repeat page after page.
     mutable QDateTime m_lastDate;
     mutable QString m_lastDateFormat;
@@ -179,17 +196,11 @@ public:
 
 // Running sum of a numeric field over the records walked, from the start of
 // the run (or of the reset group). NULL values add nothing.
-class SumField : public TextElement
+class SumField : public FieldElement
 {
 public:
-    using TextElement::TextElement;
+    using FieldElement::FieldElement;
 
-    QString fieldName() const { return m_fieldName; }
-    void setFieldName(const QString &fieldName) { m_fieldName = fieldName; }
-    QString displayFormat() const { return m_displayFormat; }
-    void setDisplayFormat(const QString &format) { m_displayFormat = format; }
-    Pipeline *pipeline() const { return m_pipeline; }
-    void setPipeline(Pipeline *pipeline) { m_pipeline = pipeline; }
     Group *resetGroup() const { return m_resetGroup; }
     void setResetGroup(Group *group) { m_resetGroup = group; }
 
@@ -201,9 +212,6 @@ public:
     QString currentText(const LayoutContext &context) const override;
 
 private:
-    QString m_fieldName;
-    QString m_displayFormat;
-    Pipeline *m_pipeline = nullptr;
     Group *m_resetGroup = nullptr;
     double m_value = 0;
 };

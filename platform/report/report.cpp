@@ -5,7 +5,6 @@
 #include "report/archive.h"
 #include "report/devices.h"
 #include "report/reportrun.h"
-#include "report/viewer.h"
 
 #include <QPrinter>
 
@@ -38,17 +37,6 @@ QString deviceTypeName(DeviceType type)
         return QStringLiteral("ArchiveFile");
     }
     return {};
-}
-
-QString expandFileName(const QString &fileName)
-{
-    static const QLatin1String macro("($MyDocuments)");
-    QString result = fileName;
-    if (result.contains(macro, Qt::CaseInsensitive)) {
-        result.replace(macro, core::documentsFolder(), Qt::CaseInsensitive);
-        result.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    }
-    return result;
 }
 
 Report::Report(QObject *parent)
@@ -111,9 +99,9 @@ void Report::print(QWidget *dialogParent)
 {
     switch (m_deviceType) {
     case DeviceType::Screen:
-        if (!m_viewer)
+        if (!m_screen)
             throw core::Exception(QStringLiteral("Nenhuma janela de visualização mostra o relatório '%1'").arg(m_documentName));
-        m_viewer->generate();
+        m_screen->receive(startRun());
         return;
     case DeviceType::Printer: {
         auto run = startRun();
@@ -123,7 +111,7 @@ void Report::print(QWidget *dialogParent)
         } else {
             QPrinter printer(QPrinter::HighResolution);
             setUpPrinter(printer, *run);
-            printPages(*run, printer, 1, 0, m_showCancelDialog, dialogParent);
+            PrinterDevice(printer, m_showCancelDialog, dialogParent).receive(run);
         }
         return;
     }
@@ -132,14 +120,12 @@ void Report::print(QWidget *dialogParent)
             throw core::Exception(QStringLiteral("Nenhum nome de arquivo informado para o PDF"));
         auto run = startRun();
         run->setKeepPages(false);
-        writePdf(*run, m_textFileName);
+        PdfDevice(m_textFileName).receive(run);
         return;
     }
-    case DeviceType::Archive: {
-        auto run = startRun();
-        writeArchive(*run, expandFileName(m_archiveFileName));
+    case DeviceType::Archive:
+        ArchiveDevice(expandFileName(m_archiveFileName)).receive(startRun());
         return;
-    }
     }
 }
 

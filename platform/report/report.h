@@ -17,7 +17,6 @@ class QWidget;
 
 namespace report {
 
-class Viewer;
 class ReportRun;
 
 enum class Orientation { Portrait,
@@ -34,10 +33,6 @@ enum class DeviceType { Screen,
 // core::Exception for other names.
 DeviceType deviceTypeFromName(const QString &name);
 QString deviceTypeName(DeviceType type);
-
-// "($MyDocuments)" becomes the user's documents folder; backslashes become
-// slashes.
-QString expandFileName(const QString &fileName);
 
 struct Paper
 {
@@ -133,11 +128,14 @@ public:
     // Runs once at the start of every run, before the first page.
     std::function<void(Report &)> beforePrint;
 
-    // The viewer that shows this report when the device is "Screen".
-    Viewer *viewer() const { return m_viewer; }
+    // The device that shows this report on screen (a viewer attaches
+    // itself when it is given the report); the device type "Screen" sends
+    // the pages there.
+    Device *screen() const { return m_screen; }
+    void setScreen(Device *screen) { m_screen = screen; }
 
-    // Sends the report to the device of deviceType(). Screen: the attached
-    // viewer generates it (raises when no viewer shows this report). Printer: the
+    // Sends a new run's pages to the device of deviceType(). Screen: the
+    // screen device (raises when no viewer shows this report). Printer: the
     // print dialog (unless switched off), then the printer or the file chosen
     // in it. PDF: writes textFileName(). Archive: writes archiveFileName().
     // Failures raise; a cancelled dialog returns quietly.
@@ -152,8 +150,6 @@ public:
     MicronRect printableArea() const;
 
 private:
-    friend class Viewer;
-
     Paper m_paper;
     Orientation m_orientation = Orientation::Portrait;
     Margins m_margins;
@@ -169,7 +165,7 @@ private:
     QString m_textFileName;
     bool m_allowPrintToArchive = false;
     QString m_archiveFileName = QStringLiteral("($MyDocuments)\\ReportArchive.raf");
-    Viewer *m_viewer = nullptr; // cleared by the viewer
+    Device *m_screen = nullptr; // cleared by the device when it goes
 };
 
 } // namespace report

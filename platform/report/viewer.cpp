@@ -30,19 +30,19 @@ Viewer::Viewer(QWidget *parent)
 
 Viewer::~Viewer()
 {
-    if (m_report && m_report->m_viewer == this)
-        m_report->m_viewer = nullptr;
+    if (m_report && m_report->screen() == this)
+        m_report->setScreen(nullptr);
 }
 
 void Viewer::setReport(Report *report)
 {
     if (m_report == report)
         return;
-    if (m_report && m_report->m_viewer == this)
-        m_report->m_viewer = nullptr;
+    if (m_report && m_report->screen() == this)
+        m_report->setScreen(nullptr);
     m_report = report;
     if (m_report)
-        m_report->m_viewer = this;
+        m_report->setScreen(this);
     setPageSource(nullptr);
 }
 
@@ -50,7 +50,12 @@ void Viewer::generate()
 {
     if (!m_report)
         throw core::Exception(QStringLiteral("A janela de visualização não tem relatório"));
-    setPageSource(m_report->startRun());
+    receive(m_report->startRun());
+}
+
+bool Viewer::receive(const std::shared_ptr<PageSource> &pages)
+{
+    setPageSource(pages);
     setStatus(QStringLiteral("Gerando página 1..."));
     try {
         showPage(1);
@@ -59,6 +64,7 @@ void Viewer::generate()
         setStatus(QString());
         throw;
     }
+    return true;
 }
 
 void Viewer::setPageSource(std::shared_ptr<PageSource> source)

@@ -12,12 +12,12 @@
 
 namespace report {
 
-// Shows the pages of a report (or an archive) one at a time, centred with
+// The screen device: shows the pages of a report (or an archive) one at a time, centred with
 // a gap around the page. Pages are produced on demand: generate() shows
 // page 1 as soon as it exists. Navigation calls may raise the errors of
 // generation; the viewer never raises from its own event handlers and
 // takes no focus.
-class Viewer : public QAbstractScrollArea
+class Viewer : public QAbstractScrollArea, public Device
 {
     Q_OBJECT
 public:
@@ -33,6 +33,8 @@ public:
 
     // A new run of the report into the viewer; shows its first page.
     void generate();
+    // The screen device: shows the pages of a run from its first page.
+    bool receive(const std::shared_ptr<PageSource> &pages) override;
     // Shows pages of another source (an archive read back).
     void setPageSource(std::shared_ptr<PageSource> source);
     std::shared_ptr<PageSource> pageSource() const { return m_source; }

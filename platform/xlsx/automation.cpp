@@ -1,5 +1,6 @@
 #include "xlsx/automation.h"
 
+#include "core/convert.h"
 #include "xlsx/error.h"
 #include "xlsx/workbook.h"
 
@@ -86,17 +87,13 @@ void Range::setValue(const QVariant &value)
         m_book->sheet(m_sheet).clearCell(m_row - 1, m_column - 1);
         return;
     }
+    if (core::holdsNumber(value)) {
+        setNumber(value.toDouble());
+        return;
+    }
     switch (value.typeId()) {
     case QMetaType::QString:
         setText(value.toString());
-        return;
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        setNumber(value.toDouble());
         return;
     case QMetaType::QDate:
         setDateTime(core::fromQDateTime(value.toDate().startOfDay()));

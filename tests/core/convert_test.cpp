@@ -1,8 +1,10 @@
+#include "casename.h"
 #include "core/convert.h"
 #include "core/errors.h"
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QLocale>
 
 #include <cmath>
@@ -38,7 +40,8 @@ TEST_P(FormatFloatTest, FormatsUnderBrazilianSettings)
     EXPECT_EQ(core::formatFloat(QString::fromUtf8(c.format), c.value, brazilian()).toStdString(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pictures, FormatFloatTest, testing::Values(FloatFormatCase {"#,0;-#,0", 1234567, "1.234.567"}, FloatFormatCase {"#,0;-#,0", -1234, "-1.234"}, FloatFormatCase {"#,0;-#,0", 0, "0"}, FloatFormatCase {"#,0;-#,0", 12.5, "13"}, FloatFormatCase {"#,0.00;-#,0.00", -1234.56, "-1.234,56"}, FloatFormatCase {"#,0.00;-#,0.00", 0.004, "0,00"}, FloatFormatCase {"#,0.00;-#,0.00", -0.004, "0,00"}, FloatFormatCase {"#,0.00", 999.999, "1.000,00"}, FloatFormatCase {"#,0.00", -5, "-5,00"}, FloatFormatCase {"0.###", 2.5, "2,5"}, FloatFormatCase {"\"R$ \"#,0.00", 10, "R$ 10,00"}, FloatFormatCase {"#,0.00;(#,0.00);zero", 0, "zero"}, FloatFormatCase {"#,0.00;(#,0.00)", -3, "(3,00)"}));
+INSTANTIATE_TEST_SUITE_P(Pictures, FormatFloatTest, testing::Values(FloatFormatCase {"#,0;-#,0", 1234567, "1.234.567"}, FloatFormatCase {"#,0;-#,0", -1234, "-1.234"}, FloatFormatCase {"#,0;-#,0", 0, "0"}, FloatFormatCase {"#,0;-#,0", 12.5, "13"}, FloatFormatCase {"#,0.00;-#,0.00", -1234.56, "-1.234,56"}, FloatFormatCase {"#,0.00;-#,0.00", 0.004, "0,00"}, FloatFormatCase {"#,0.00;-#,0.00", -0.004, "0,00"}, FloatFormatCase {"#,0.00", 999.999, "1.000,00"}, FloatFormatCase {"#,0.00", -5, "-5,00"}, FloatFormatCase {"0.###", 2.5, "2,5"}, FloatFormatCase {"\"R$ \"#,0.00", 10, "R$ 10,00"}, FloatFormatCase {"#,0.00;(#,0.00);zero", 0, "zero"}, FloatFormatCase {"#,0.00;(#,0.00)", -3, "(3,00)"}),
+                         [](const testing::TestParamInfo<FloatFormatCase> &info) { return casename::fromText(info.param.format) + "_" + casename::fromNumber(info.param.value); });
 
 // The picture formatter as it was written first, through QLocale's exact
 // fixed-point conversion for every number: the formatter must give the same
@@ -340,3 +343,16 @@ TEST(FormatDateTime, ClassicPatterns)
 }
 
 } // namespace
+
+TEST(HoldsNumber, NumbersOfEveryWidthButNotTextsOrDates)
+{
+    EXPECT_TRUE(core::holdsNumber(QVariant(1.5)));
+    EXPECT_TRUE(core::holdsNumber(QVariant(2.5f)));
+    EXPECT_TRUE(core::holdsNumber(QVariant(-3)));
+    EXPECT_TRUE(core::holdsNumber(QVariant(4u)));
+    EXPECT_TRUE(core::holdsNumber(QVariant(qint64(1) << 40)));
+    EXPECT_TRUE(core::holdsNumber(QVariant(quint64(5))));
+    EXPECT_FALSE(core::holdsNumber(QVariant(QStringLiteral("12"))));
+    EXPECT_FALSE(core::holdsNumber(QVariant(QDate(2024, 1, 2))));
+    EXPECT_FALSE(core::holdsNumber(QVariant()));
+}

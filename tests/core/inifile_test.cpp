@@ -129,13 +129,7 @@ class IniFileOnDiskTest : public testing::Test
 protected:
     QString write(const QByteArray &content, mode_t mode = 0600, const QString &name = QStringLiteral("a.ini"))
     {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(content);
-        file.close();
-        ::chmod(QFile::encodeName(path).constData(), mode);
-        return path;
+        return testenv::writeFileWithMode(dir.filePath(name), content, mode);
     }
 
     QTemporaryDir dir;

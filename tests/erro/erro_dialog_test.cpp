@@ -1,5 +1,6 @@
 // The error dialog: the user text of the host, the technical text on the
 // clipboard, Enter, the accounting path and its failures.
+#include "casename.h"
 #include "erro_fixture.h"
 
 #include "ModuleSettings.h"
@@ -20,6 +21,29 @@ const QString kFalhaContabil = QStringLiteral("CTB_ONLINE - Contabilização onl
 QString memo(const uitest::FormDriver &dialogo)
 {
     return static_cast<ui::Memo *>(dialogo.widget(QStringLiteral("Memo1")))->toPlainText();
+}
+
+// When F_Erro shows: keeps the text it shows in exibido, copies the
+// technical information and closes it.
+void copiaAoMostrar(uitest::ModalScript &script, QString &exibido)
+{
+    script.when(QStringLiteral("F_Erro"), [&exibido](uitest::FormDriver &dialogo) {
+        exibido = memo(dialogo);
+        dialogo.click(QStringLiteral("Copiarinformaestcnicas1"));
+        dialogo.press(Qt::Key_Return);
+    });
+}
+
+// The database error that translating an accounting failure lets through
+// (a step of its handling failed); empty when none goes on.
+QString falhaQueSegue()
+{
+    try {
+        F_Erro->Translate(nullptr, db::DatabaseError(20100, kFalhaContabil));
+    } catch (const db::DatabaseError &e) {
+        return e.message();
+    }
+    return QString();
 }
 
 } // namespace
@@ -91,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "****** Mensagem Exibida ******\r\nUma linha só\r\n\r\n\r\n"
                    "****** Mensagem Técnica ******\r\nORA-20001: Falha de teste\r\n"},
         CasoCopia {nullptr, "****** Mensagem Exibida ******\r\n\r\n\r\n"
-                            "****** Mensagem Técnica ******\r\nORA-20001: Falha de teste\r\n"}));
+                            "****** Mensagem Técnica ******\r\nORA-20001: Falha de teste\r\n"}),
+    [](const ::testing::TestParamInfo<CasoCopia> &info) { return info.param.textoUsuario ? casename::fromText(info.param.textoUsuario) : std::string("Nulo"); });
 
 TEST_F(ErroDialogoTest, EnterInTheTextClosesWithOk)
 {
@@ -159,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(Mensagens, ErroMarcaTest,
                          ::testing::Values(CasoMarca {"ORA-20100: CTB_ONLINE - Contabilização online com inconsistências.", true},
                                            CasoMarca {"ORA-06512: at line 1\nORA-20100: erro CTB_ONLINE", true},
                                            CasoMarca {"ORA-20100: ctb_online - contabilização", false},
-                                           CasoMarca {"ORA-20100: Ctb_Online", false}));
+                                           CasoMarca {"ORA-20100: Ctb_Online", false}),
+                         [](const ::testing::TestParamInfo<CasoMarca> &info) { return casename::fromText(info.param.mensagem); });
 
 TEST_F(ErroDialogoTest, ServerAccountingFailureListsThenClearsTheRows)
 {
@@ -211,12 +237,7 @@ TEST_F(ErroDialogoTest, FailingRecordStepRunsNothingElse)
                 QStringLiteral("SELECT gw_raise(20555, 'gravação recusada')"));
     uitest::ModalScript script;
 
-    try {
-        F_Erro->Translate(nullptr, db::DatabaseError(20100, kFalhaContabil));
-        ADD_FAILURE() << "the failure of the record step must go on";
-    } catch (const db::DatabaseError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("ORA-20555: gravação recusada"));
-    }
+    EXPECT_EQ(falhaQueSegue(), QStringLiteral("ORA-20555: gravação recusada")) << "the failure of the record step must go on";
     EXPECT_TRUE(chamadas().isEmpty());
     EXPECT_EQ(contagem(QStringLiteral("kevra_fis.inconsistencia_pendente")), 1);
     EXPECT_EQ(F_ProcessarContabilizacaoInconsistencia, nullptr);
@@ -237,12 +258,7 @@ TEST_F(ErroDialogoTest, FailingListStepStillCleansUpAndGoesOn)
     trocaRotina(QStringLiteral("KEVRA.PKG_KEVRA.GET_EMPRESA"), QStringLiteral("SELECT gw_raise(20777, 'sessão perdida')"));
     uitest::ModalScript script;
 
-    try {
-        F_Erro->Translate(nullptr, db::DatabaseError(20100, kFalhaContabil));
-        ADD_FAILURE() << "the failure of the list must go on";
-    } catch (const db::DatabaseError &e) {
-        EXPECT_EQ(e.message(), QStringLiteral("ORA-20777: sessão perdida"));
-    }
+    EXPECT_EQ(falhaQueSegue(), QStringLiteral("ORA-20777: sessão perdida")) << "the failure of the list must go on";
     EXPECT_EQ(chamadas(), (QStringList {QStringLiteral("grava"), QStringLiteral("zera")}));
     EXPECT_EQ(contagem(QStringLiteral("kevra_fis.inconsistencia_contabilizacao")), 0);
     EXPECT_EQ(contagem(QStringLiteral("kevra_fis.inconsistencia_pendente")), 0);
@@ -306,11 +322,7 @@ TEST_F(ErroDialogoTest, SecretsNeverReachTheDialogNorTheClipboard)
 
     uitest::ModalScript script;
     QString exibido;
-    script.when(QStringLiteral("F_Erro"), [&](uitest::FormDriver &dialogo) {
-        exibido = memo(dialogo);
-        dialogo.click(QStringLiteral("Copiarinformaestcnicas1"));
-        dialogo.press(Qt::Key_Return);
-    });
+    copiaAoMostrar(script, exibido);
     ui::guard(nullptr, [&] {
         db::TQuery query;
         query.setDatabaseName(QStringLiteral("Data_Base"));
@@ -361,11 +373,7 @@ TEST_P(ErroSegredoTest, OnlyTheTechnicalPartIsMasked)
                     QStringLiteral("SELECT CASE WHEN :texto IS NOT NULL THEN '%1' END").arg(QString::fromUtf8(caso.usuario)));
     uitest::ModalScript script;
     QString exibido;
-    script.when(QStringLiteral("F_Erro"), [&](uitest::FormDriver &dialogo) {
-        exibido = memo(dialogo);
-        dialogo.click(QStringLiteral("Copiarinformaestcnicas1"));
-        dialogo.press(Qt::Key_Return);
-    });
+    copiaAoMostrar(script, exibido);
     const QString tecnica = QString::fromUtf8(caso.tecnica);
     ui::guard(nullptr, [&] { throw db::DatabaseError(20001, tecnica); });
     qunsetenv("XDG_CONFIG_HOME");

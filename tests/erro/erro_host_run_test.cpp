@@ -2,6 +2,8 @@
 // function fails the online accounting for one inventory: previewing that
 // inventory shows the inconsistency list, and the rows are gone afterwards.
 #include "LoadedModule.h"
+#include "hostprogram.h"
+#include "suiteapplication.h"
 
 #include "command.h"
 #include "demodata.h"
@@ -27,23 +29,9 @@ const QString kPassword = QStringLiteral("senha do estoque 31");
 const QString kRolePassword = QStringLiteral("ERRO4HX7M2KT6WB1NV8RC3PJ5LD0F");
 const int kInventarioComFalha = 2;
 
-class ErroHostRunTest : public ::testing::Test
+class ErroHostRunTest : public testenv::SuiteApplication<>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char program[] = "erro_host_run_test";
-        static char *argv[] = {program, nullptr};
-        application = new QApplication(argc, argv);
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete application;
-        application = nullptr;
-    }
-
     void SetUp() override
     {
         path = dir.filePath(QStringLiteral("host.db"));
@@ -58,14 +46,7 @@ protected:
                           " contabilização.'') ELSE 1 END = 1' WHERE NAME = 'KEVRA_PCP.PKG_INVENTARIO.PPL_SALDO_ANTERIOR'")
                           .arg(kInventarioComFalha));
         }
-        settings = dir.filePath(QStringLiteral("kevra.ini"));
-        QFile file(settings);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("[Conexao]\nUSER NAME=%1\nPASSWORD=%2\nDEFAULT COMPANY=1\n[Papel]\nKEVRA_USER=%3\n")
-                       .arg(kUser, kPassword, kRolePassword)
-                       .toUtf8());
-        file.close();
-        ::chmod(QFile::encodeName(settings).constData(), 0600);
+        settings = testenv::writeHostSettings(dir.filePath(QStringLiteral("kevra.ini")), kUser, kPassword, kRolePassword);
         // A modal form of the module hides when its loop returns, after the
         // steps that closed it: "still open" right after them is expected.
         script.onProblem([](const ui::UserScript::Problem &problem) {
@@ -110,14 +91,11 @@ protected:
         return execute(QStringLiteral("select count(*) from ") + table).rows.at(0).at(0).toInt();
     }
 
-    static QApplication *application;
     QTemporaryDir dir;
     QString path;
     QString settings;
     ui::UserScript script;
 };
-
-QApplication *ErroHostRunTest::application = nullptr;
 
 TEST_F(ErroHostRunTest, PreviewOfTheFailingInventoryListsTheInconsistenciesAndClearsThem)
 {

@@ -18,7 +18,6 @@ namespace export_test {
 namespace {
 
 const QString SemCaminho = QStringLiteral("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!");
-const QString Sucesso = QStringLiteral("Relatório exportado com sucesso");
 const QString Pergunta = QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?");
 
 class ExportDialogTest : public ExportTest

@@ -10,9 +10,6 @@ using testxlsx::ReadCell;
 namespace export_test {
 namespace {
 
-const QString Sucesso = QStringLiteral("Relatório exportado com sucesso");
-const QString Sobrescrever = QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
-
 class ExportarExcelTest : public ExportTest
 {
 protected:
@@ -138,11 +135,7 @@ TEST_F(ExportarExcelTest, ExistingFileIsReplacedOnlyWhenTheUserSaysYes)
 
     uitest::messages().answerNext(ui::mrNo);
     form->exportar_excel(q.get(), file, 0);
-    ASSERT_EQ(uitest::messages().count(), 1);
-    const auto &asked = uitest::messages().last().request;
-    EXPECT_EQ(asked.text, Sobrescrever);
-    EXPECT_EQ(asked.icon, ui::MessageIcon::Warning);
-    EXPECT_EQ(asked.buttons, ui::mbYes | ui::mbNo);
+    ASSERT_NO_FATAL_FAILURE(expectOverwriteQuestion());
     EXPECT_EQ(contents(file), QByteArray("primeiro"));
 
     uitest::messages().clear();

@@ -13,6 +13,7 @@
 #include "db/catalog.h"
 #include "db/database.h"
 #include "db/query.h"
+#include "scratchdatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,11 @@
 
 namespace export_test {
 
+// The messages of the export routines.
+inline const QString Sucesso = QStringLiteral("Relatório exportado com sucesso");
+inline const QString Sobrescrever =
+    QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
+
 class ExportTest : public ::testing::Test
 {
 protected:
@@ -31,13 +37,7 @@ protected:
     {
         uitest::application();
         s_dir = std::make_unique<QTemporaryDir>();
-        const QString path = s_dir->filePath(QStringLiteral("host.db"));
-        db::createDatabaseFile(path, QStringLiteral("KEVRA"), QStringLiteral("senha"), db::HashCost::Minimal);
-        s_database = std::make_unique<db::TDatabase>();
-        s_database->setDatabaseName(QStringLiteral("Data_Base"));
-        s_database->setParams({QStringLiteral("SERVER NAME=") + path, QStringLiteral("USER NAME=KEVRA"),
-                               QStringLiteral("PASSWORD=senha")});
-        s_database->open();
+        s_database = testenv::openScratchDatabase(*s_dir);
         db::executeNative(s_database->handle(), QStringLiteral(R"(
             CREATE TABLE KEVRA__PRODUTO (CODIGO VARCHAR2(10), DESCRICAO VARCHAR2(60), PESO NUMBER,
                                          DATA DATE, OBS VARCHAR2(60));
@@ -107,6 +107,16 @@ protected:
     {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // The one message shown so far is the question before replacing a file.
+    static void expectOverwriteQuestion()
+    {
+        ASSERT_EQ(uitest::messages().count(), 1);
+        const auto &asked = uitest::messages().last().request;
+        EXPECT_EQ(asked.text, Sobrescrever);
+        EXPECT_EQ(asked.icon, ui::MessageIcon::Warning);
+        EXPECT_EQ(asked.buttons, ui::mbYes | ui::mbNo);
     }
 
     static void writeFile(const QString &file, const QByteArray &data)

@@ -25,9 +25,6 @@
 namespace export_test {
 namespace {
 
-const QString Sucesso = QStringLiteral("Relatório exportado com sucesso");
-const QString Sobrescrever = QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
-
 class ExportarPdfTest : public ExportTest
 {
 protected:
@@ -68,11 +65,7 @@ TEST_F(ExportarPdfTest, SecondExportToTheSamePathAsksBeforeReplacing)
 
     uitest::messages().answerNext(ui::mrNo);
     form->exportar_pdf(&relatorio, file);
-    ASSERT_EQ(uitest::messages().count(), 1);
-    const auto &asked = uitest::messages().last().request;
-    EXPECT_EQ(asked.text, Sobrescrever);
-    EXPECT_EQ(asked.icon, ui::MessageIcon::Warning);
-    EXPECT_EQ(asked.buttons, ui::mbYes | ui::mbNo);
+    ASSERT_NO_FATAL_FAILURE(expectOverwriteQuestion());
     EXPECT_EQ(contents(file), QByteArray("primeiro"));
     // Declined: the report was not touched either.
     EXPECT_EQ(relatorio.deviceType(), report::DeviceType::Screen);

@@ -4,6 +4,10 @@
 #include "forms_fixture.h"
 
 #include "C_Print_Form5.h"
+#include "U_Preview.h"
+
+#include "report/report.h"
+#include "report/viewer.h"
 
 #include "core/errors.h"
 #include "db/query.h"
@@ -283,50 +287,30 @@ TEST_F(PrintFormTest, EnterInAGridOnItsLastColumnSelectsTheFirst)
     query.close();
 }
 
-// A preview window as the preview unit provides it.
-class FakePreview : public ui::Form, public TF_PreviewBase
-{
-public:
-    explicit FakePreview(QWidget *owner)
-        : ui::Form(owner)
-    {
-        setObjectName(QStringLiteral("F_Preview"));
-    }
-    ui::Form *Janela() override { return this; }
-    void Execute(QObject *Report) override
-    {
-        recebido = Report;
-        if (falha)
-            throw core::Exception(QStringLiteral("falha ao gerar"));
-        showModal();
-    }
-    QObject *recebido = nullptr;
-    static inline bool falha = false;
-};
-FakePreview *F_Preview = nullptr;
-
 TEST_F(PrintFormTest, PreviewShowsTheReportAndReleasesTheWindow)
 {
-    TF_Print_Form5::setFabricaPreview([] { return uitest::application().createForm(F_Preview); });
-    QObject report;
+    report::Report report;
     uitest::ModalScript script;
-    script.when(QStringLiteral("F_Preview"), [](uitest::FormDriver &f) { f.close(); });
-    FakePreview::falha = false;
+    report::Report *mostrado = nullptr;
+    QWidget *dono = nullptr;
+    script.when(QStringLiteral("F_Preview"), [&](uitest::FormDriver &f) {
+        mostrado = F_Preview->ppViewer1->report();
+        dono = F_Preview->parentWidget();
+        f.close();
+    });
     form->Preview(nullptr, &report);
-    ASSERT_NE(F_Preview, nullptr);
-    EXPECT_EQ(F_Preview->recebido, &report);
-    QPointer<FakePreview> janela(F_Preview);
+    EXPECT_EQ(script.shownCount(QStringLiteral("F_Preview")), 1);
+    EXPECT_EQ(mostrado, &report);
+    EXPECT_EQ(dono, form);
     uitest::processEvents();
-    EXPECT_FALSE(janela);
+    EXPECT_EQ(F_Preview, nullptr) << "the window is released when it closes";
 
-    FakePreview::falha = true;
-    EXPECT_THROW(form->Preview(nullptr, &report), core::Exception);
-    janela = F_Preview;
+    // A second preview makes a window of its own.
+    script.when(QStringLiteral("F_Preview"), [](uitest::FormDriver &f) { f.close(); });
+    form->Preview(nullptr, &report);
     uitest::processEvents();
-    EXPECT_FALSE(janela);
-    FakePreview::falha = false;
-    TF_Print_Form5::setFabricaPreview(nullptr);
-    EXPECT_THROW(form->Preview(nullptr, &report), core::Exception);
+    EXPECT_EQ(script.shownCount(QStringLiteral("F_Preview")), 2);
+    EXPECT_EQ(F_Preview, nullptr);
 }
 
 TEST_F(PrintFormTest, PrinterSetupIgnoresItsResult)

@@ -1,3 +1,4 @@
+#include "casename.h"
 #include "i18n/formtranslator.h"
 #include "i18n/languagedispatcher.h"
 #include "i18n/localizer.h"
@@ -89,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, LanguageFromText,
                                          LanguageTextCase {" 2 ", 2}, LanguageTextCase {"", 1},
                                          LanguageTextCase {"x", 1}, LanguageTextCase {"2,5", 1},
                                          LanguageTextCase {"0", 1}, LanguageTextCase {"4", 1},
-                                         LanguageTextCase {"-2", 1}));
+                                         LanguageTextCase {"-2", 1}),
+                         [](const testing::TestParamInfo<LanguageTextCase> &info) { return casename::fromText(info.param.text); });
 
 // Form translator ----------------------------------------------------------------
 
@@ -332,7 +334,8 @@ INSTANTIATE_TEST_SUITE_P(Lists, LocalizerPositionTest,
                          testing::Values(PositionCase {"A=a\nB=b\nC=c\n", 1, 1}, PositionCase {"A=a\n", 1, 0},
                                          PositionCase {"", 1, -1}, PositionCase {"A=a\nB=b\n", 5, 1},
                                          PositionCase {"A=a\nB=b\n", -3, 0},
-                                         PositionCase {"A=a\nA=again\nB=b\n", 1, 1}));
+                                         PositionCase {"A=a\nA=again\nB=b\n", 1, 1}),
+                         [](const testing::TestParamInfo<PositionCase> &info) { return casename::fromText(info.param.languages) + "_At" + casename::fromNumber(info.param.position); });
 
 TEST_F(LocalizerTest, NoLanguageMeansBuiltInTexts)
 {

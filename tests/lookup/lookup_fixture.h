@@ -7,6 +7,7 @@
 #include "db/catalog.h"
 #include "db/database.h"
 #include "db/query.h"
+#include "scratchdatabase.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -35,13 +36,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_dir = std::make_unique<QTemporaryDir>();
-        const QString path = s_dir->filePath(QStringLiteral("host.db"));
-        db::createDatabaseFile(path, QStringLiteral("KEVRA"), QStringLiteral("senha"), db::HashCost::Minimal);
-        s_database = std::make_unique<db::TDatabase>();
-        s_database->setDatabaseName(QStringLiteral("Data_Base"));
-        s_database->setParams({QStringLiteral("SERVER NAME=") + path, QStringLiteral("USER NAME=KEVRA"),
-                               QStringLiteral("PASSWORD=senha")});
-        s_database->open();
+        s_database = testenv::openScratchDatabase(*s_dir);
         db::executeNative(s_database->handle(), QStringLiteral(R"(
             CREATE TABLE KEVRA_PCP__INVENTARIO (ID_INVENTARIO NUMBER, DATA DATE, CODIGO_ALMOXARIFADO NUMBER);
             CREATE TABLE KEVRA__CLIENTE (ID NUMBER, NOME VARCHAR2(60), CIDADE VARCHAR2(40), ATIVO NUMBER);

@@ -1,3 +1,4 @@
+#include "casename.h"
 #include "lookup/ComandoMarcado.h"
 
 #include "core/errors.h"
@@ -46,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PredicadoCase {"Contendo", "D'Ávila", "LIKE '%D''Ávila%' "},
                       PredicadoCase {"=", "''", "= '''''' "},
                       // the user's wildcards stay wildcards
-                      PredicadoCase {"Iniciado", "a_b%", "LIKE 'a_b%%' "}));
+                      PredicadoCase {"Iniciado", "a_b%", "LIKE 'a_b%%' "}),
+    [](const ::testing::TestParamInfo<PredicadoCase> &info) { return casename::fromText(info.param.operador) + "_" + casename::fromText(info.param.valor); });
 
 TEST(Predicado, RejectsAnOperatorOutsideTheList)
 {

@@ -1,3 +1,4 @@
+#include "casename.h"
 #include "lookup/ConsultaMarcada.h"
 
 #include "db/errors.h"
@@ -74,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
         BuscaCase {ModoCaixa::Identico, "NOME", "Contendo", "D'Ávila", "2"},
         // a value built to leave its quotes is plain text
         BuscaCase {ModoCaixa::Identico, "NOME", "=", "x' OR '1'='1", "6"},
-        BuscaCase {ModoCaixa::Identico, "NOME", "=", "' OR 1=1 --", ""}));
+        BuscaCase {ModoCaixa::Identico, "NOME", "=", "' OR 1=1 --", ""}),
+    [](const ::testing::TestParamInfo<BuscaCase> &info) { return casename::fromText(info.param.coluna) + "_" + casename::fromText(info.param.operador) + "_" + casename::fromText(info.param.valor) + "_" + (info.param.modo == ModoCaixa::Maiusculas ? std::string("Maiusculas") : info.param.modo == ModoCaixa::Minusculas ? std::string("Minusculas")
+                                                                                                                                                                                                                                                                                                                             : std::string("Identico")); });
 
 TEST_F(QueryStatementTest, TwoSearchesLeaveOneConditionAndTheStatementOtherwiseUnchanged)
 {

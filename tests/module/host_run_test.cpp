@@ -1,6 +1,8 @@
 // kevra-host run, in process: the host program's command with a QApplication
 // of its own, the module loaded from the build, the user's actions scripted.
 #include "LoadedModule.h"
+#include "hostprogram.h"
+#include "suiteapplication.h"
 
 #include "command.h"
 #include "hostdatabase.h"
@@ -22,35 +24,14 @@ const QString kUser = QStringLiteral("ESTOQUE");
 const QString kPassword = QStringLiteral("senha de teste");
 const QString kRolePassword = QStringLiteral("9ZQ4HX7M2KT6WB1NV8RC3PJ5LD0FY");
 
-class HostRunTest : public ::testing::Test
+class HostRunTest : public testenv::SuiteApplication<>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char program[] = "host_run_test";
-        static char *argv[] = {program, nullptr};
-        application = new QApplication(argc, argv);
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete application;
-        application = nullptr;
-    }
-
     void SetUp() override
     {
         path = dir.filePath(QStringLiteral("host.db"));
         host::createHostDatabase(path, {{kUser, kPassword}, kRolePassword, db::HashCost::Minimal});
-        settings = dir.filePath(QStringLiteral("kevra.ini"));
-        QFile file(settings);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("[Conexao]\nUSER NAME=%1\nPASSWORD=%2\nDEFAULT COMPANY=1\n[Papel]\nKEVRA_USER=%3\n")
-                       .arg(kUser, kPassword, kRolePassword)
-                       .toUtf8());
-        file.close();
-        ::chmod(QFile::encodeName(settings).constData(), 0600);
+        settings = testenv::writeHostSettings(dir.filePath(QStringLiteral("kevra.ini")), kUser, kPassword, kRolePassword);
         script.onProblem([](const ui::UserScript::Problem &problem) { ADD_FAILURE() << problem.describe().toStdString(); });
     }
 
@@ -74,14 +55,11 @@ protected:
         return result.rows.at(0).at(0).toInt();
     }
 
-    static QApplication *application;
     QTemporaryDir dir;
     QString path;
     QString settings;
     ui::UserScript script;
 };
-
-QApplication *HostRunTest::application = nullptr;
 
 TEST_F(HostRunTest, ModalRunShowsTheFormInTheHostsApplication)
 {

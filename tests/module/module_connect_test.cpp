@@ -3,6 +3,7 @@
 // without its role, language settings and company.
 #include "HostDatabase.h"
 #include "LoadedModule.h"
+#include "failuremessage.h"
 
 #include "core/errors.h"
 #include "db/database.h"
@@ -13,15 +14,7 @@
 
 namespace {
 
-QString messageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const core::Exception &e) {
-        return QString::fromUtf8(e.what()); // a copy of our own
-    }
-    return QString();
-}
+using testenv::messageOf;
 
 TEST(ModuleConnectTest, AFailedSetRoleClosesTheConnectionAndEveryCallTriesAgain)
 {

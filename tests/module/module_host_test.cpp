@@ -2,6 +2,7 @@
 // point, LibExit, dlclose.
 #include "HostDatabase.h"
 #include "LoadedModule.h"
+#include "failuremessage.h"
 
 #include "core/convert.h"
 #include "core/errors.h"
@@ -22,15 +23,7 @@ namespace {
 
 constexpr double kMinuto = 1.0 / 1440.0;
 
-QString messageOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const core::Exception &e) {
-        return QString::fromUtf8(e.what()); // a copy of our own
-    }
-    return QString();
-}
+using testenv::messageOf;
 
 class ModuleHostTest : public ::testing::Test
 {

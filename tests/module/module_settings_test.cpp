@@ -29,13 +29,7 @@ class ModuleSettingsTest : public ::testing::Test
 protected:
     QString write(const QByteArray &content, mode_t mode = 0600)
     {
-        const QString path = dir.filePath(QStringLiteral("sumario_inventario.ini"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(content);
-        file.close();
-        ::chmod(QFile::encodeName(path).constData(), mode);
-        return path;
+        return testenv::writeFileWithMode(dir.filePath(QStringLiteral("sumario_inventario.ini")), content, mode);
     }
 
     static QString messageOf(const ModuleSettings &settings)

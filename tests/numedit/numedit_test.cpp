@@ -1,3 +1,4 @@
+#include "casename.h"
 #include "numedit/NumEdit.h"
 
 #include "core/errors.h"
@@ -123,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, ParseValueTest,
                                          ParseCase {"1-2", 12}, ParseCase {"", 0}, ParseCase {",,.", 0},
                                          ParseCase {"-", 0}, ParseCase {"abc", 0},
                                          ParseCase {"12,34,56", 12.3456}, ParseCase {" 1 2 ", 12},
-                                         ParseCase {"-0,5", -0.5}, ParseCase {"x-3", 3}));
+                                         ParseCase {"-0,5", -0.5}, ParseCase {"x-3", 3}),
+                         [](const testing::TestParamInfo<ParseCase> &info) { return casename::fromText(info.param.text); });
 
 TEST(NumEditText, NumberWithTooManyDigitsIsAConversionError)
 {
@@ -155,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(Values, FormatTest,
                                          FormatCase {0, 0, "0", "0"},
                                          FormatCase {1234567.891, 0, "1234568", "1.234.568"},
                                          FormatCase {0.5, 3, "0,500", "0,500"},
-                                         FormatCase {1.5e20, 2, "1,5E20", "1,5E20"}));
+                                         FormatCase {1.5e20, 2, "1,5E20", "1,5E20"}),
+                         [](const testing::TestParamInfo<FormatCase> &info) { return casename::fromNumber(info.param.value) + "_" + std::to_string(info.param.decimals) + "Decimals"; });
 
 // Values the fixed form cannot hold are written in scientific form and read
 // back as the same number, never as its digits run together ("1E18" is not
@@ -182,7 +185,8 @@ TEST_P(LargeValueTest, ReadsBackWhatItWrites)
 INSTANTIATE_TEST_SUITE_P(Values, LargeValueTest,
                          testing::Values(1e18, -1e18, 1.5e18, 123456789012345678901.0, -2.5e20,
                                          9.87654321012345678e25, 1e300, std::numeric_limits<double>::max(),
-                                         999999999999999872.0));
+                                         999999999999999872.0),
+                         [](const testing::TestParamInfo<double> &info) { return casename::fromNumber(info.param); });
 
 TEST(NumEditText, ValuesTheBoxCannotShowAreRefused)
 {
@@ -293,7 +297,8 @@ TEST_P(NumEditRangeTest, TabLeavesOnlyWithAValueInRange)
 INSTANTIATE_TEST_SUITE_P(Bounds, NumEditRangeTest,
                          testing::Values(RangeCase {1, 10, 11, false}, RangeCase {1, 10, 10, true},
                                          RangeCase {1, 10, 0.5, false}, RangeCase {0, 0, -99999, true},
-                                         RangeCase {5, 0, 5, false}, RangeCase {5, 0, 0, false}));
+                                         RangeCase {5, 0, 5, false}, RangeCase {5, 0, 0, false}),
+                         [](const testing::TestParamInfo<RangeCase> &info) { return casename::fromNumber(info.param.value) + "_In_" + casename::fromNumber(info.param.minValue) + "_" + casename::fromNumber(info.param.maxValue); });
 
 TEST_F(NumEditTest, OutOfRangeEventReplacesTheBeep)
 {
@@ -423,7 +428,9 @@ TEST_P(NumEditPaintTest, UnfocusedValueIsPaintedAtTheAlignedPosition)
 
 INSTANTIATE_TEST_SUITE_P(Alignments, NumEditPaintTest,
                          testing::Values(TNumEdit::TAlignment::LeftJustify, TNumEdit::TAlignment::RightJustify,
-                                         TNumEdit::TAlignment::Center));
+                                         TNumEdit::TAlignment::Center),
+                         [](const testing::TestParamInfo<TNumEdit::TAlignment> &info) { return std::string(info.param == TNumEdit::TAlignment::LeftJustify ? "LeftJustify" : info.param == TNumEdit::TAlignment::RightJustify ? "RightJustify"
+                                                                                                                                                                                                                              : "Center"); });
 
 TEST_F(NumEditTest, TextMarginsFollowTheBorder)
 {
@@ -549,7 +556,8 @@ TEST_P(NumEditPasteTest, PastedTextReadsAsNumber)
 
 INSTANTIATE_TEST_SUITE_P(Clipboard, NumEditPasteTest,
                          testing::Values(PasteCase {"1.234,5x", 1234.5}, PasteCase {"-1.234", -1234},
-                                         PasteCase {"1-2", 12}));
+                                         PasteCase {"1-2", 12}),
+                         [](const testing::TestParamInfo<PasteCase> &info) { return casename::fromText(info.param.clipboard); });
 
 TEST_F(NumEditTest, TypingStopsWhenTheTextFillsTheWidth)
 {

@@ -31,24 +31,9 @@ using namespace sumario_test;
 
 namespace {
 
-class FormularioTest : public ::testing::Test
+class FormularioTest : public SumarioSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        uitest::application();
-        banco = new SumarioDatabase;
-        ui::Application::instance()->createForm(F_PesquisaGlobal5);
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete F_PesquisaGlobal5;
-        F_PesquisaGlobal5 = nullptr;
-        delete banco;
-        banco = nullptr;
-    }
-
     void SetUp() override
     {
         uitest::resetRecorders();
@@ -98,7 +83,6 @@ protected:
         EXPECT_EQ(form->lblData->caption(), data);
     }
 
-    static inline SumarioDatabase *banco = nullptr;
     TF_RSumarioInventarioFisico *form = nullptr;
     std::unique_ptr<uitest::FormDriver> driver;
 };

@@ -83,24 +83,9 @@ QString hoje()
     return QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
 }
 
-class RelatorioImpressoTest : public ::testing::Test
+class RelatorioImpressoTest : public SumarioSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        uitest::application();
-        banco = new SumarioDatabase;
-        ui::Application::instance()->createForm(F_PesquisaGlobal5);
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete F_PesquisaGlobal5;
-        F_PesquisaGlobal5 = nullptr;
-        delete banco;
-        banco = nullptr;
-    }
-
     void SetUp() override
     {
         uitest::resetRecorders();
@@ -157,7 +142,6 @@ protected:
         }
     }
 
-    static inline SumarioDatabase *banco = nullptr;
     QTemporaryDir pasta;
     QString ultimoPdf;
     TF_RSumarioInventarioFisico *form = nullptr;

@@ -9,6 +9,8 @@
 
 #include "core/datetime.h"
 #include "db/catalog.h"
+#include "lookup/C_PesquisaGlobal5.h"
+#include "ui/application.h"
 #include "ui/buttons.h"
 #include "ui/edit.h"
 #include "ui/useractions.h"
@@ -253,6 +255,21 @@ void printToPdf(TF_RSumarioInventarioFisico *form, const QString &inventario, bo
 QString screensFolder()
 {
     return testenv::screenshotDir();
+}
+
+void SumarioSuite::SetUpTestSuite()
+{
+    uitest::application();
+    banco = new SumarioDatabase;
+    ui::Application::instance()->createForm(F_PesquisaGlobal5);
+}
+
+void SumarioSuite::TearDownTestSuite()
+{
+    delete F_PesquisaGlobal5;
+    F_PesquisaGlobal5 = nullptr;
+    delete banco;
+    banco = nullptr;
 }
 
 } // namespace sumario_test

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <ostream>
 
@@ -66,5 +68,16 @@ void printToPdf(TF_RSumarioInventarioFisico *form, const QString &inventario, bo
 
 // Where the screenshots go.
 QString screensFolder();
+
+// The tests of the summary screen: the application, the host database and
+// the inventory lookup dialog, made once for the suite.
+class SumarioSuite : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+
+    static inline SumarioDatabase *banco = nullptr;
+};
 
 } // namespace sumario_test

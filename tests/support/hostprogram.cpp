@@ -55,4 +55,15 @@ QString pdfLayoutText(const QString &file)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+QString writeHostSettings(const QString &path, const QString &user, const QString &password,
+                          const QString &rolePassword)
+{
+    return writeFileWithMode(
+        path,
+        QStringLiteral("[Conexao]\nUSER NAME=%1\nPASSWORD=%2\nDEFAULT COMPANY=1\n[Papel]\nKEVRA_USER=%3\n")
+            .arg(user, password, rolePassword)
+            .toUtf8(),
+        0600);
+}
+
 } // namespace testenv

@@ -26,6 +26,10 @@ HostRun runHost(const QStringList &arguments, const QStringList &environment = {
 // The same, calling during() once the program has started, while it runs
 // (to do something to it, or to its server, mid-way).
 HostRun runHostWhile(const QStringList &arguments, const QStringList &environment, const std::function<void()> &during);
+// Writes the settings file kevra-host and the module read at path (only
+// its owner may read it): the login, company 1 and the role's password.
+QString writeHostSettings(const QString &path, const QString &user, const QString &password,
+                          const QString &rolePassword);
 // The text of a PDF as pdftotext -layout gives it; empty when it fails.
 QString pdfLayoutText(const QString &file);
 

@@ -1,11 +1,12 @@
 #include "testenv.h"
 
-#include <QRandomGenerator>
-
 #include <QDir>
 #include <QFile>
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -97,20 +98,21 @@ void ScopedEnvironment::unset(const char *name)
     qunsetenv(name);
 }
 
+QString writeFileWithMode(const QString &path, const QByteArray &content, unsigned mode)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    file.write(content);
+    file.close();
+    ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
+    return path;
+}
+
 void releaseFifoReader(const QString &path)
 {
     const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
     if (writer >= 0)
         ::close(writer);
-}
-
-QString randomPassword(int length)
-{
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    QString password;
-    for (int i = 0; i < length; ++i)
-        password += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(36)]);
-    return password;
 }
 
 } // namespace testenv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "randompassword.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -47,9 +49,9 @@ private:
     std::vector<std::pair<QByteArray, std::optional<QByteArray>>> m_saved;
 };
 
-// Upper-case letters and digits from the system's random source, so that
-// no password is written in the tests.
-QString randomPassword(int length = 29);
+// Writes content to the file at path, replacing it, with the permission
+// bits mode; returns path. A failure to write fails the running test.
+QString writeFileWithMode(const QString &path, const QByteArray &content, unsigned mode);
 
 // Lets a reader blocked on opening the FIFO at path go on: a writer opens it
 // and leaves at once (end of file).

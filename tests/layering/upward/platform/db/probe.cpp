@@ -1,0 +1,4 @@
+// planted breach: the database layer reaches the report engine
+#include <report/report.h>
+
+int probe();
