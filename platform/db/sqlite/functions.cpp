@@ -5,6 +5,7 @@
 
 #include "core/convert.h"
 #include "db/handle_p.h"
+#include "db/sqlite/value_p.h"
 
 #include <QDate>
 #include <QHash>
@@ -18,6 +19,26 @@
 #include <string>
 
 namespace db::sql {
+
+QVariant valueOf(sqlite3_value *v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_value_int64(v)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_value_double(v));
+    case SQLITE_TEXT: {
+        const char *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
+        return QVariant(QString::fromUtf8(text, sqlite3_value_bytes(v)));
+    }
+    case SQLITE_BLOB: {
+        const char *blob = static_cast<const char *>(sqlite3_value_blob(v));
+        return QVariant(QByteArray(blob, sqlite3_value_bytes(v)));
+    }
+    default:
+        return QVariant();
+    }
+}
 
 bool readNumber(const QString &text, double &out)
 {
@@ -450,24 +471,11 @@ void resultVariant(sqlite3_context *ctx, const QVariant &v)
         sqlite3_result_double(ctx, v.toDouble());
         return;
     case QMetaType::QString:
+    case QMetaType::QByteArray:
         resultText(ctx, v.toString());
         return;
     default:
         sqlite3_result_null(ctx);
-    }
-}
-
-QVariant valueOf(sqlite3_value *v)
-{
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_value_int64(v)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_value_double(v));
-    case SQLITE_NULL:
-        return QVariant();
-    default:
-        return QVariant(textArg(v));
     }
 }
 
