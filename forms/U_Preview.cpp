@@ -2,6 +2,7 @@
 
 #include "core/convert.h"
 #include "numedit/NumEdit.h"
+#include "report/pagesource.h"
 #include "report/viewer.h"
 #include "ui/buttons.h"
 #include "ui/combobox.h"
@@ -10,6 +11,9 @@
 #include "ui/label.h"
 #include "ui/menu.h"
 #include "ui/style.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
 
 TF_Preview *F_Preview = nullptr;
 
@@ -210,6 +214,53 @@ void TF_Preview::NumEdit1Enter(QObject *)
         return;
     ppViewer1->generate();
     Executed = true;
+    mostraAvisoSemLinhas();
+}
+
+QString TF_Preview::textoSemLinhas()
+{
+    return QStringLiteral("O relatório não tem linhas: não há dados para o que foi pedido "
+                          "(o inventário não existe ou não tem produtos).");
+}
+
+// A report without data is one page with nothing on it: the page area says
+// so instead of showing a blank sheet.
+void TF_Preview::mostraAvisoSemLinhas()
+{
+    const std::shared_ptr<report::PageSource> fonte = ppViewer1->pageSource();
+    bool vazio = fonte && fonte->isComplete() && fonte->availablePageCount() == 1;
+    if (vazio) {
+        const report::Page *pagina = fonte->page(0);
+        for (const report::DrawItem &item : pagina ? pagina->items : std::vector<report::DrawItem>()) {
+            if (item.kind == report::DrawItem::Kind::Text && !item.text().isEmpty())
+                vazio = false;
+        }
+    }
+    if (!vazio) {
+        if (m_avisoSemLinhas)
+            m_avisoSemLinhas->hide();
+        return;
+    }
+    if (!m_avisoSemLinhas) {
+        // A plain Qt label: it wraps inside the page area instead of growing
+        // with its text as the forms' labels do.
+        auto *aviso = new QLabel(textoSemLinhas(), ppViewer1->viewport());
+        aviso->setObjectName(QStringLiteral("lblSemLinhas"));
+        aviso->setWordWrap(true);
+        aviso->setMinimumWidth(360);
+        aviso->setAlignment(Qt::AlignCenter);
+        aviso->setFont(ui::sansFont(12, true));
+        QPalette cores = aviso->palette();
+        cores.setColor(QPalette::WindowText, ui::clNavy());
+        cores.setColor(QPalette::Text, ui::clNavy());
+        aviso->setPalette(cores);
+        aviso->setForegroundRole(QPalette::WindowText);
+        auto *disposicao = new QVBoxLayout(ppViewer1->viewport());
+        disposicao->addWidget(aviso, 0, Qt::AlignCenter);
+        m_avisoSemLinhas = aviso;
+    }
+    m_avisoSemLinhas->show();
+    ppViewer1->viewport()->layout()->activate();
 }
 
 void TF_Preview::NumEdit1Exit(QObject *)

@@ -82,8 +82,15 @@ public:
     // The report has been generated into the viewer during this showing.
     bool executed() const { return Executed; }
 
+    // Shown over the page area in place of a report without lines.
+    static QString textoSemLinhas();
+    QWidget *avisoSemLinhas() const { return m_avisoSemLinhas; }
+
 private:
+    void mostraAvisoSemLinhas();
+
     bool Executed = false;
+    QWidget *m_avisoSemLinhas = nullptr;
 };
 
 extern TF_Preview *F_Preview;

@@ -30,7 +30,9 @@ void printUsage(QTextStream &out)
            "$KEVRA_MODULE indicam outro.\n"
            "BANCO é o caminho de um arquivo de banco (SQLite) ou o endereço de um banco num servidor PostgreSQL\n"
            "(postgresql://[USUÁRIO@]SERVIDOR[:PORTA]/BANCO ou postgresql:///BANCO?host=PASTA_DO_SOQUETE), sem senha:\n"
-           "as senhas vêm do terminal, de --password-file ou do PGPASSFILE do libpq.\n\n"
+           "as senhas vêm do terminal, de --password-file ou de KEVRA_PASSWORD; o PGPASSFILE do libpq\n"
+           "(~/.pgpass) serve só ao administrador em init-db. Os parâmetros do libpq valem no endereço,\n"
+           "como TLS com o certificado conferido: ?sslmode=verify-full&sslrootcert=ARQUIVO_DA_AUTORIDADE.\n\n"
         << kExitCodes;
 }
 

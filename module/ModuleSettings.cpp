@@ -16,6 +16,17 @@ const char kRoleName[] = "KEVRA_USER";
 const char kReportSection[] = "relatorio";
 const char kMakerKey[] = "FABRICANTE";
 
+// The report options: key in [Relatorio], variable of the environment.
+struct ReportOption
+{
+    const char *key;
+    const char *variable;
+};
+constexpr ReportOption kLimitKg {"LIMITE_KG", "KEVRA_LIMITE_KG"};
+constexpr ReportOption kLimitPct {"LIMITE_PCT", "KEVRA_LIMITE_PCT"};
+constexpr ReportOption kOnlyDifferences {"SO_DIFERENCAS", "KEVRA_SO_DIFERENCAS"};
+constexpr ReportOption kRepeatedReads {"DUPLICADAS", "KEVRA_DUPLICADAS"};
+
 // Used only when the connection opens by itself; the host's session
 // parameters replace them at the first DBSync.
 const QStringList &defaultConnectionParams()
@@ -57,6 +68,30 @@ QString fromEnvironment(const char *name)
     return value ? QString::fromLocal8Bit(value) : QString();
 }
 
+QString reportOption(const core::IniFile &file, const ReportOption &option)
+{
+    if (qEnvironmentVariableIsSet(option.variable))
+        return qEnvironmentVariable(option.variable);
+    return file.value(QLatin1String(kReportSection), QLatin1String(option.key));
+}
+
+QString optionSource(const ReportOption &option, const QString &path)
+{
+    if (qEnvironmentVariableIsSet(option.variable))
+        return QStringLiteral("Variável de ambiente %1").arg(QLatin1String(option.variable));
+    return QStringLiteral("Opção %1 do arquivo \"%2\"").arg(QLatin1String(option.key), path);
+}
+
+bool reportSwitch(const QString &text, const ReportOption &option, const QString &path)
+{
+    const QString value = text.trimmed().toUpper();
+    if (value.isEmpty() || value == QLatin1String("NAO") || value == QStringLiteral("NÃO") || value == QLatin1String("0"))
+        return false;
+    if (value == QLatin1String("SIM") || value == QLatin1String("1"))
+        return true;
+    throw core::Exception(QStringLiteral("%1: \"%2\" não é SIM nem NAO.").arg(optionSource(option, path), text));
+}
+
 } // namespace
 
 QString ModuleSettings::defaultPath()
@@ -79,6 +114,12 @@ ModuleSettings ModuleSettings::load(const QString &path, bool mustExist)
 {
     ModuleSettings settings;
     settings.m_path = path;
+    const auto readReportOptions = [&settings](const core::IniFile &file) {
+        settings.m_limiteKg = reportOption(file, kLimitKg);
+        settings.m_limitePct = reportOption(file, kLimitPct);
+        settings.m_soDiferencas = reportOption(file, kOnlyDifferences);
+        settings.m_duplicadas = reportOption(file, kRepeatedReads);
+    };
 
     core::IniFile::Options options;
     options.description = QStringLiteral("arquivo de configuração do módulo");
@@ -87,8 +128,10 @@ ModuleSettings ModuleSettings::load(const QString &path, bool mustExist)
     try {
         file = core::IniFile::read(path, options);
     } catch (const core::IniFileError &e) {
-        if (e.kind() == core::IniFileError::Kind::NotFound && !mustExist)
+        if (e.kind() == core::IniFileError::Kind::NotFound && !mustExist) {
+            readReportOptions(core::IniFile());
             return settings;
+        }
         settings.m_error = e.line() > 0 ? QStringLiteral("Linha %1 do %2 \"%3\": %4.")
                                               .arg(QString::number(e.line()), options.description, path, e.problem())
                                         : e.message();
@@ -100,6 +143,7 @@ ModuleSettings ModuleSettings::load(const QString &path, bool mustExist)
     settings.m_hasRolePassword = file.contains(QLatin1String(kRoleSection), QLatin1String(kRoleName));
     settings.m_rolePassword = file.value(QLatin1String(kRoleSection), QLatin1String(kRoleName));
     settings.m_nomeFabricante = file.value(QLatin1String(kReportSection), QLatin1String(kMakerKey));
+    readReportOptions(file);
     return settings;
 }
 
@@ -134,4 +178,16 @@ QString ModuleSettings::rolePassword() const
                                              "29 caracteres, só letras maiúsculas e dígitos.")
                                   .arg(QLatin1String(kRoleName), m_path));
     return m_rolePassword;
+}
+
+sumario::Opcoes ModuleSettings::opcoesRelatorio() const
+{
+    sumario::Opcoes opcoes;
+    if (!m_limiteKg.trimmed().isEmpty())
+        opcoes.limiteKg = sumario::leLimite(m_limiteKg, optionSource(kLimitKg, m_path));
+    if (!m_limitePct.trimmed().isEmpty())
+        opcoes.limitePct = sumario::leLimite(m_limitePct, optionSource(kLimitPct, m_path));
+    opcoes.soDiferencas = reportSwitch(m_soDiferencas, kOnlyDifferences, m_path);
+    opcoes.duplicadas = reportSwitch(m_duplicadas, kRepeatedReads, m_path);
+    return opcoes;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "U_RSumarioInventarioFisico_Opcoes.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +23,15 @@
 //   KEVRA_USER=<29 upper-case letters and digits>
 //   [Relatorio]
 //   FABRICANTE=<text at the left of the report's page footer>
+//   LIMITE_KG=<difference in kg beyond which a line is marked>
+//   LIMITE_PCT=<difference in percent of the balance beyond which ...>
+//   SO_DIFERENCAS=<SIM: only the lines with a difference>
+//   DUPLICADAS=<SIM: mark the labels read more than once>
+//
+// The four report options may also come from the environment, which wins
+// over the file: KEVRA_LIMITE_KG, KEVRA_LIMITE_PCT, KEVRA_SO_DIFERENCAS,
+// KEVRA_DUPLICADAS (how `kevra-host print` hands its options over). All are
+// off unless set.
 //
 // Reading never throws: a refused or malformed file is remembered and raised
 // when something needs a value from it. The role password is never part of a
@@ -51,11 +62,16 @@ public:
     // The maker's name printed in the report footer; empty when not set.
     QString nomeFabricante() const { return m_nomeFabricante; }
 
+    // The report options. Raises core::Exception naming the setting when a
+    // value is not a number (thresholds) or not SIM/NAO (switches).
+    sumario::Opcoes opcoesRelatorio() const;
+
 private:
     QString m_path;
     QString m_error;
     QStringList m_connection; // name=value lines from the file
     QString m_rolePassword;
     QString m_nomeFabricante;
+    QString m_limiteKg, m_limitePct, m_soDiferencas, m_duplicadas;
     bool m_hasRolePassword = false;
 };

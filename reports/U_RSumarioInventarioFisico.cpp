@@ -1,6 +1,7 @@
 #include "U_RSumarioInventarioFisico.h"
 
 #include "U_Preview.h"
+#include "U_RSumarioInventarioFisico_Caixas.h"
 #include "U_RSumarioInventarioFisico_Sql.h"
 
 #include "core/convert.h"
@@ -24,6 +25,24 @@ TF_RSumarioInventarioFisico *F_RSumarioInventarioFisico = nullptr;
 namespace {
 
 constexpr quint16 kTeclaF3 = ui::VK_F3;
+
+// The keys the box's context menu shows beside its items (Ctrl+Z undo,
+// Ctrl+Y redo, Ctrl+X cut, Ctrl+C copy, Ctrl+V paste, Ctrl+A select all)
+// reach the box as these control characters; they do what the menu does. Pasted text is not filtered: "Colar" from the menu takes it too.
+bool teclaDoMenuDaCaixa(QChar key)
+{
+    switch (key.unicode()) {
+    case 1:  // Ctrl+A
+    case 3:  // Ctrl+C
+    case 22: // Ctrl+V
+    case 24: // Ctrl+X
+    case 25: // Ctrl+Y
+    case 26: // Ctrl+Z
+        return true;
+    default:
+        return false;
+    }
+}
 
 db::TQuery *criaConsulta(QObject *owner, const QString &nome, const QStringList &linhas)
 {
@@ -135,6 +154,8 @@ void TF_RSumarioInventarioFisico::criaConsultas()
     Q_Inventario = criaConsulta(this, QStringLiteral("Q_Inventario"), sumario::sqlInventario());
     Q_Inventario->setCachedUpdates(true);
     Q_Caixas = criaConsulta(this, QStringLiteral("Q_Caixas"), sumario::sqlCaixas());
+    Q_CaixasProdutos = criaConsulta(this, QStringLiteral("Q_CaixasProdutos"), sumario::sqlCaixasProdutos());
+    m_caixas = std::make_unique<sumario::CaixasDoInventario>();
 
     m_pipelineRelatorio = std::make_unique<report::QueryPipeline>(QStringLiteral("PipelineRelatorio"), Q_Relatorio);
     m_pipelineCaixas = std::make_unique<report::QueryPipeline>(QStringLiteral("PipelineCaixas"), Q_Caixas);
@@ -142,6 +163,17 @@ void TF_RSumarioInventarioFisico::criaConsultas()
     m_pipelineCaixas->declareField(QStringLiteral("PESO"));
     PipelineRelatorio = m_pipelineRelatorio.get();
     PipelineCaixas = m_pipelineCaixas.get();
+}
+
+std::vector<double> TF_RSumarioInventarioFisico::produtosDoRelatorio() const
+{
+    // Each line's id as the footer binds it (TField::asFloat of the line).
+    const int coluna = Q_Relatorio->fieldByName(QStringLiteral("ID_INVENTARIO_PRODUTO")).index();
+    std::vector<double> produtos;
+    produtos.reserve(size_t(Q_Relatorio->recordCount()));
+    for (int linha = 0; linha < Q_Relatorio->recordCount(); ++linha)
+        produtos.push_back(sumario::comoNumero(Q_Relatorio->row(linha)[size_t(coluna)]));
+    return produtos;
 }
 
 QString TF_RSumarioInventarioFisico::sqlPesquisaInventario()
@@ -165,6 +197,7 @@ void TF_RSumarioInventarioFisico::VisualizaImprime(QObject *Sender)
     Q_Caixas->close();
     Q_Caixas->paramByName(QStringLiteral("ID_INVENTARIO_PRODUTO")).setAsFloat(-1);
     Q_Caixas->open();
+    m_caixas->limpa();
 
     ppReport->setAllowPrintToFile(true);
 
@@ -214,7 +247,7 @@ void TF_RSumarioInventarioFisico::edtInventarioKeyDown(QObject *, quint16 &Key, 
 void TF_RSumarioInventarioFisico::edtInventarioKeyPress(QObject *, QChar &Key)
 {
     const bool digito = Key >= QLatin1Char('0') && Key <= QLatin1Char('9');
-    if (!digito && Key != QChar(8))
+    if (!digito && Key != QChar(8) && !teclaDoMenuDaCaixa(Key))
         Key = QChar(0);
 }
 

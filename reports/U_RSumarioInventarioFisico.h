@@ -1,10 +1,14 @@
 #pragma once
 
 #include "C_Print_Form5.h"
+#include "U_RSumarioInventarioFisico_Opcoes.h"
 
 #include "ui/events.h"
 
+#include <QHash>
+
 #include <memory>
+#include <vector>
 
 namespace db {
 class TQuery;
@@ -18,6 +22,10 @@ class QueryPipeline;
 class Report;
 class SubReport;
 } // namespace report
+
+namespace sumario {
+class CaixasDoInventario;
+}
 
 namespace ui {
 class CheckBox;
@@ -72,13 +80,33 @@ public:
     // The inventory lookup statement, as sent to the lookup dialog.
     static QString sqlPesquisaInventario();
 
+    // The controller's options (all off unless set): thresholds that mark
+    // the lines beyond them, only the lines with a difference, labels read
+    // more than once marked. Off, the report is the paper report as ever.
+    void setOpcoes(const sumario::Opcoes &opcoes);
+    const sumario::Opcoes &opcoes() const { return m_opcoes; }
+
 private:
     void criaControles();
+    // U_RSumarioInventarioFisico_Marcas: the options' marks on the report.
+    void marcaLinha(report::Band &Sender);
+    void marcaCaixa(report::Band &Sender);
+    void rodapeResumo(report::Band &Sender);
+    void carregaLeiturasRepetidas();
+    sumario::Opcoes m_opcoes;
+    QHash<QString, int> m_leituras; // label -> reads, of those read more than once
+    int m_leiturasRepetidas = 0;    // reads beyond the first
+
     void criaConsultas();
     void desenhaRelatorio();
+    std::vector<double> produtosDoRelatorio() const;
 
     std::unique_ptr<report::QueryPipeline> m_pipelineRelatorio;
     std::unique_ptr<report::QueryPipeline> m_pipelineCaixas;
+    // The box lists of the run: read for all product groups at the first
+    // footer that shows one, then given to Q_Caixas footer by footer.
+    db::TQuery *Q_CaixasProdutos = nullptr;
+    std::unique_ptr<sumario::CaixasDoInventario> m_caixas;
 };
 
 extern TF_RSumarioInventarioFisico *F_RSumarioInventarioFisico;

@@ -3,6 +3,7 @@
 // kLayout; the bands and their events are code.
 
 #include "U_RSumarioInventarioFisico.h"
+#include "U_RSumarioInventarioFisico_Caixas.h"
 
 #include "db/query.h"
 #include "report/band.h"
@@ -225,10 +226,15 @@ void TF_RSumarioInventarioFisico::RodapeProdutoBeforePrint(report::Band &)
     subRelatorioCaixas->setVisible(detalhes);
     if (!detalhes)
         return;
+    // Q_Caixas gets the rows its statement gives for the closing group's
+    // product; they come from the box statements run once for every group,
+    // in the run's read snapshot, instead of a round trip per group.
+    if (!m_caixas->carregada())
+        m_caixas->carrega(*Q_CaixasProdutos, produtosDoRelatorio());
+    const double produto = Q_Relatorio->fieldByName(QStringLiteral("ID_INVENTARIO_PRODUTO")).asFloat();
     Q_Caixas->close();
-    Q_Caixas->paramByName(QStringLiteral("ID_INVENTARIO_PRODUTO"))
-        .setAsFloat(Q_Relatorio->fieldByName(QStringLiteral("ID_INVENTARIO_PRODUTO")).asFloat());
-    Q_Caixas->open();
+    Q_Caixas->paramByName(QStringLiteral("ID_INVENTARIO_PRODUTO")).setAsFloat(produto);
+    m_caixas->abre(*Q_Caixas, produto);
 }
 
 void TF_RSumarioInventarioFisico::ppReportBeforePrint(report::Report &)

@@ -107,6 +107,16 @@ QStringList sqlCaixas()
     };
 }
 
+QStringList sqlCaixasProdutos()
+{
+    QStringList linhas = sqlCaixas();
+    linhas.first() = QStringLiteral("SELECT /*PRG #8266*/ IC.ID_INVENTARIO_PRODUTO,");
+    linhas.insert(1, QStringLiteral("       L.NUMERO_CAIXA,"));
+    linhas.last() = QStringLiteral("   AND IC.ID_INVENTARIO_PRODUTO BETWEEN :PRIMEIRO AND :ULTIMO");
+    linhas << QStringLiteral(" ORDER BY IC.ID_INVENTARIO_PRODUTO, IC.ID_LOTE_ENTRADA");
+    return linhas;
+}
+
 QString sqlPesquisaInventario()
 {
     return QStringLiteral("Select /*PRG #8266*/ DATA ") + QStringLiteral("\"Data\"") + QStringLiteral(",ID_INVENTARIO ") + QStringLiteral("\"Código Inventário\"") + QStringLiteral(", CODIGO_ALMOXARIFADO ") + QStringLiteral("\"Código Almoxarifado\"") + QStringLiteral("   from Kevra_Pcp.Inventario I  order by DATA desc");

@@ -10,9 +10,10 @@
 //   - the first page of the preview ("&Visualiza") against the summary
 //     statement alone;
 //   - the printed job (wall and CPU time) against the lower bound, and
-//     against the same statements by hand run as the report runs them (the
-//     summary once, the box statement again before each product group's
-//     footer, since the footer event reopens the box list); pages
+//     against the summary and one box statement per product group by hand
+//     (what the footer event once ran; the report now reads every group's
+//     boxes with a few statements at the first footer, so the job may run
+//     below that); pages
 //     are generated on the calling thread while the PDF writer's worker
 //     builds, compresses and writes the pages before them, so on an idle
 //     machine with two cores the wall time falls below the CPU time;
@@ -28,6 +29,10 @@
 //                                                    kept as the preview keeps
 //                                                    them; its peak memory)
 //   sumario_bench --servidor URI [PRODUTOS LEITURAS]
+//   sumario_bench --limite ARQUIVO                 (the lower bound alone, on a
+//                                                    host database file made by
+//                                                    kevra-host init-db --synthetic;
+//                                                    prints "LIMITE wall cpu" in ms)
 //
 // With --servidor the host database is made on the PostgreSQL server of the
 // URI (its user creates a database kevra_bench_<pid> there, and drops it at
@@ -844,8 +849,21 @@ int serverRun(const QString &uri, int products, int reads)
 
 } // namespace
 
+// The lower bound on an existing file (inventory 1), best of three, for
+// benches that time the whole kevra-host print against it.
+int lowerBoundRun(const QString &path)
+{
+    host::SqliteFile file(path);
+    LowerBound bound;
+    const Timing lower = best(3, [&] { bound = manualLowerBound(file, 1); });
+    std::printf("LIMITE %.1f %.1f %d %d\n", lower.wall, lower.cpu, bound.lines, bound.boxes);
+    return bound.lines > 0 ? 0 : 1;
+}
+
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--limite") == 0)
+        return lowerBoundRun(QString::fromLocal8Bit(argv[2]));
     int products = 2000;
     int reads = 200000;
     enum class Mode { Full,

@@ -1,4 +1,6 @@
 // kevra-host print PATH --inventario N [--detalhes] --pdf OUT [--language N]
+//                  [--limite-kg X] [--limite-pct Y] [--so-diferencas] [--duplicadas]
+//                  [--xlsx OUT] [--json OUT]
 //
 // Loads the module as "run" does and works its report screen as a user
 // would: types the inventory number, ticks the label details when asked,
@@ -9,6 +11,7 @@
 #include "command.h"
 #include "hostdatabase.h"
 #include "modulehost.h"
+#include "print_data.h"
 #include "progress.h"
 
 #include "db/gateway.h"
@@ -191,7 +194,8 @@ int print(const QStringList &argv)
                                  QStringLiteral("idioma da tela: 1 português (padrão), 2 espanhol, 3 inglês")}
             << host::OptionSpec {QStringLiteral("module"), QStringLiteral("ARQUIVO"),
                                  QStringLiteral("o módulo a carregar (sem ela: $KEVRA_MODULE, ou o instalado ao lado do programa)")}
-            << host::OptionSpec {QStringLiteral("quiet"), QString(), QStringLiteral("não mostra o andamento no terminal")};
+            << host::OptionSpec {QStringLiteral("quiet"), QString(), QStringLiteral("não mostra o andamento no terminal")}
+            << printdata::summaryOptions();
     const host::Arguments arguments(argv, options);
     const QString path = arguments.positional(0, QStringLiteral("o banco (BANCO: caminho do arquivo ou endereço postgresql://)"));
     arguments.expectAtMost(1);
@@ -199,6 +203,8 @@ int print(const QStringList &argv)
     request.inventario = inventoryOption(arguments);
     request.detalhes = arguments.has(QStringLiteral("--detalhes"));
     request.pdf = pdfOption(arguments);
+    const printdata::Request dados = printdata::readRequest(arguments);
+    printdata::handOptionsToModule(dados);
     const int language = host::languageOption(arguments);
     const QString modulePath = arguments.value(QStringLiteral("--module")).value_or(host::defaultModulePath());
     host::checkDatabaseLocation(path);
@@ -229,8 +235,10 @@ int print(const QStringList &argv)
     db::Handle handle = host::openHostSession(session, path, login.login, login.rolePassword, login.company);
     host::ProgressLine progress(host::showProgress(arguments));
     PageWatcher watcher(progress);
+    printdata::Summary resumo;
     try {
         warnWhenEmpty(handle, request.inventario);
+        resumo = printdata::readSummary(handle, request.inventario, dados);
         const host::ModuleSessionRows rows(
             handle, host::moduleSessionParameters(path, login.login, language, int(login.company)));
         host::ModuleLibrary module(modulePath);
@@ -266,12 +274,18 @@ int print(const QStringList &argv)
     }
     target.commit(core::isCompletePdf);
     QTextStream(stdout) << "Relatório gravado em " << request.pdf << '\n';
+    printdata::writeSummaryData(resumo, dados);
+    if (!dados.xlsx.isEmpty())
+        QTextStream(stdout) << "Planilha gravada em " << dados.xlsx << '\n';
+    if (!dados.json.isEmpty())
+        QTextStream(stdout) << "Linhas gravadas em " << dados.json << '\n';
     return 0;
 }
 
 const host::CommandRegistration registration {
     "print", "BANCO --inventario N [--detalhes] --pdf ARQUIVO [--language N] [--user USUÁRIO] [--settings ARQUIVO] "
-             "[--module ARQUIVO] [--quiet]",
+             "[--module ARQUIVO] [--quiet] [--limite-kg X] [--limite-pct Y] [--so-diferencas] [--duplicadas] "
+             "[--xlsx ARQUIVO] [--json ARQUIVO]",
     "carrega o módulo e imprime o Sumário de Inventário do inventário N no arquivo PDF como um usuário faria na "
     "tela (digita o número, marca \"Exibir detalhes das etiquetas lidas\" com --detalhes, clica em Imprime e "
     "imprime em arquivo); sem monitor, usa a plataforma offscreen do Qt",

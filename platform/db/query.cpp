@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 
+#include <atomic>
 #include <cmath>
 
 namespace db {
@@ -369,21 +370,47 @@ static std::vector<BindValue> bindsOf(const std::vector<TParam> &params)
     return binds;
 }
 
+namespace {
+std::atomic<quint64> s_statementsRun {0};
+void countStatement()
+{
+    s_statementsRun.fetch_add(1, std::memory_order_relaxed);
+}
+} // namespace
+
+quint64 TQuery::statementsRun()
+{
+    return s_statementsRun.load(std::memory_order_relaxed);
+}
+
 void TQuery::open()
 {
     if (active())
         return;
     TDatabase &db = connectedDatabase();
+    countStatement();
     ResultSet result = execute(db.handle(), m_text, bindsOf(m_params));
     if (!result.hasRows)
         throw DatabaseError(0, QStringLiteral("O comando não retorna um conjunto de resultados"));
+    fill(db, result.columns, std::move(result.rows));
+}
+
+void TQuery::openWith(const std::vector<ResultColumn> &columns, Rows rows)
+{
+    if (active())
+        return;
+    fill(connectedDatabase(), columns, std::move(rows));
+}
+
+void TQuery::fill(TDatabase &db, const std::vector<ResultColumn> &columns, Rows rows)
+{
     m_fields.clear();
     m_types.clear();
-    for (size_t i = 0; i < result.columns.size(); ++i) {
-        m_fields.push_back(std::make_unique<TField>(*this, int(i), result.columns[i].name, result.columns[i].type));
-        m_types.push_back(result.columns[i].type);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        m_fields.push_back(std::make_unique<TField>(*this, int(i), columns[i].name, columns[i].type));
+        m_types.push_back(columns[i].type);
     }
-    m_rows = std::move(result.rows);
+    m_rows = std::move(rows);
     m_originalRows.clear();
     m_updatesPending = false;
     m_state = State::Browse;
@@ -426,6 +453,7 @@ void TQuery::execSQL()
 {
     close();
     TDatabase &db = connectedDatabase();
+    countStatement();
     ResultSet result = execute(db.handle(), m_text, bindsOf(m_params));
     m_rowsAffected = result.rowsAffected;
 }

@@ -2,6 +2,7 @@
 
 #include "core/datetime.h"
 #include "db/export.h"
+#include "db/gateway.h"
 #include "db/rows.h"
 #include "db/session.h"
 #include "db/types.h"
@@ -150,6 +151,10 @@ public:
 
     // Runs a statement that returns rows and fetches them all.
     void open();
+    // Opens on rows a caller has already read, with these columns, as if the
+    // statement had given them (the statement does not run). For results
+    // that one statement over many parameters fetched at once.
+    void openWith(const std::vector<ResultColumn> &columns, Rows rows);
     void close();
     // Runs a statement that returns no rows.
     void execSQL();
@@ -159,6 +164,9 @@ public:
     bool isEmpty() const { return m_rows.empty(); }
     // Rows changed by the last execSQL.
     int rowsAffected() const { return m_rowsAffected; }
+    // Statements the queries of this process have sent (open and execSQL;
+    // not openWith), for tests and benchmarks that count round trips.
+    static quint64 statementsRun();
 
     int fieldCount() const { return int(m_fields.size()); }
     TField &field(int index);
@@ -201,6 +209,7 @@ private:
     friend class TField;
     friend class TDatabase;
     void sqlChanged();
+    void fill(TDatabase &db, const std::vector<ResultColumn> &columns, Rows rows);
     void checkActive() const;
     TDatabase &connectedDatabase();
     QVariant rawValue(int column) const;

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
 
@@ -14,21 +15,32 @@ void renderPage(QPainter &painter, const Page &page, const FontTable &fonts, QPo
     auto px = [&](Microns x) { return origin.x() + x * scale; };
     auto py = [&](Microns y) { return origin.y() + y * scale; };
 
-    // Fonts are sized in device pixels; QFont takes points at the device's
-    // logical resolution, so convert through it for exact sizes.
+    // On pixel devices (screens, images) texts are drawn at the size they
+    // were measured at and scaled down: a font sized for the device snaps to
+    // whole pixels at screen zooms and runs wider or narrower than the page
+    // laid it out, so a right-aligned label lost its last character to its
+    // clip box. Vector devices (printers, PDF) take the fractional size.
+    const bool pixelDevice = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster;
+    constexpr double kDrawPixels = 1000.0; // TextMetrics' measuring size
     const double dpi = painter.device() ? painter.device()->logicalDpiY() : 72.0;
     QHash<int, QFont> qfonts;
     auto fontFor = [&](int index) -> const QFont & {
         auto it = qfonts.find(index);
         if (it == qfonts.end()) {
             const Font &f = fonts.at(index);
-            QFont q = makeQFont(f, 12);
-            const double pixels = f.size * kMicronsPerPoint * scale;
-            q.setPointSizeF(qMax(0.01, pixels * 72.0 / dpi));
-            it = qfonts.insert(index, q);
+            if (pixelDevice) {
+                it = qfonts.insert(index, makeQFont(f, kDrawPixels));
+            } else {
+                // Sized in device pixels through the device's resolution.
+                QFont q = makeQFont(f, 12);
+                const double pixels = f.size * kMicronsPerPoint * scale;
+                q.setPointSizeF(qMax(0.01, pixels * 72.0 / dpi));
+                it = qfonts.insert(index, q);
+            }
         }
         return *it;
     };
+    auto textScale = [&](int index) { return fonts.at(index).size * kMicronsPerPoint * scale / kDrawPixels; };
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -47,8 +59,17 @@ void renderPage(QPainter &painter, const Page &page, const FontTable &fonts, QPo
             painter.setFont(fontFor(item.font));
             painter.setPen(QColor::fromRgba(item.color()));
             // The store outlives the painting: no copy of the text.
-            painter.drawText(QPointF(px(item.x), py(item.y)),
-                             QString::fromRawData(reinterpret_cast<const QChar *>(text.utf16()), text.size()));
+            const QString shown = QString::fromRawData(reinterpret_cast<const QChar *>(text.utf16()), text.size());
+            if (pixelDevice) {
+                painter.save();
+                painter.translate(px(item.x), py(item.y));
+                const double k = textScale(item.font);
+                painter.scale(k, k);
+                painter.drawText(QPointF(0, 0), shown);
+                painter.restore();
+            } else {
+                painter.drawText(QPointF(px(item.x), py(item.y)), shown);
+            }
             if (item.clipped)
                 painter.restore();
             break;

@@ -95,15 +95,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ErroDialogoTest, EnterInTheTextClosesWithOk)
 {
-    uitest::ModalScript script;
-    ui::ModalResult resultado = ui::mrNone;
-    script.when(QStringLiteral("F_Erro"), [&](uitest::FormDriver &dialogo) {
-        dialogo.press(Qt::Key_Return);
-        resultado = dialogo.form()->modalResult();
-    });
-    ui::guard(nullptr, [] { throw core::Exception(QStringLiteral("Falha qualquer")); });
-    EXPECT_EQ(script.shownCount(QStringLiteral("F_Erro")), 1);
-    EXPECT_EQ(resultado, ui::mrOk);
+    // The main key and the keypad's.
+    for (const auto &[tecla, modificador] : {std::pair {Qt::Key_Enter, Qt::KeypadModifier}, std::pair {Qt::Key_Return, Qt::NoModifier}}) {
+        uitest::ModalScript script;
+        ui::ModalResult resultado = ui::mrNone;
+        script.when(QStringLiteral("F_Erro"), [&](uitest::FormDriver &dialogo) {
+            dialogo.press(tecla, modificador);
+            resultado = dialogo.form()->modalResult();
+        });
+        ui::guard(nullptr, [] { throw core::Exception(QStringLiteral("Falha qualquer")); });
+        EXPECT_EQ(script.shownCount(QStringLiteral("F_Erro")), 1) << tecla;
+        EXPECT_EQ(resultado, ui::mrOk) << tecla;
+    }
     EXPECT_EQ(F_Erro->modalResult(), ui::mrOk);
     // A text without an Oracle code comes back as it is.
     EXPECT_EQ(F_Erro->Memo1->toPlainText(), QStringLiteral("Falha qualquer"));
@@ -407,7 +410,14 @@ TEST_F(ErroDialogoTest, DialogKeepsItsDesign)
     ASSERT_EQ(itens.size(), 2);
     EXPECT_EQ(itens[0]->caption(), QStringLiteral("Copiar informações técnicas"));
     EXPECT_EQ(itens[1]->caption(), QStringLiteral("Fechar"));
-    EXPECT_EQ(itens[1]->shortCut(), QKeySequence(Qt::Key_Return));
+    // The menu shows the key as Enter, as the shortcut is known.
+    EXPECT_EQ(itens[1]->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Enter"));
+    EXPECT_EQ(itens[1]->shortCut(), QKeySequence(Qt::Key_Enter));
     EXPECT_FALSE(F_Erro->Image1->picture().isNull());
     EXPECT_FALSE(F_Erro->Image2->picture().isNull());
+
+    F_Erro->PopupMenu1->popup(QPoint(20, 20));
+    uitest::processEvents();
+    EXPECT_TRUE(uitest::saveScreenshot(F_Erro->PopupMenu1, pastaImagens() + QStringLiteral("/erro_menu.png")));
+    F_Erro->PopupMenu1->hide();
 }

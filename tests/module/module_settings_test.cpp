@@ -259,3 +259,53 @@ INSTANTIATE_TEST_SUITE_P(Readers, IniReaderFifoTest, testing::Range(0, 3),
                          [](const testing::TestParamInfo<int> &info) { return std::string(kReaders[info.param].name); });
 
 } // namespace
+
+namespace {
+
+// The report options: off without a word about them, read from [Relatorio],
+// the environment winning over the file, a wrong value named.
+TEST_F(ModuleSettingsTest, ReportOptionsComeFromTheFileAndTheEnvironmentWins)
+{
+    testenv::ScopedEnvironment env;
+    for (const char *name : {"KEVRA_LIMITE_KG", "KEVRA_LIMITE_PCT", "KEVRA_SO_DIFERENCAS", "KEVRA_DUPLICADAS"})
+        env.unset(name);
+    const sumario::Opcoes nada = ModuleSettings::load(write("[Relatorio]\nFABRICANTE=X\n"), true).opcoesRelatorio();
+    EXPECT_FALSE(nada.algumaAtiva());
+
+    const QString path = write("[Relatorio]\nLIMITE_KG=2,5\nLIMITE_PCT=10\nSO_DIFERENCAS=sim\nDUPLICADAS=NAO\n");
+    sumario::Opcoes opcoes = ModuleSettings::load(path, true).opcoesRelatorio();
+    EXPECT_EQ(opcoes.limiteKg, 2.5);
+    EXPECT_EQ(opcoes.limitePct, 10.0);
+    EXPECT_TRUE(opcoes.soDiferencas);
+    EXPECT_FALSE(opcoes.duplicadas);
+
+    env.set("KEVRA_LIMITE_KG", "7.25");
+    env.set("KEVRA_DUPLICADAS", "SIM");
+    opcoes = ModuleSettings::load(path, true).opcoesRelatorio();
+    EXPECT_EQ(opcoes.limiteKg, 7.25);
+    EXPECT_EQ(opcoes.limitePct, 10.0);
+    EXPECT_TRUE(opcoes.duplicadas);
+
+    // Without a file at the default place the environment still counts.
+    opcoes = ModuleSettings::load(dir.filePath(QStringLiteral("nada.ini")), false).opcoesRelatorio();
+    EXPECT_EQ(opcoes.limiteKg, 7.25);
+    EXPECT_EQ(opcoes.limitePct, std::nullopt);
+
+    const struct
+    {
+        const char *conteudo;
+        const char *nome;
+    } ruins[] = {{"[Relatorio]\nLIMITE_PCT=-1\n", "LIMITE_PCT"}, {"[Relatorio]\nSO_DIFERENCAS=talvez\n", "SO_DIFERENCAS"}};
+    env.unset("KEVRA_LIMITE_KG");
+    env.unset("KEVRA_DUPLICADAS");
+    for (const auto &ruim : ruins) {
+        try {
+            ModuleSettings::load(write(ruim.conteudo), true).opcoesRelatorio();
+            ADD_FAILURE() << ruim.conteudo;
+        } catch (const core::Exception &e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(ruim.nome))) << e.message().toStdString();
+        }
+    }
+}
+
+} // namespace

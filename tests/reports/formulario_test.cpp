@@ -17,8 +17,12 @@
 #include "ui/label.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -252,8 +256,16 @@ TEST_F(FormularioTest, VisualizaWithTheEmptyBoxFocusedReportsInventoryZero)
         EXPECT_EQ(form->edtInventario->text(), QStringLiteral("0"));
         EXPECT_EQ(form->Q_Relatorio->paramByName(QStringLiteral("id_inventario")).asFloat(), 0.0);
         EXPECT_EQ(form->Q_Relatorio->recordCount(), 0);
-        EXPECT_EQ(F_Preview->ppViewer1->pageCount(), 1); // one blank page
+        EXPECT_EQ(F_Preview->ppViewer1->pageCount(), 1); // one page, nothing printed on it
         EXPECT_FALSE(textosDaPagina(0).contains(QStringLiteral("Sumário de Inventário")));
+        // The page area says so in words instead of showing a blank sheet.
+        auto *aviso = F_Preview->findChild<QLabel *>(QStringLiteral("lblSemLinhas"));
+        ASSERT_NE(aviso, nullptr);
+        EXPECT_TRUE(aviso->isVisible());
+        EXPECT_GT(aviso->width(), 300);
+        EXPECT_TRUE(aviso->parentWidget()->rect().contains(aviso->geometry()));
+        EXPECT_EQ(aviso->text(), TF_Preview::textoSemLinhas());
+        EXPECT_TRUE(uitest::saveScreenshot(F_Preview, screensFolder() + QStringLiteral("/F_Preview_sem_linhas.png")));
     });
     EXPECT_EQ(uitest::messages().count(), 0);
     confereRotulos(QString(), QString());
@@ -290,6 +302,78 @@ TEST_F(FormularioTest, PastedTextThatIsNoNumberFailsAndKeepsTheLabels)
     EXPECT_TRUE(uitest::exceptions().first().contains(QStringLiteral("2O"))) << uitest::exceptions().first().toStdString();
     confereRotulos(QStringLiteral("1 - CÂMARA 01"), QStringLiteral("10/03/2026"));
     uitest::exceptions().clear();
+}
+
+// What the box's context menu offers with a key ("Selecionar tudo Ctrl+A",
+// "Colar Ctrl+V", ...) the key does as well: from the same text, selection,
+// undo history and clipboard, the key and the menu item leave the same.
+TEST_F(FormularioTest, EveryKeyTheBoxMenuShowsDoesWhatTheMenuDoes)
+{
+    struct Estado
+    {
+        QString texto;
+        QString selecionado;
+        int cursor;
+        QString areaDeTransferencia;
+        bool operator==(const Estado &) const = default;
+    };
+    ui::Edit *caixa = form->edtInventario;
+    auto prepara = [&] {
+        driver->focus(QStringLiteral("edtInventario"));
+        caixa->setText(QStringLiteral("12"));
+        driver->type(QStringLiteral("34")); // something to undo
+        caixa->setSelection(1, 2);
+        QGuiApplication::clipboard()->setText(QStringLiteral("5678"));
+    };
+    auto estado = [&] {
+        return Estado {caixa->text(), caixa->selectedText(), caixa->cursorPosition(), QGuiApplication::clipboard()->text()};
+    };
+
+    prepara();
+    std::unique_ptr<QMenu> menu(caixa->createStandardContextMenu());
+    QStringList conferidas;
+    for (int i = 0; i < menu->actions().size(); ++i) {
+        // The box's menu shows each key after a tab in the item's text.
+        const QString texto = menu->actions().at(i)->text();
+        if (!texto.contains(u'\t'))
+            continue;
+        const QKeySequence atalho = QKeySequence::fromString(texto.section(u'\t', 1), QKeySequence::NativeText);
+        ASSERT_FALSE(atalho.isEmpty()) << texto.toStdString();
+        const QString nome = QString(texto).remove(u'&').replace(u'\t', u' ');
+        prepara();
+        std::unique_ptr<QMenu> doMenu(caixa->createStandardContextMenu());
+        const Estado antesDoMenu = estado();
+        doMenu->actions().at(i)->trigger();
+        const Estado peloMenu = estado();
+
+        prepara();
+        const Estado antes = estado();
+        driver->press(atalho[0].key(), atalho[0].keyboardModifiers());
+        const Estado pelaTecla = estado();
+        EXPECT_EQ(pelaTecla.texto, peloMenu.texto) << nome.toStdString();
+        EXPECT_EQ(pelaTecla.selecionado, peloMenu.selecionado) << nome.toStdString();
+        EXPECT_EQ(pelaTecla.cursor, peloMenu.cursor) << nome.toStdString();
+        EXPECT_EQ(pelaTecla.areaDeTransferencia, peloMenu.areaDeTransferencia) << nome.toStdString();
+        if (!(peloMenu == antesDoMenu)) {
+            EXPECT_FALSE(pelaTecla == antes) << nome.toStdString() << ": the key did nothing";
+        }
+        conferidas << nome;
+    }
+    EXPECT_TRUE(conferidas.filter(QStringLiteral("Ctrl+A")).size() == 1) << conferidas.join(u',').toStdString();
+    EXPECT_TRUE(conferidas.filter(QStringLiteral("Ctrl+V")).size() == 1) << conferidas.join(u',').toStdString();
+
+    // The menu as a clerk sees it, in Portuguese.
+    prepara();
+    menu.reset(caixa->createStandardContextMenu());
+    menu->popup(caixa->mapToGlobal(QPoint(10, 10)));
+    uitest::processEvents();
+    EXPECT_TRUE(uitest::saveScreenshot(menu.get(), screensFolder() + QStringLiteral("/edtInventario_menu.png")));
+    menu->hide();
+
+    // Typed characters other than digits still stay out.
+    caixa->setText(QString());
+    driver->type(QStringLiteral("1a-2"));
+    EXPECT_EQ(caixa->text(), QStringLiteral("12"));
 }
 
 TEST_F(FormularioTest, PrintLeavesTheSummaryOpenAndALaterPreviewSeesADatabaseChange)
