@@ -229,7 +229,7 @@ TEST_P(GatewayCases, FunctionsAreInlinedNotCalledPerRow)
                                                        "where ppl.id_inventario = i.id_inventario and a.codigo_almoxarifado = i.codigo_almoxarifado"));
     EXPECT_TRUE(sqlite.contains(QLatin1String("ifnull(")));
     EXPECT_TRUE(sqlite.contains(QLatin1String("CASE WHEN")));
-    EXPECT_TRUE(sqlite.contains(QLatin1String("CAST(")));
+    EXPECT_TRUE(sqlite.contains(QLatin1String("floor(")));
     EXPECT_FALSE(sqlite.contains(QLatin1String("gw_")));
     EXPECT_TRUE(sqlite.contains(QLatin1String("KEVRA_PCP__INVENTARIO WHERE ID_INVENTARIO >= (?1)")));
 }

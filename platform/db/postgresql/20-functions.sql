@@ -96,33 +96,99 @@ AS $$
     SELECT kevra_gw.to_date(v, NULL)
 $$;
 
--- TRUNC and ROUND of a date to a unit given as Oracle names it.
-CREATE OR REPLACE FUNCTION kevra_gw.date_unit(format text) RETURNS text
-LANGUAGE sql IMMUTABLE
+-- TO_CHAR of a number through a format model of 9, 0, the group separators
+-- ',' and G, the decimal point '.' and D (American characters) and FM; a
+-- value too wide for the model is all '#', as wide as the model and its
+-- sign. Any other model is ORA-01481.
+CREATE OR REPLACE FUNCTION kevra_gw.number_text(v numeric, format text) RETURNS text
+LANGUAGE plpgsql IMMUTABLE
 AS $$
-    SELECT CASE upper(coalesce(format, 'DD'))
-        WHEN 'YYYY' THEN 'year' WHEN 'YEAR' THEN 'year' WHEN 'YY' THEN 'year' WHEN 'Y' THEN 'year'
-        WHEN 'Q' THEN 'quarter'
-        WHEN 'MM' THEN 'month' WHEN 'MON' THEN 'month' WHEN 'MONTH' THEN 'month'
-        WHEN 'HH' THEN 'hour' WHEN 'HH24' THEN 'hour' WHEN 'HH12' THEN 'hour'
-        WHEN 'MI' THEN 'minute'
-        ELSE 'day' END
+DECLARE
+    f text := translate(upper(format), 'GD', ',.');
+    r text;
+BEGIN
+    IF f !~ '^(FM)?[90,]*(\.[90]*)?$' THEN
+        RAISE EXCEPTION 'ORA-01481: invalid number format model';
+    END IF;
+    r := to_char(v, f);
+    IF position('#' IN r) > 0 THEN
+        RETURN repeat('#', CASE WHEN f LIKE 'FM%' THEN length(f) - 2 ELSE length(f) + 1 END);
+    END IF;
+    RETURN nullif(r, '');
+END
+$$;
+
+-- TRUNC and ROUND of a date to a unit given as Oracle names it: the period
+-- holding the date, the next one, and where rounding goes up (1 July, the
+-- 16th of the quarter's second month, the 16th, the middle of a week, noon,
+-- half past, half a minute). Weeks begin on Sunday (DAY), on the weekday of
+-- 1 January (WW) or of the 1st (W), on Monday (IW). Any other unit is
+-- ORA-01821.
+CREATE OR REPLACE FUNCTION kevra_gw.date_period(v timestamp, format text,
+                                               OUT first timestamp, OUT next timestamp, OUT round_from timestamp)
+LANGUAGE plpgsql IMMUTABLE
+AS $$
+DECLARE
+    u text := upper(coalesce(format, 'DD'));
+    d date := v::date;
+    y integer := extract(year FROM v)::integer;
+BEGIN
+    IF u IN ('CC', 'SCC') THEN
+        first := make_date((y - 1) / 100 * 100 + 1, 1, 1);
+        next := first + interval '100 years';
+        round_from := first + interval '50 years';
+    ELSIF u IN ('SYYYY', 'YYYY', 'YEAR', 'SYEAR', 'YYY', 'YY', 'Y') THEN
+        first := make_date(y, 1, 1);
+        next := first + interval '1 year';
+        round_from := first + interval '6 months';
+    ELSIF u IN ('IYYY', 'IYY', 'IY', 'I') THEN
+        y := extract(isoyear FROM v)::integer;
+        first := date_trunc('week', make_date(y, 1, 4));
+        next := date_trunc('week', make_date(y + 1, 1, 4));
+        round_from := make_date(y, 7, 1);
+    ELSIF u = 'Q' THEN
+        first := date_trunc('quarter', v);
+        next := first + interval '3 months';
+        round_from := first + interval '1 month 15 days';
+    ELSIF u IN ('MONTH', 'MON', 'MM', 'RM') THEN
+        first := date_trunc('month', v);
+        next := first + interval '1 month';
+        round_from := first + interval '15 days';
+    ELSIF u IN ('WW', 'W', 'IW', 'DAY', 'DY', 'D') THEN
+        first := CASE
+            WHEN u = 'WW' THEN make_date(y, 1, 1) + (d - make_date(y, 1, 1)) / 7 * 7
+            WHEN u = 'W' THEN date_trunc('month', v)::date + (extract(day FROM v)::integer - 1) / 7 * 7
+            WHEN u = 'IW' THEN date_trunc('week', v)::date
+            ELSE d - extract(dow FROM v)::integer END;
+        next := first + interval '7 days';
+        round_from := first + interval '3 days 12 hours';
+    ELSIF u IN ('DDD', 'DD', 'J') THEN
+        first := d;
+        next := first + interval '1 day';
+        round_from := first + interval '12 hours';
+    ELSIF u IN ('HH', 'HH12', 'HH24') THEN
+        first := date_trunc('hour', v);
+        next := first + interval '1 hour';
+        round_from := first + interval '30 minutes';
+    ELSIF u = 'MI' THEN
+        first := date_trunc('minute', v);
+        next := first + interval '1 minute';
+        round_from := first + interval '30 seconds';
+    ELSE
+        RAISE EXCEPTION 'ORA-01821: date format not recognized';
+    END IF;
+END
 $$;
 CREATE OR REPLACE FUNCTION kevra_gw.trunc_date(v timestamp, format text) RETURNS timestamp(0)
 LANGUAGE sql IMMUTABLE
 AS $$
-    SELECT date_trunc(kevra_gw.date_unit(format), v)::timestamp(0)
+    SELECT p.first::timestamp(0) FROM kevra_gw.date_period(v::timestamp(0), format) p
 $$;
 CREATE OR REPLACE FUNCTION kevra_gw.round_date(v timestamp, format text) RETURNS timestamp(0)
 LANGUAGE sql IMMUTABLE
 AS $$
-    SELECT (CASE kevra_gw.date_unit(format)
-        WHEN 'year' THEN date_trunc('year', v + interval '6 months')
-        WHEN 'quarter' THEN date_trunc('quarter', v + interval '45 days')
-        WHEN 'month' THEN date_trunc('month', v + interval '1 month' - (extract(day FROM date_trunc('month', v) + interval '1 month' - interval '1 day') - 15) * interval '1 day')
-        WHEN 'hour' THEN date_trunc('hour', v + interval '30 minutes')
-        WHEN 'minute' THEN date_trunc('minute', v + interval '30 seconds')
-        ELSE date_trunc('day', v + interval '12 hours') END)::timestamp(0)
+    SELECT (CASE WHEN v::timestamp(0) >= p.round_from THEN p.next ELSE p.first END)::timestamp(0)
+      FROM kevra_gw.date_period(v::timestamp(0), format) p
 $$;
 CREATE OR REPLACE FUNCTION kevra_gw.round_date(v timestamp) RETURNS timestamp(0)
 LANGUAGE sql IMMUTABLE

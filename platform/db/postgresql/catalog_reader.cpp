@@ -42,7 +42,10 @@ public:
     {
         const QString relation = postgresTableName(m_h, parts, false);
         const PgResult r(query("SELECT a.attname, format_type(a.atttypid, a.atttypmod) FROM pg_catalog.pg_attribute a "
-                               "WHERE a.attrelid = to_regclass($1) AND a.attnum > 0 AND NOT a.attisdropped ORDER BY a.attnum",
+                               "JOIN pg_catalog.pg_class c ON c.oid = a.attrelid JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace "
+                               "WHERE a.attrelid = to_regclass($1) AND a.attnum > 0 AND NOT a.attisdropped "
+                               // The server's own catalogs are no Oracle object.
+                               "AND n.nspname NOT IN ('pg_catalog', 'information_schema', 'pg_toast') ORDER BY a.attnum",
                                {relation}));
         std::vector<Col> cols;
         for (int i = 0; i < r.rows(); ++i) {

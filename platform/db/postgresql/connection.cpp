@@ -161,6 +161,8 @@ std::pair<int, QString> mapState(const QByteArray &state, const PGresult *r, con
         return {1843, QStringLiteral("not a valid month")};
     if (state == "22012")
         return {1476, QStringLiteral("divisor is equal to zero")};
+    if (state == "2201F")
+        return {1428, QStringLiteral("argument is out of range")};
     if (state == "22003")
         return {1426, QStringLiteral("numeric overflow")};
     if (state == "22001")

@@ -104,6 +104,8 @@ public:
     }
     QString textAsDate(const QString &sql) const override { return QStringLiteral("kevra_gw.to_date(") + sql + QLatin1Char(')'); }
     QString emptyIfNull(const QString &sql) const override { return QStringLiteral("coalesce(") + sql + QStringLiteral(", '')"); }
+    // The server's LIKE takes the backslash as its escape unless told otherwise.
+    QString likeWithoutEscape() const override { return QStringLiteral(" ESCAPE ''"); }
     QString nullSafeEquals(const QString &a, const QString &b) const override { return a + QStringLiteral(" IS NOT DISTINCT FROM ") + b; }
 
     // Dates move by days (fractions are hours, minutes, seconds, kept to the
@@ -204,14 +206,14 @@ Ex substr(const Generator &g, const QString &, const std::vector<Ex> &args)
 }
 
 // NULL when any argument is NULL, as Oracle's (PostgreSQL's skip NULLs).
-Ex greatestLeast(const Generator &, const QString &name, const std::vector<Ex> &args)
+Ex greatestLeast(const Generator &g, const QString &name, const std::vector<Ex> &args)
 {
     if (args.size() == 1)
         return typed(args[0].sql, args[0].type);
     QStringList nulls;
     for (const Ex &a : args)
         nulls << a.sql + QStringLiteral(" IS NULL");
-    return typed(QStringLiteral("(CASE WHEN ") + nulls.join(QStringLiteral(" OR ")) + QStringLiteral(" THEN NULL ELSE ") + callText(name.toLower(), sqlOf(args)) + QStringLiteral(" END)"),
+    return typed(QStringLiteral("(CASE WHEN ") + nulls.join(QStringLiteral(" OR ")) + QStringLiteral(" THEN NULL ELSE ") + callText(name.toLower(), asTypeOfFirst(g, args)) + QStringLiteral(" END)"),
                  args[0].type);
 }
 
@@ -219,6 +221,8 @@ Ex toChar(const Generator &g, const QString &, const std::vector<Ex> &args)
 {
     if (args[0].type == VType::Date)
         return typed(callText(QStringLiteral("kevra_gw.date_text"), {args[0].sql, args.size() == 2 ? args[1].sql : QStringLiteral("NULL")}), VType::Text);
+    if (args.size() == 2)
+        return typed(callText(QStringLiteral("kevra_gw.number_text"), {g.asNumber(args[0]), g.asText(args[1])}), VType::Text);
     return typed(g.asText(args[0]), VType::Text);
 }
 
@@ -252,6 +256,9 @@ Ex numeric(const Generator &g, const QString &name, const std::vector<Ex> &args)
     std::vector<QString> a;
     for (const Ex &arg : args)
         a.push_back(name == QLatin1String("TO_NUMBER") ? arg.sql : g.asNumber(arg));
+    // sqrt of numeric, not of double precision: a NUMBER whatever the argument.
+    if (name == QLatin1String("SQRT"))
+        a.front() = QLatin1Char('(') + a.front() + QStringLiteral(")::numeric");
     return typed(callText(names.value(name), a), VType::Number);
 }
 

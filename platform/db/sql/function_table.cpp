@@ -37,12 +37,37 @@ QString comparable(const Generator &g, const Ex &e, const Ex &other)
     return e.sql;
 }
 
+QString convertedLike(const Generator &g, const Ex &e, const Ex &other)
+{
+    if (other.type == VType::Number && e.type == VType::Text)
+        return g.asNumber(e);
+    if (other.type == VType::Text && e.type == VType::Number)
+        return g.asText(e);
+    return comparable(g, e, other);
+}
+
+// The arguments of GREATEST and LEAST converted as Oracle does: to the type
+// of the first one (a number, text or a date).
+std::vector<QString> asTypeOfFirst(const Generator &g, const std::vector<Ex> &args)
+{
+    std::vector<QString> out;
+    for (const Ex &a : args) {
+        if (args.front().type == VType::Number)
+            out.push_back(g.asNumber(a));
+        else if (args.front().type == VType::Text)
+            out.push_back(g.asText(a));
+        else
+            out.push_back(comparable(g, a, args.front()));
+    }
+    return out;
+}
+
 namespace {
 
 Ex nvl(const Generator &g, const QString &, const std::vector<Ex> &args)
 {
     Ex e;
-    e.sql = callText(g.target() == Target::SQLite ? QStringLiteral("ifnull") : QStringLiteral("coalesce"), {args[0].sql, comparable(g, args[1], args[0])});
+    e.sql = callText(g.target() == Target::SQLite ? QStringLiteral("ifnull") : QStringLiteral("coalesce"), {args[0].sql, convertedLike(g, args[1], args[0])});
     e.type = args[0].type != VType::Unknown ? args[0].type : args[1].type;
     return e;
 }
@@ -68,10 +93,15 @@ Ex decode(const Generator &g, const QString &, const std::vector<Ex> &args)
 {
     Ex e;
     QString sql = QStringLiteral("(CASE");
+    // A numeric first search compares numbers: the expression and the other
+    // searches are converted to numbers.
+    const bool numeric = args.size() > 1 && args[1].type == VType::Number && args[0].type == VType::Text;
+    const QString expr = numeric ? g.asNumber(args[0]) : args[0].sql;
     size_t i = 1;
     for (; i + 1 < args.size(); i += 2) {
+        const QString search = numeric ? g.asNumber(args[i]) : comparable(g, args[i], args[0]);
         const QString test = args[i].nullLiteral ? args[0].sql + QStringLiteral(" IS NULL")
-                                                 : g.nullSafeEquals(args[0].sql, comparable(g, args[i], args[0]));
+                                                 : g.nullSafeEquals(expr, search);
         sql += QStringLiteral(" WHEN ") + test + QStringLiteral(" THEN ") + args[i + 1].sql;
     }
     if (i < args.size())
@@ -107,7 +137,7 @@ Ex trimmed(const Generator &g, const QString &name, const std::vector<Ex> &args)
 Ex replace(const Generator &g, const QString &, const std::vector<Ex> &args)
 {
     Ex e;
-    e.sql = QStringLiteral("nullif(") + callText(QStringLiteral("replace"), {g.asText(args[0]), args[1].sql, args.size() == 3 ? g.emptyIfNull(args[2].sql) : QStringLiteral("''")}) + QStringLiteral(", '')");
+    e.sql = QStringLiteral("nullif(") + callText(QStringLiteral("replace"), {g.asText(args[0]), g.emptyIfNull(args[1].sql), args.size() == 3 ? g.emptyIfNull(args[2].sql) : QStringLiteral("''")}) + QStringLiteral(", '')");
     e.type = VType::Text;
     return e;
 }

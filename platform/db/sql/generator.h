@@ -114,6 +114,9 @@ public:
     virtual QString asNumber(const Ex &e) const = 0;
     virtual QString textAsDate(const QString &sql) const = 0;
     virtual QString emptyIfNull(const QString &sql) const = 0;
+    // Appended to a LIKE written without ESCAPE: Oracle's LIKE then has no
+    // escape character.
+    virtual QString likeWithoutEscape() const { return QString(); }
     virtual QString nullSafeEquals(const QString &a, const QString &b) const = 0;
 
     // Arithmetic; type is the result's inferred type.

@@ -224,6 +224,8 @@ Ex Writer::predicate(Node &n)
         res.sql = QLatin1Char('(') + m_g.asText(l) + neg + QStringLiteral(" LIKE ") + m_g.asText(r);
         if (n.kids.size() > 2)
             res.sql += QStringLiteral(" ESCAPE ") + finishConcat(write(*n.kids[2])).sql;
+        else
+            res.sql += m_g.likeWithoutEscape();
         res.sql += QLatin1Char(')');
         break;
     }

@@ -5,6 +5,7 @@
 // columns' types are inferred on the way and kept on the query, where the
 // columns of an inline view and a scalar subquery find them.
 
+#include "db/errors.h"
 #include "db/sql/generator.h"
 #include "db/sql/syntax_query.h"
 #include "db/sql/tokenizer.h"
@@ -107,10 +108,13 @@ QString QueryWriter::query(Query &q)
     for (size_t i = 1; i < q.blocks.size(); ++i) {
         std::vector<VType> member;
         sql += setOperatorText(q.operators[i - 1]) + block(q.blocks[i], member);
-        // A column takes the type of the first member that has one.
+        // A column takes the type of the first member that has one; members
+        // whose columns are of different type groups do not combine.
         for (size_t c = 0; c < types.size() && c < member.size(); ++c) {
             if (types[c] == VType::Unknown)
                 types[c] = member[c];
+            else if (member[c] != VType::Unknown && member[c] != types[c])
+                throw DatabaseError(1790, QStringLiteral("expression must have same datatype as corresponding expression"));
         }
     }
     q.types = std::move(types);

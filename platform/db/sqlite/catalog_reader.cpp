@@ -36,6 +36,9 @@ public:
     {
         const QString sqliteName = QStringList(parts.begin(), parts.end()).join(QStringLiteral("__"));
         std::vector<Col> cols;
+        // SQLite's own tables are no Oracle object.
+        if (sqliteName.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
+            return cols;
         Prepared st(prepare(m_h, QStringLiteral("PRAGMA table_info(") + quoteIdent(sqliteName) + QLatin1Char(')')));
         while (sqlite3_step(st.stmt) == SQLITE_ROW) {
             const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.stmt, 1)));

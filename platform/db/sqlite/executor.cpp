@@ -8,6 +8,7 @@
 #include "db/handle_p.h"
 #include "db/postgresql/pg_p.h"
 #include "db/sql/tokenizer.h"
+#include "db/sqlite/value_p.h"
 
 #include <QFileInfo>
 
@@ -322,26 +323,6 @@ void bindNumber(sqlite3_stmt *st, int index, const QVariant &v)
 // one thread at a time, so the column's value is read through
 // sqlite3_column_value once instead of taking the connection's lock for each
 // sqlite3_column_* call.
-QVariant valueOf(sqlite3_value *v)
-{
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-        return QVariant(qlonglong(sqlite3_value_int64(v)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_value_double(v));
-    case SQLITE_TEXT: {
-        const char *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
-        return QVariant(QString::fromUtf8(text, sqlite3_value_bytes(v)));
-    }
-    case SQLITE_BLOB: {
-        const char *blob = static_cast<const char *>(sqlite3_value_blob(v));
-        return QVariant(QByteArray(blob, sqlite3_value_bytes(v)));
-    }
-    default:
-        return QVariant();
-    }
-}
-
 QVariant columnValue(sqlite3_stmt *st, int i)
 {
     return valueOf(sqlite3_column_value(st, i));

@@ -63,7 +63,7 @@ public:
     }
     QString divide(const Ex &l, const Ex &r) const override
     {
-        return QStringLiteral("(CAST(") + asNumber(l) + QStringLiteral(" AS REAL) / ") + asNumber(r) + QLatin1Char(')');
+        return QStringLiteral("(CAST(") + asNumber(l) + QStringLiteral(" AS REAL) / gw_divisor(") + asNumber(r) + QStringLiteral("))");
     }
 
     bool inlinesRoutines() const override { return true; }
@@ -76,7 +76,11 @@ Ex trunc(const Generator &g, const QString &, const std::vector<Ex> &args)
 {
     Ex e;
     const bool date = args[0].type == VType::Date || (args.size() == 2 && args[1].stringLiteral);
-    if (args.size() == 1)
+    // A day number truncates down (days before 1899-12-30 are negative); a
+    // number toward zero.
+    if (args.size() == 1 && date)
+        e.sql = callText(QStringLiteral("floor"), {args[0].sql});
+    else if (args.size() == 1)
         e.sql = QStringLiteral("CAST(") + g.asNumber(args[0]) + QStringLiteral(" AS INTEGER)");
     else
         e.sql = callText(date ? QStringLiteral("gw_trunc_date") : QStringLiteral("gw_trunc"), sqlOf(args));
@@ -94,7 +98,7 @@ Ex round(const Generator &g, const QString &, const std::vector<Ex> &args)
         std::vector<QString> a;
         for (const Ex &arg : args)
             a.push_back(g.asNumber(arg));
-        e.sql = callText(QStringLiteral("round"), a);
+        e.sql = callText(QStringLiteral("gw_round"), a);
         e.type = VType::Number;
     }
     return e;
@@ -113,18 +117,26 @@ Ex substr(const Generator &g, const QString &, const std::vector<Ex> &args)
 {
     Ex e;
     std::vector<QString> a {g.asText(args[0]), args[1].sql == QLatin1String("0") ? QStringLiteral("1") : args[1].sql};
-    if (args.size() == 3)
-        a.push_back(args[2].sql);
+    // A length below 1 is NULL in Oracle; SQLite counts it backwards.
+    if (args.size() == 3) {
+        const bool literal = args[2].numberLiteral;
+        if (literal && args[2].sql.toDouble() < 1) {
+            e.sql = QStringLiteral("NULL");
+            e.type = VType::Text;
+            return e;
+        }
+        a.push_back(literal ? args[2].sql : callText(QStringLiteral("max"), {args[2].sql, QStringLiteral("0")}));
+    }
     e.sql = QStringLiteral("nullif(") + callText(QStringLiteral("substr"), a) + QStringLiteral(", '')");
     e.type = VType::Text;
     return e;
 }
 
 // SQLite's scalar max() and min() are NULL when an argument is, as Oracle's.
-Ex greatestLeast(const Generator &, const QString &name, const std::vector<Ex> &args)
+Ex greatestLeast(const Generator &g, const QString &name, const std::vector<Ex> &args)
 {
     Ex e;
-    e.sql = args.size() == 1 ? args[0].sql : callText(name == QLatin1String("GREATEST") ? QStringLiteral("max") : QStringLiteral("min"), sqlOf(args));
+    e.sql = args.size() == 1 ? args[0].sql : callText(name == QLatin1String("GREATEST") ? QStringLiteral("max") : QStringLiteral("min"), asTypeOfFirst(g, args));
     e.type = args[0].type;
     return e;
 }
