@@ -1,5 +1,6 @@
 #include "command.h"
 
+#include "groupaccess.h"
 #include "password.h"
 #include "serverlocation.h"
 #include "settingslocation.h"
@@ -43,13 +44,24 @@ Arguments::Arguments(const QStringList &arguments, const OptionList &options)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
     const QCommandLineOption help(QStringList {QStringLiteral("h"), QStringLiteral("help")});
+    const QCommandLineOption version(QStringLiteral("version"));
     parser.addOption(help);
+    parser.addOption(version);
     for (const OptionSpec &spec : options)
         parser.addOption(QCommandLineOption(spec.name, spec.description, spec.valueName));
     if (!parser.parse(QStringList {QStringLiteral("kevra-host")} + arguments))
         throw UsageError(usageMessage(parser));
     if (parser.isSet(help))
         throw HelpRequested(describeOptions(options));
+    if (parser.isSet(version))
+        throw VersionRequested(QString());
+    // An option given twice is a mistake to point out, not a choice to make
+    // for the user (the first or the last?).
+    const QStringList given = parser.optionNames();
+    for (const OptionSpec &spec : options) {
+        if (!spec.repeatable && given.count(spec.name) > 1)
+            throw UsageError(QStringLiteral("A opção --%1 foi dada mais de uma vez.").arg(spec.name));
+    }
     for (const OptionSpec &spec : options) {
         if (!parser.isSet(spec.name))
             continue;
@@ -58,22 +70,6 @@ Arguments::Arguments(const QStringList &arguments, const OptionList &options)
             values = parser.values(spec.name);
     }
     m_positional = parser.positionalArguments();
-}
-
-QString describeOptions(const OptionList &options)
-{
-    OptionList all = options;
-    all << OptionSpec {QStringLiteral("help"), QString(), QStringLiteral("mostra esta ajuda e sai (também -h)")};
-    QStringList left;
-    qsizetype width = 0;
-    for (const OptionSpec &spec : all) {
-        left << QStringLiteral("--") + spec.name + (spec.valueName.isEmpty() ? QString() : QLatin1Char(' ') + spec.valueName);
-        width = qMax(width, left.last().size());
-    }
-    QString text;
-    for (qsizetype i = 0; i < all.size(); ++i)
-        text += QStringLiteral("  %1  %2\n").arg(left.at(i), -int(width)).arg(all.at(i).description);
-    return text;
 }
 
 OptionList loginOptions()
@@ -128,6 +124,9 @@ void checkDatabaseLocation(const QString &path)
     const QFileInfo info(path);
     if (!info.absoluteDir().exists())
         throw core::Exception(QStringLiteral("A pasta do banco não existe: %1").arg(info.absolutePath()));
+    // A folder or file of a group the user lacks rights to is named with
+    // its group, not taken for a missing database.
+    checkDatabaseAccess(path);
     if (!info.exists())
         throw core::Exception(QStringLiteral("Banco não encontrado: %1").arg(path));
     if (info.isDir())

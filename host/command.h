@@ -30,23 +30,34 @@ public:
     using core::Exception::Exception;
 };
 
+// --version given to a command: main prints the program's version and exits
+// with status 0.
+class VersionRequested : public core::Exception
+{
+public:
+    using core::Exception::Exception;
+};
+
 // One option of a command: "--name", with a value when valueName is set.
+// An option may be given once unless it is repeatable.
 struct OptionSpec
 {
     QString name;        // without the dashes
     QString valueName;   // empty: a switch
-    QString description; // one line
+    QString description; // one sentence, wrapped by the help
+    bool repeatable = false;
 };
 using OptionList = QList<OptionSpec>;
 
 // The arguments of one command, parsed with QCommandLineParser: options
-// (repeatable; "--name VALUE" or "--name=VALUE") and positional arguments, in
-// order. "--" ends the options.
+// ("--name VALUE" or "--name=VALUE"; twice only when repeatable) and
+// positional arguments, in order. "--" ends the options.
 class Arguments
 {
 public:
-    // Throws UsageError for an unknown option or a missing value, and
-    // HelpRequested for -h/--help.
+    // Throws UsageError for an unknown option, a missing value or an option
+    // given twice that is not repeatable, HelpRequested for -h/--help and
+    // VersionRequested for --version.
     Arguments(const QStringList &arguments, const OptionList &options);
 
     bool has(const QString &option) const { return m_options.contains(option); }
@@ -65,7 +76,8 @@ private:
     QStringList m_positional;
 };
 
-// The help lines of options (for --help).
+// The help lines of options (for --help), wrapped to the terminal
+// (helptext.cpp).
 QString describeOptions(const OptionList &options);
 
 // Options every command that logs in accepts: --user U, --password-file FILE,

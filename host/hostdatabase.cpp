@@ -6,6 +6,7 @@
 
 #include "core/errors.h"
 #include "core/rolepassword.h"
+#include "db/errors.h"
 #include "db/gateway.h"
 
 #include <QFile>
@@ -52,8 +53,11 @@ void checkServerDatabase(PgConnection &server)
         "SELECT concat_ws(' e ',"
         " CASE WHEN NOT (r.rolcreaterole OR r.rolsuper) THEN 'CREATEROLE (ALTER ROLE ' || quote_ident(r.rolname) || ' CREATEROLE)' END,"
         " CASE WHEN NOT has_database_privilege(current_database(), 'CREATE') THEN"
-        " 'CREATE no banco (GRANT CREATE ON DATABASE ' || quote_ident(current_database()) || ' TO ' || quote_ident(r.rolname) || ')' END)"
-        " FROM pg_roles r WHERE r.rolname = current_user"));
+        " 'CREATE no banco (GRANT CREATE ON DATABASE ' || quote_ident(current_database()) || ' TO ' || quote_ident(r.rolname) || ')' END,"
+        " CASE WHEN NOT r.rolsuper AND NOT pg_has_role(r.oid, d.datdba, 'MEMBER') THEN"
+        " 'ser dono do banco, para fechá-lo aos logins de outros bancos (ALTER DATABASE ' || quote_ident(current_database())"
+        " || ' OWNER TO ' || quote_ident(r.rolname) || ')' END)"
+        " FROM pg_roles r, pg_database d WHERE r.rolname = current_user AND d.datname = current_database()"));
     if (!rights.isEmpty())
         throw core::Exception(QStringLiteral("O usuário %1 do endereço não pode criar o banco do host: falta-lhe %2.")
                                   .arg(server.value(QStringLiteral("SELECT current_user")), rights));
@@ -132,10 +136,31 @@ void createHostDatabase(const QString &path, const HostDatabaseSetup &setup)
     }
 }
 
+namespace {
+
+// A failure to log in or to prepare the session, said as the host's windows
+// say it, over the technical text: no database can be asked for the text
+// yet (or any longer).
+[[noreturn]] void throwInWords(const db::DatabaseError &e)
+{
+    const QString technical = e.message();
+    const QString words = errorMessageText(e.oraCode(), technical);
+    if (words.isEmpty())
+        throw e;
+    throw core::Exception(words + QLatin1Char('\n') + technical);
+}
+
+} // namespace
+
 db::Handle openHostSession(db::Session &session, const QString &path, const Login &login,
                            const QString &rolePassword, double company)
 {
-    db::Handle handle = session.openHandle(path, loginParams(login));
+    db::Handle handle = nullptr;
+    try {
+        handle = session.openHandle(path, loginParams(login));
+    } catch (const db::DatabaseError &e) {
+        throwInWords(e);
+    }
     try {
         if (!isServerUri(path))
             useWriteAheadLog(handle);
@@ -150,6 +175,9 @@ db::Handle openHostSession(db::Session &session, const QString &path, const Logi
         db::execute(handle, QStringLiteral("BEGIN KEVRA.SET_NLS_PARAMETERS; END;"));
         db::execute(handle, QStringLiteral("BEGIN KEVRA.PKG_KEVRA.SET_EMPRESA(:empresa); END;"),
                     {{QStringLiteral("empresa"), QVariant(company)}});
+    } catch (const db::DatabaseError &e) {
+        session.closeHandle(handle);
+        throwInWords(e);
     } catch (...) {
         session.closeHandle(handle);
         throw;

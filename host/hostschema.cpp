@@ -249,6 +249,8 @@ struct ErrorMessage
 {
     int code;
     const char *text;
+    // A piece of the technical text the row is narrowed to (TRECHO).
+    const char *fragment = nullptr;
 };
 
 // User texts of the server errors a user of the plant can meet.
@@ -262,8 +264,10 @@ const ErrorMessage kErrorMessages[] = {
     {942, "Tabela ou visão inexistente no banco de dados. Contate o suporte do sistema."},
     {1008, "Nem todos os parâmetros da consulta foram informados."},
     {1013, "Operação cancelada."},
+    {1013, "O comando passou do tempo limite do banco de dados e foi cancelado. Tente novamente ou contate o suporte do sistema.", "time limit"},
     {1017, "Usuário ou senha inválidos."},
     {1031, "Usuário sem permissão para executar esta operação."},
+    {1045, "Este usuário não tem permissão para entrar neste banco de dados. Contate o suporte do sistema."},
     {1122, "O arquivo do banco de dados está danificado ou não é um banco de dados. Contate o suporte do sistema."},
     {1400, "Campo obrigatório não informado."},
     {1476, "Divisão por zero."},
@@ -283,6 +287,8 @@ const ErrorMessage kErrorMessages[] = {
     {12170, "O servidor do banco de dados não respondeu a tempo. Tente novamente ou contate o suporte do sistema."},
     {12541, "O servidor do banco de dados não está disponível. Contate o suporte do sistema."},
     {12899, "Valor maior que o tamanho do campo."},
+    {28862, "O servidor do banco de dados recusou a conexão segura (TLS) que a configuração exige. Contate o suporte do sistema."},
+    {29024, "O certificado do servidor do banco de dados não foi aceito: não é da autoridade esperada ou não é deste servidor. Contate o suporte do sistema."},
 };
 
 QString sqlLiteral(const QString &text)
@@ -297,12 +303,50 @@ QString sqlLiteral(const QString &text)
 QStringList errorMessageInserts(const QString &table)
 {
     QStringList statements;
-    for (const ErrorMessage &m : kErrorMessages)
-        statements << QStringLiteral("INSERT INTO %1 (CODIGO_ERRO, MENSAGEM) VALUES (%2, %3)")
-                          .arg(table)
-                          .arg(m.code)
-                          .arg(sqlLiteral(QString::fromUtf8(m.text)));
+    for (const ErrorMessage &m : kErrorMessages) {
+        if (m.fragment)
+            statements << QStringLiteral("INSERT INTO %1 (CODIGO_ERRO, TRECHO, MENSAGEM) VALUES (%2, %3, %4)")
+                              .arg(table)
+                              .arg(m.code)
+                              .arg(sqlLiteral(QString::fromUtf8(m.fragment)), sqlLiteral(QString::fromUtf8(m.text)));
+        else
+            statements << QStringLiteral("INSERT INTO %1 (CODIGO_ERRO, MENSAGEM) VALUES (%2, %3)")
+                              .arg(table)
+                              .arg(m.code)
+                              .arg(sqlLiteral(QString::fromUtf8(m.text)));
+    }
     return statements;
+}
+
+QString errorMessageText(int code, const QString &technical)
+{
+    const ErrorMessage *general = nullptr;
+    for (const ErrorMessage &m : kErrorMessages) {
+        if (m.code != code)
+            continue;
+        if (m.fragment && technical.contains(QString::fromUtf8(m.fragment)))
+            return QString::fromUtf8(m.text);
+        if (!m.fragment && !general)
+            general = &m;
+    }
+    return general ? QString::fromUtf8(general->text) : QString();
+}
+
+QString userErrorMessage(int oraCode, const QString &text)
+{
+    const QString code = QStringLiteral("ORA-%1").arg(oraCode, 5, 10, QLatin1Char('0'));
+    const QString words = errorMessageText(oraCode, text);
+    if (!words.isEmpty())
+        return QStringLiteral("%1 (%2)").arg(words, code);
+    if (oraCode >= 20000 && oraCode <= 20999) {
+        // The routine's own words; the lines of its call stack stay out.
+        QString own = text;
+        const qsizetype stack = own.indexOf(QLatin1String("\nORA-"));
+        if (stack >= 0)
+            own.truncate(stack);
+        return QStringLiteral("%1 (%2)").arg(own.trimmed(), code);
+    }
+    return QStringLiteral("Erro do banco de dados. Detalhe técnico: %1: %2").arg(code, text);
 }
 
 QString hostSchemaScript()

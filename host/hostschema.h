@@ -29,6 +29,17 @@ QList<StoredRoutine> hostRoutines();
 // given table (KEVRA__ERRO_MENSAGEM on a file, kevra.erro_mensagem on a
 // server): the one list of those texts for both.
 QStringList errorMessageInserts(const QString &table);
+// The user text of that list for an Oracle error number and its technical
+// text (a row narrowed to a piece of the text wins), as the database's
+// kevra.pkg_erro.mensagem_erro gives it; empty when the list has none. For
+// the errors met before there is a database to ask (logging in).
+QString errorMessageText(int code, const QString &technical);
+
+// What kevra-host tells a user for a database error: the Portuguese text of
+// the error table with the ORA code kept ("Usuário ou senha inválidos.
+// (ORA-01017)"); an application error (ORA-20000 to 20999) gives its own
+// text; any other keeps the server's text after a Portuguese sentence.
+QString userErrorMessage(int oraCode, const QString &text);
 
 // The host database on PostgreSQL: host/postgresql/schema.sql (schemas,
 // tables, indexes, the role kevra_user) and routines.sql (PL/pgSQL), as

@@ -37,6 +37,7 @@ HostSettings HostSettings::load(const QString &path)
     HostSettings settings;
     settings.path = path;
     const QString connection = QStringLiteral("Conexao");
+    settings.serverName = file.value(connection, QStringLiteral("SERVER NAME"));
     settings.login.userName = file.value(connection, QStringLiteral("USER NAME"));
     settings.login.password = file.value(connection, QStringLiteral("PASSWORD"));
     const QString companyKey = QStringLiteral("DEFAULT COMPANY");

@@ -13,6 +13,7 @@ struct Login
 // Settings of a host installation, read from an ini file:
 //
 //   [Conexao]
+//   SERVER NAME=...      the database of "kevra-host run" given no BANCO
 //   USER NAME=...        login used by kevra-host commands
 //   PASSWORD=...
 //   DEFAULT COMPANY=1    company set in the session after logging in
@@ -27,6 +28,7 @@ struct Login
 struct HostSettings
 {
     QString path;
+    QString serverName;
     Login login;
     QString rolePassword;
     double defaultCompany = 1;

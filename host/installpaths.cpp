@@ -34,6 +34,11 @@ QString demoSettingsTemplatePath()
     return QDir::cleanPath(QDir(programDir()).absoluteFilePath(QStringLiteral(KEVRA_BIN_TO_DATADIR "/kevra-demo.ini")));
 }
 
+QString programIconPath()
+{
+    return QDir::cleanPath(QDir(programDir()).absoluteFilePath(QStringLiteral(KEVRA_BIN_TO_DATADIR "/../icons/hicolor/scalable/apps/kevra-sumario-inventario.svg")));
+}
+
 QString programVersion()
 {
     return QStringLiteral(KEVRA_VERSION);

@@ -18,6 +18,10 @@ QString defaultModulePath();
 // The demo settings template under share/kevra/.
 QString demoSettingsTemplatePath();
 
+// The program's scalable icon under share/icons/hicolor/ beside the program
+// (windowicon.h makes it the windows' icon).
+QString programIconPath();
+
 // The project's version ("1.0.0").
 QString programVersion();
 

@@ -2,9 +2,11 @@
 // databases, runs SQL on them, and loads the module.
 
 #include "command.h"
-#include "installpaths.h"
+#include "helptext.h"
+#include "hostschema.h"
 #include "password.h"
 
+#include "core/programlocale.h"
 #include "db/errors.h"
 
 #include <QCoreApplication>
@@ -14,32 +16,31 @@
 
 namespace {
 
-const char kExitCodes[] = "Códigos de saída: 0 concluído, 1 falha, 2 uso incorreto.\n";
-
-void printUsage(QTextStream &out)
+// The arguments as text. A byte sequence that is not UTF-8 (a file name
+// from another system, say) would come out changed, and a file of another
+// name would be read or written: such an argument is refused.
+std::optional<QStringList> textArguments(int argc, char **argv, QTextStream &err)
 {
-    out << "Uso: kevra-host COMANDO [ARGUMENTOS]\n"
-           "     kevra-host --version | --help\n"
-           "     kevra-host COMANDO --help\n\nComandos:\n";
-    for (const host::Command &command : host::CommandRegistry::instance().commands())
-        out << "  kevra-host " << command.name << ' ' << command.usage << "\n      " << command.summary << '\n';
-    out << "\nComandos que entram no banco aceitam --user USUÁRIO com a senha em --password-file ARQUIVO,\n"
-           "na variável KEVRA_PASSWORD ou digitada no terminal, e --settings ARQUIVO (configuração; sem ela,\n"
-           "$KEVRA_SETTINGS, $XDG_CONFIG_HOME/kevra/kevra.ini e /etc/kevra/kevra.ini, nesta ordem).\n"
-           "O módulo é procurado ao lado do programa (lib/<arquitetura>/kevra/); --module ARQUIVO ou\n"
-           "$KEVRA_MODULE indicam outro.\n"
-           "BANCO é o caminho de um arquivo de banco (SQLite) ou o endereço de um banco num servidor PostgreSQL\n"
-           "(postgresql://[USUÁRIO@]SERVIDOR[:PORTA]/BANCO ou postgresql:///BANCO?host=PASTA_DO_SOQUETE), sem senha:\n"
-           "as senhas vêm do terminal, de --password-file ou do PGPASSFILE do libpq.\n\n"
-        << kExitCodes;
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray bytes(argv[i]);
+        const QString text = QString::fromUtf8(bytes);
+        if (text.toUtf8() != bytes) {
+            err << "kevra-host: o argumento " << i << " não é texto UTF-8 válido (" << QString::fromLatin1(bytes.toPercentEncoding("/.-_~"))
+                << "); renomeie o arquivo ou a pasta com um nome em UTF-8.\n";
+            return std::nullopt;
+        }
+        arguments << text;
+    }
+    return arguments;
 }
 
-void printCommandHelp(QTextStream &out, const host::Command &command, const QString &options)
+// "help COMMAND" is "COMMAND --help".
+QStringList withHelpCommand(QStringList arguments)
 {
-    out << "Uso: kevra-host " << command.name << ' ' << command.usage << "\n\n"
-        << command.summary << ".\n\nOpções:\n"
-        << options << '\n'
-        << kExitCodes;
+    if (arguments.size() == 2 && arguments.first() == QLatin1String("help"))
+        return {arguments.at(1), QStringLiteral("--help")};
+    return arguments;
 }
 
 } // namespace
@@ -48,39 +49,48 @@ int main(int argc, char **argv)
 {
     // Passwords pass through this process: no core dumps of it.
     host::protectSecretsInMemory();
-
-    // Commands that show windows create their own application object; the
-    // core one here only gives them the program's path and arguments.
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    // Portuguese numbers, dates and Qt dialogs whatever the environment's
+    // locale; the module's language setting may choose another.
+    core::setProgramLocale(core::programLocale());
 
     QTextStream err(stderr);
     QTextStream out(stdout);
+    // Commands that show windows create their own application object.
+    const std::optional<QStringList> given = textArguments(argc, argv, err);
+    if (!given)
+        return 2;
+    const QStringList arguments = withHelpCommand(*given);
     if (arguments.isEmpty() || arguments.first() == QLatin1String("--help") || arguments.first() == QLatin1String("-h") || arguments.first() == QLatin1String("help")) {
-        printUsage(arguments.isEmpty() ? err : out);
+        host::printUsage(arguments.isEmpty() ? err : out);
         return arguments.isEmpty() ? 2 : 0;
     }
     if (arguments.first() == QLatin1String("--version")) {
-        out << "kevra-host " << host::programVersion() << '\n';
+        host::printVersion(out);
         return 0;
     }
 
     const host::Command *command = host::CommandRegistry::instance().find(arguments.first());
     if (!command) {
         err << "kevra-host: comando desconhecido: " << arguments.first() << "\n\n";
-        printUsage(err);
+        host::printUsage(err);
         return 2;
     }
     try {
         return command->run(arguments.mid(1));
     } catch (const host::HelpRequested &e) {
-        printCommandHelp(out, *command, e.message());
+        host::printCommandHelp(out, *command, e.message());
+        return 0;
+    } catch (const host::VersionRequested &) {
+        host::printVersion(out);
         return 0;
     } catch (const host::UsageError &e) {
-        err << "kevra-host " << command->name << ": " << e.message() << "\nUso: kevra-host " << command->name << ' '
-            << command->usage << "\n(kevra-host " << command->name << " --help mostra as opções.)\n";
+        err << "kevra-host " << command->name << ": " << e.message() << '\n'
+            << host::wrapText(QStringLiteral("Uso: kevra-host %1 %2").arg(command->name, command->usage), host::helpWidth(), 6, 0)
+            << "(kevra-host " << command->name << " --help mostra as opções.)\n";
         return 2;
+    } catch (const db::DatabaseError &e) {
+        err << "kevra-host " << command->name << ": " << host::userErrorMessage(e.oraCode(), e.text()) << '\n';
+        return 1;
     } catch (const core::Exception &e) {
         err << "kevra-host " << command->name << ": " << e.message() << '\n';
         return 1;

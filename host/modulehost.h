@@ -13,6 +13,7 @@
 #include "module/sumario_inventario.h"
 
 #include "core/errors.h"
+#include "db/errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,6 +110,10 @@ private:
     {
         try {
             deleteSessionParameters(m_handle);
+        } catch (const db::DatabaseError &e) {
+            // A lost connection took its session's rows with it.
+            if (e.oraCode() != 3113 && e.oraCode() != 3114)
+                QTextStream(stderr) << e.message() << '\n';
         } catch (const std::exception &e) {
             QTextStream(stderr) << QString::fromUtf8(e.what()) << '\n';
         }

@@ -1,5 +1,6 @@
 #include "progress.h"
 
+#include <chrono>
 #include <cstdio>
 
 namespace host {
@@ -22,24 +23,55 @@ QString ProgressLine::elapsed() const
 
 void ProgressLine::show(const QString &text)
 {
+    std::lock_guard lock(m_mutex);
     m_text = text;
-    if (!m_enabled)
-        return;
-    QString line = text + QStringLiteral(" — ") + elapsed();
+    if (m_enabled)
+        draw();
+}
+
+void ProgressLine::draw()
+{
+    QString line = m_text + QStringLiteral(" — ") + elapsed();
     const qsizetype width = line.size();
     if (width < m_width)
         line += QString(m_width - width, QLatin1Char(' '));
     m_width = width;
-    std::fputs(("\r" + line).toLocal8Bit().constData(), stderr);
+    std::fputs(("\r" + line).toUtf8().constData(), stderr);
     std::fflush(stderr);
     m_open = true;
 }
 
+void ProgressLine::startTicking()
+{
+    if (!m_enabled || m_ticker.joinable())
+        return;
+    m_stop = false;
+    m_ticker = std::thread([this] {
+        std::unique_lock lock(m_mutex);
+        while (!m_wake.wait_for(lock, std::chrono::milliseconds(250), [this] { return m_stop; }))
+            draw();
+    });
+}
+
+void ProgressLine::stopTicking()
+{
+    if (!m_ticker.joinable())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_ticker.join();
+}
+
 void ProgressLine::finish()
 {
+    stopTicking();
+    std::lock_guard lock(m_mutex);
     if (!m_open)
         return;
-    show(m_text);
+    draw();
     std::fputs("\n", stderr);
     std::fflush(stderr);
     m_open = false;

@@ -1,5 +1,7 @@
 #include "settingslocation.h"
 
+#include "groupaccess.h"
+
 #include "core/errors.h"
 
 #include <QDir>
@@ -16,22 +18,6 @@
 namespace host {
 
 namespace {
-
-bool isMemberOf(gid_t group)
-{
-    if (::getegid() == group)
-        return true;
-    const int count = ::getgroups(0, nullptr);
-    if (count <= 0)
-        return false;
-    std::vector<gid_t> groups(static_cast<size_t>(count));
-    const int got = ::getgroups(count, groups.data());
-    for (int i = 0; i < got; ++i) {
-        if (groups[size_t(i)] == group)
-            return true;
-    }
-    return false;
-}
 
 QString errnoText(int error)
 {
@@ -71,22 +57,41 @@ QString secretsFileRefusal(const struct stat &info, const QString &path)
 {
     if (!S_ISREG(info.st_mode))
         return QStringLiteral("O arquivo de configuração %1 não é um arquivo comum.").arg(path);
-    const bool systemFile = info.st_uid == 0 && info.st_gid != 0 && !(info.st_mode & (S_IWGRP | S_IXGRP));
     if (info.st_mode & S_IRWXO)
         return QStringLiteral("O arquivo de configuração %1 guarda senhas e pode ser acessado por outros usuários; "
                               "restrinja-o ao dono (chmod 600) ou, num arquivo do sistema, ao grupo (chmod 640).")
             .arg(path);
-    if (systemFile)
-        return ::geteuid() == 0 || isMemberOf(info.st_gid)
-                   ? QString()
-                   : QStringLiteral("O arquivo de configuração %1 guarda senhas e só os membros do seu grupo podem usá-lo.").arg(path);
-    if (info.st_uid != ::geteuid())
+    const bool mine = info.st_uid == ::geteuid();
+    if (info.st_uid == 0 && info.st_gid != 0 && (info.st_mode & S_IRWXG)) {
+        // A system file: root's, read by the members of its group.
+        if (info.st_mode & (S_IWGRP | S_IXGRP))
+            return QStringLiteral("O arquivo de configuração %1 guarda senhas e o grupo %2 pode alterá-lo (modo %3); "
+                                  "um arquivo do sistema deve ter modo 640 (chmod 640).")
+                .arg(path, groupName(info.st_gid), QString::number(info.st_mode & 07777, 8));
+        if (::geteuid() == 0 || isMemberOf(info.st_gid))
+            return QString();
+        return QStringLiteral("O arquivo de configuração %1 guarda senhas e só os membros do grupo %2 podem usá-lo; "
+                              "o usuário %3 não é membro dele.")
+            .arg(path, groupName(info.st_gid), currentUserName());
+    }
+    if (info.st_uid == 0 && !mine)
+        return QStringLiteral("O arquivo de configuração %1 só pode ser lido pelo root; dê-o a um grupo dos usuários "
+                              "(chgrp kevra ARQUIVO; chmod 640 ARQUIVO) ou use a configuração do próprio usuário.")
+            .arg(path);
+    if (!mine)
         return QStringLiteral("O arquivo de configuração %1 guarda senhas e pertence a outro usuário.").arg(path);
     if (info.st_mode & S_IRWXG)
         return QStringLiteral("O arquivo de configuração %1 guarda senhas e pode ser acessado pelo grupo; "
                               "restrinja-o ao dono (chmod 600).")
             .arg(path);
     return QString();
+}
+
+bool usableSettingsFile(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && ::access(QFile::encodeName(path).constData(), R_OK) == 0 &&
+           secretsFileRefusal(info, path).isEmpty();
 }
 
 bool installDemoSettings(const QString &templatePath)

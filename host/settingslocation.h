@@ -29,6 +29,9 @@ QString systemSettingsPath();
 // of its own (root:kevra, chmod 640) of which the user is a member.
 QString secretsFileRefusal(const struct stat &info, const QString &path);
 
+// Whether this user can read path and use it as a settings file.
+bool usableSettingsFile(const QString &path);
+
 // Copies the demo settings template (owner-only) to userSettingsPath()
 // unless a file is there already; never replaces one. Returns true when it
 // wrote the file. Throws core::Exception when it cannot.

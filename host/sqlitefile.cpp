@@ -12,7 +12,45 @@ namespace host {
 
 QString sqliteErrorText(sqlite3 *db)
 {
-    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+    if (!db)
+        return QStringLiteral("memória insuficiente");
+    const int code = sqlite3_errcode(db);
+    QString text;
+    switch (code & 0xff) {
+    case SQLITE_CANTOPEN:
+        text = QStringLiteral("não foi possível abrir o arquivo do banco");
+        break;
+    case SQLITE_NOTADB:
+        text = QStringLiteral("o arquivo não é um banco de dados");
+        break;
+    case SQLITE_CORRUPT:
+        text = QStringLiteral("o arquivo do banco está danificado");
+        break;
+    case SQLITE_READONLY:
+        text = QStringLiteral("o banco só pode ser lido (falta permissão de escrita no arquivo ou na pasta)");
+        break;
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        text = QStringLiteral("permissão negada");
+        break;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        text = QStringLiteral("o banco está em uso por outro processo");
+        break;
+    case SQLITE_FULL:
+        text = QStringLiteral("não há espaço livre no disco");
+        break;
+    case SQLITE_IOERR:
+        text = QStringLiteral("erro de entrada e saída no disco");
+        break;
+    case SQLITE_NOMEM:
+        text = QStringLiteral("memória insuficiente");
+        break;
+    default:
+        // The statement's own fault: SQLite's words are the technical detail.
+        return QStringLiteral("erro do SQLite: %1").arg(QString::fromUtf8(sqlite3_errmsg(db)));
+    }
+    return QStringLiteral("%1 (SQLite %2)").arg(text).arg(code);
 }
 
 namespace {
@@ -45,8 +83,8 @@ QByteArray sqliteFileHeader(const QString &path, int size)
     return header;
 }
 
-OwnerOnlyFiles::OwnerOnlyFiles()
-    : m_previous(::umask(S_IRWXG | S_IRWXO))
+OwnerOnlyFiles::OwnerOnlyFiles(bool groupToo)
+    : m_previous(::umask(groupToo ? S_IRWXO : S_IRWXG | S_IRWXO))
 {
 }
 

@@ -65,12 +65,13 @@ private:
 };
 
 // While it lives, files the process creates are closed to group and others
-// (umask 077): a host database holds the login and role password hashes, and
-// SQLite gives its journal and WAL files the database's own mode.
+// (umask 077), or with groupToo to others only (umask 007, a database shared
+// by a group): a host database holds the login and role password hashes,
+// and SQLite gives its journal and WAL files the database's own mode.
 class OwnerOnlyFiles
 {
 public:
-    OwnerOnlyFiles();
+    explicit OwnerOnlyFiles(bool groupToo = false);
     ~OwnerOnlyFiles();
     OwnerOnlyFiles(const OwnerOnlyFiles &) = delete;
     OwnerOnlyFiles &operator=(const OwnerOnlyFiles &) = delete;

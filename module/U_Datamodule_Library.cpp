@@ -7,6 +7,7 @@
 #include "core/convert.h"
 #include "core/errors.h"
 #include "core/exceptionhandler.h"
+#include "core/programlocale.h"
 #include "db/database.h"
 #include "db/query.h"
 #include "i18n/languagedispatcher.h"
@@ -172,6 +173,9 @@ void TDataModule_Library::AdotaSessaoHost(db::Handle handle)
     Database1->setHandle(handle);
 
     // 7. The user's language.
-    siLangDispatcher_Main->setActiveLanguage(
-        i18n::LanguageDispatcher::languageFromText(Database1->paramValue(QStringLiteral("LANGUAGE"))));
+    const int idioma = i18n::LanguageDispatcher::languageFromText(Database1->paramValue(QStringLiteral("LANGUAGE")));
+    siLangDispatcher_Main->setActiveLanguage(idioma);
+    // Numbers, dates and Qt's own dialogs follow the user's language, not
+    // the machine's locale.
+    core::setProgramLocale(i18n::LanguageDispatcher::localeOf(idioma));
 }

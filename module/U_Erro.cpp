@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <utility>
@@ -45,6 +46,19 @@ QString valorDoParametro(const QStringList &params, const QString &nome)
         if (igual > 0 && linha.left(igual).trimmed().compare(nome, Qt::CaseInsensitive) == 0)
             return linha.mid(igual + 1);
     }
+    return QString();
+}
+
+// The user's text for an error that leaves no connection to ask the
+// database for it (ORA-03113, ORA-03114, ORA-03135); empty for any other.
+QString TextoSemConexao(const QString &mensagem)
+{
+    static const QRegularExpression perdida(QStringLiteral("\\bORA-03(113|135)\\b"));
+    static const QRegularExpression ausente(QStringLiteral("\\bORA-03114\\b"));
+    if (perdida.match(mensagem).hasMatch())
+        return QStringLiteral("A conexão com o banco de dados foi perdida. Entre novamente no sistema.");
+    if (ausente.match(mensagem).hasMatch())
+        return QStringLiteral("Sem conexão com o banco de dados. Entre novamente no sistema.");
     return QString();
 }
 
@@ -177,7 +191,10 @@ void TF_Erro::Translate(QObject *Sender, const std::exception &E)
 void TF_Erro::MostraMensagem(const QString &mensagem)
 {
     sMensagemTecnica = OcultaSegredos(mensagem);
-    {
+    if (const QString semConexao = TextoSemConexao(mensagem); !semConexao.isEmpty()) {
+        // The connection is gone: asking it for the text would only fail again.
+        Memo1->setText(semConexao);
+    } else {
         // The server gets the text as it came; it returns the user's text.
         db::TQuery query;
         query.setDatabaseName(kBaseDados);

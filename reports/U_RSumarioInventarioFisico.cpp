@@ -200,6 +200,8 @@ void TF_RSumarioInventarioFisico::VisualizaImprime(QObject *Sender)
     m_caixas->limpa();
 
     ppReport->setAllowPrintToFile(true);
+    // The print dialog offers a file named after the inventory.
+    ppReport->setDefaultFileName(QStringLiteral("($MyDocuments)\\sumario-inventario-%1.pdf").arg(inventario));
 
     if (Sender == B_Imprime) {
         ppReport->setAllowPrintToFile(true);

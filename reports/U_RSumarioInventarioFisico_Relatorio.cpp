@@ -142,14 +142,14 @@ void TF_RSumarioInventarioFisico::desenhaRelatorio()
     ppReport->setDataPipeline(PipelineRelatorio);
     ppReport->setPaper(report::Paper::a4(), report::Orientation::Landscape);
     ppReport->setMargins({6.350, 8.890, 6.350, 6.350});
-    ppReport->setDocumentName(QStringLiteral("Report"));
+    ppReport->setDocumentName(QStringLiteral("Sumário de Inventário"));
     ppReport->setCachePages(true);
     ppReport->setDeviceType(report::DeviceType::Screen);
     ppReport->setShowPrintDialog(true);
     ppReport->setShowCancelDialog(true);
     ppReport->setAllowPrintToFile(true);
     ppReport->setDefaultFileDevice(QStringLiteral("PDF"));
-    ppReport->setDefaultFileName(QStringLiteral("($MyDocuments)\\Report.pdf"));
+    ppReport->setDefaultFileName(QStringLiteral("($MyDocuments)\\sumario-inventario.pdf"));
     ppReport->setAllowPrintToArchive(true);
     ppReport->setArchiveFileName(QStringLiteral("($MyDocuments)\\ReportArchive.raf"));
     ppReport->beforePrint = [this](report::Report &sender) { ppReportBeforePrint(sender); };

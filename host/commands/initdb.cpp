@@ -2,6 +2,7 @@
 
 #include "command.h"
 #include "demodata.h"
+#include "groupaccess.h"
 #include "hostdatabase.h"
 #include "installpaths.h"
 #include "password.h"
@@ -34,43 +35,16 @@ int toCount(const QString &text, const QString &what)
     return value;
 }
 
-// Rewrites the progress line every half second while work runs on this
-// thread (the synthetic generator reports nothing on its own).
+// Shows text on the progress line and keeps its time moving while work runs
+// on this thread (the synthetic generator reports nothing on its own).
 class Ticker
 {
 public:
     Ticker(host::ProgressLine &line, const QString &text)
-        : m_line(line)
-        , m_text(text)
     {
-        if (!line.enabled())
-            return;
         line.show(text);
-        m_thread = std::thread([this] {
-            std::unique_lock lock(m_mutex);
-            while (!m_stop.wait_for(lock, std::chrono::milliseconds(500), [this] { return m_done; }))
-                m_line.show(m_text);
-        });
+        line.startTicking();
     }
-    ~Ticker()
-    {
-        if (!m_thread.joinable())
-            return;
-        {
-            std::lock_guard lock(m_mutex);
-            m_done = true;
-        }
-        m_stop.notify_all();
-        m_thread.join();
-    }
-
-private:
-    host::ProgressLine &m_line;
-    QString m_text;
-    std::mutex m_mutex;
-    std::condition_variable m_stop;
-    bool m_done = false;
-    std::thread m_thread;
 };
 
 int initDb(const QStringList &argv)
@@ -81,6 +55,9 @@ int initDb(const QStringList &argv)
                                                 "$XDG_CONFIG_HOME/kevra/kevra.ini)")}
             << host::OptionSpec {QStringLiteral("synthetic"), QString(),
                                  QStringLiteral("carrega um inventário sintético de PRODUTOS produtos e LEITURAS leituras")}
+            << host::OptionSpec {QStringLiteral("grupo"), QStringLiteral("GRUPO"),
+                                 QStringLiteral("banco compartilhado pelos membros do GRUPO: a pasta fica do grupo "
+                                                "(modo 2770) e o banco e seus arquivos WAL e SHM com modo 660")}
             << host::OptionSpec {QStringLiteral("quiet"), QString(), QStringLiteral("não mostra o andamento no terminal")};
     const host::Arguments arguments(argv, options);
     const QString path = arguments.positional(0, QStringLiteral("o banco (BANCO: caminho do arquivo ou endereço postgresql://)"));
@@ -103,6 +80,14 @@ int initDb(const QStringList &argv)
         arguments.expectAtMost(1);
     }
 
+    const std::optional<QString> groupOption = arguments.value(QStringLiteral("--grupo"));
+    if (groupOption && server)
+        throw host::UsageError(QStringLiteral("--grupo vale para um arquivo de banco; num servidor PostgreSQL os direitos são dados por papéis."));
+    std::optional<gid_t> group;
+    if (groupOption) {
+        group = host::groupForSharing(*groupOption);
+        host::prepareGroupFolder(QFileInfo(path).absolutePath(), *group);
+    }
     if (server) {
         host::checkServerUri(path);
     } else {
@@ -116,7 +101,10 @@ int initDb(const QStringList &argv)
     QTextStream out(stdout);
     // With no settings anywhere, the demo brings its own into the user's
     // settings folder, so that every later command finds it.
-    if (demo && !arguments.has(QStringLiteral("--settings")) && host::findSettingsFile(std::nullopt).isEmpty() && host::installDemoSettings(host::demoSettingsTemplatePath()))
+    // A system file this user cannot use does not stand in the way.
+    const QString found = host::findSettingsFile(std::nullopt);
+    const bool noSettings = found.isEmpty() || (found == host::systemSettingsPath() && !host::usableSettingsFile(found));
+    if (demo && !arguments.has(QStringLiteral("--settings")) && noSettings && host::installDemoSettings(host::demoSettingsTemplatePath()))
         out << "Configuração de demonstração gravada em " << host::userSettingsPath() << '\n';
 
     // The role password always comes from the settings; the login from
@@ -127,8 +115,9 @@ int initDb(const QStringList &argv)
         throw host::UsageError(QStringLiteral("O arquivo de configuração %1 não traz a senha do papel KEVRA_USER em [Papel].").arg(settings.path));
 
     host::ProgressLine progress(host::showProgress(arguments));
-    // The database holds the password hashes: closed to group and others.
-    const host::OwnerOnlyFiles ownerOnly;
+    // The database holds the password hashes: closed to others, and to the
+    // group unless it is the group's.
+    const host::OwnerOnlyFiles ownerOnly(group.has_value());
     {
         const Ticker ticker(progress, QStringLiteral("Criando o banco %1").arg(path));
         host::createHostDatabase(path, host::HostDatabaseSetup {login.login, settings.rolePassword});
@@ -176,13 +165,17 @@ int initDb(const QStringList &argv)
             throw;
         }
     }
+    if (group) {
+        for (const QString &file : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+            host::shareFileWithGroup(file, *group);
+    }
     progress.finish();
     out << "Banco criado: " << path << " (login " << login.login.userName << ")\n";
     return 0;
 }
 
 const host::CommandRegistration registration {
-    "init-db", "BANCO [--demo | --synthetic PRODUTOS LEITURAS] [--user USUÁRIO] [--settings ARQUIVO] [--quiet]",
+    "init-db", "BANCO [--demo | --synthetic PRODUTOS LEITURAS] [--grupo GRUPO] [--user USUÁRIO] [--settings ARQUIVO] [--quiet]",
     "cria o banco do host (arquivo só do dono, ou num banco vazio de um servidor PostgreSQL, dado por um endereço "
     "postgresql:// cujo usuário tenha CREATEROLE e CREATE no banco): esquemas e rotinas, o login e o papel KEVRA_USER; "
     "com --demo a planta de demonstração, com --synthetic um inventário sintético para medições",

@@ -10,25 +10,25 @@
 
 #include "command.h"
 #include "hostdatabase.h"
+#include "installpaths.h"
 #include "modulehost.h"
 #include "print_data.h"
 #include "progress.h"
+#include "windowicon.h"
 
 #include "db/gateway.h"
 
 #include "core/convert.h"
 #include "core/errors.h"
 #include "core/safefile.h"
+#include "core/workprogress.h"
 #include "ui/useractions.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProgressDialog>
-#include <QRegularExpression>
 #include <QTextStream>
-#include <QTimer>
 
 namespace {
 
@@ -88,84 +88,85 @@ void dropOffscreenNoise(QtMsgType type, const QMessageLogContext &context, const
         g_previousHandler(type, context, message);
 }
 
-// Says on standard error when the inventory does not exist or has no lines:
-// the screen prints its empty report all the same.
-void warnWhenEmpty(db::Handle handle, const QString &inventario)
+// Exit codes of a print that has nothing to print (see the help).
+constexpr int kInventoryMissing = 3;
+constexpr int kInventoryEmpty = 4;
+
+// 0 when the inventory has lines to print; else the exit code, with the
+// sentence that says why in problem. The screen would preview an empty
+// report; from the command line an empty PDF is no answer.
+int checkInventory(db::Handle handle, const QString &inventario, QString &problem)
 {
     const QVariant number(inventario.toDouble());
     const db::ResultSet found = db::execute(
         handle, QStringLiteral("select count(*) from kevra_pcp.inventario where id_inventario = :n"), {{QStringLiteral("n"), number}});
-    QTextStream err(stderr);
     if (found.rows.at(0).at(0).toInt() == 0) {
-        err << "kevra-host print: o inventário " << inventario
-            << " não existe; o relatório sai sem linhas, como a tela o imprime.\n";
-        return;
+        problem = QStringLiteral("o inventário %1 não existe; nenhum PDF foi gravado.").arg(inventario);
+        return kInventoryMissing;
     }
     const db::ResultSet lines = db::execute(
         handle, QStringLiteral("select count(*) from kevra_pcp.inventario_produto where id_inventario = :n"),
         {{QStringLiteral("n"), number}});
-    if (lines.rows.at(0).at(0).toInt() == 0)
-        err << "kevra-host print: o inventário " << inventario
-            << " não tem linhas (nenhum produto); o relatório sai sem linhas, como a tela o imprime.\n";
+    if (lines.rows.at(0).at(0).toInt() == 0) {
+        problem = QStringLiteral("o inventário %1 não tem linhas (nenhum produto); nenhum PDF foi gravado.").arg(inventario);
+        return kInventoryEmpty;
+    }
+    return 0;
 }
 
-// Follows the print's progress window ("Imprimindo página N") and keeps the
-// terminal's progress line up to date: pages printed and time elapsed.
-class PageWatcher
+// Keeps the terminal's progress line on the print's phase: opening the
+// database, running the statements, the pages laid out and written (told by
+// the report engine page by page), writing the file.
+class PrintProgress
 {
 public:
-    explicit PageWatcher(host::ProgressLine &line)
+    explicit PrintProgress(host::ProgressLine &line)
         : m_line(line)
     {
         if (!line.enabled())
             return;
-        m_timer.setInterval(200);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
-        m_timer.start();
-        m_line.show(QStringLiteral("Preparando o relatório"));
+        m_line.show(QStringLiteral("Abrindo o banco"));
+        m_line.startTicking();
+        m_previous = core::setWorkObserver([this](const core::WorkProgress &progress) {
+            m_pages = progress.pages;
+            if (progress.phase == core::WorkPhase::Pages)
+                m_line.show(QStringLiteral("Gerando as páginas: %1").arg(progress.pages));
+            else
+                m_line.show(QStringLiteral("Gravando o arquivo: %1 páginas").arg(progress.pages));
+        });
+        m_observing = true;
     }
-
-    // pdf: the finished print, whose pages are counted for the last line.
-    void stop(const QString &pdf)
+    ~PrintProgress()
     {
-        if (!m_line.enabled())
-            return;
-        m_timer.stop();
-        look();
-        QFile file(pdf);
-        if (file.open(QIODevice::ReadOnly)) {
-            static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
-            const QString text = QString::fromLatin1(file.readAll());
-            m_pages = qMax(m_pages, int(text.count(page)));
-        }
+        if (m_observing)
+            core::setWorkObserver(std::move(m_previous));
+    }
+    PrintProgress(const PrintProgress &) = delete;
+    PrintProgress &operator=(const PrintProgress &) = delete;
+
+    void statements()
+    {
+        if (m_line.enabled())
+            m_line.show(QStringLiteral("Consultando o inventário"));
+    }
+    void done()
+    {
         if (m_pages > 0)
             m_line.show(QStringLiteral("Páginas geradas: %1").arg(m_pages));
         m_line.finish();
     }
 
 private:
-    void look()
-    {
-        static const QRegularExpression number(QStringLiteral("(\\d+)"));
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            if (auto *dialog = qobject_cast<QProgressDialog *>(window)) {
-                const QRegularExpressionMatch match = number.match(dialog->labelText());
-                if (match.hasMatch())
-                    m_pages = qMax(m_pages, match.captured(1).toInt());
-            }
-        }
-        m_line.show(m_pages > 0 ? QStringLiteral("Páginas geradas: %1").arg(m_pages) : QStringLiteral("Preparando o relatório"));
-    }
-
     host::ProgressLine &m_line;
-    QTimer m_timer;
+    core::WorkObserver m_previous;
+    bool m_observing = false;
     int m_pages = 0;
 };
 
 // What a user does on the screen, and in the print dialog it opens.
-void scriptPrint(ui::UserScript &script, const PrintRequest &request, const QString &target)
+void scriptPrint(ui::UserScript &script, const PrintRequest &request, PrintProgress &progress)
 {
-    script.when(kForm, [request](ui::UserActions &form) {
+    script.when(kForm, [request, &progress](ui::UserActions &form) {
         form.focus(QStringLiteral("edtInventario"));
         form.type(request.inventario);
         const QString typed = form.widget(QStringLiteral("edtInventario"))->property("text").toString();
@@ -174,11 +175,12 @@ void scriptPrint(ui::UserScript &script, const PrintRequest &request, const QStr
                 QStringLiteral("A caixa do inventário ficou com \"%1\" em vez de \"%2\".").arg(typed, request.inventario));
         if (request.detalhes)
             form.setChecked(QStringLiteral("cbCaixas"), true);
+        progress.statements();
         form.click(QStringLiteral("B_Imprime")); // returns after the print dialog and the print
         if (form.isOpen())
             form.click(QStringLiteral("B_Sair"));
     });
-    script.when(kPrintDialog, [target](ui::UserActions &dialog) { dialog.printToPdf(target); });
+    script.when(kPrintDialog, [target = request.pdf](ui::UserActions &dialog) { dialog.printToPdf(target); });
     // Long prints show their progress; that window is left alone.
     script.allow(QStringLiteral("QProgressDialog"));
 }
@@ -210,10 +212,11 @@ int print(const QStringList &argv)
     host::checkDatabaseLocation(path);
     const host::CommandLogin login = host::resolveLogin(arguments);
 
-    // The print goes to a file beside OUT (or beside the file OUT links to;
-    // anything but a regular file is refused), which replaces it only once
-    // it holds a whole PDF: a failed print leaves an existing OUT as it was.
-    core::ReplacingFile target(request.pdf);
+    // OUT is checked before any work (a folder, a pipe, a device is
+    // refused). The report's PDF device writes it whole or not at all: the
+    // file has no name until it is complete, and a failed print leaves an
+    // existing OUT as it was.
+    core::resolveWriteTarget(request.pdf);
 
     chooseOffscreenWithoutDisplay();
     if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen"))
@@ -222,6 +225,7 @@ int print(const QStringList &argv)
     static char programName[] = "kevra-host";
     static char *programArgv[] = {programName, nullptr};
     QApplication application(argc, programArgv);
+    QApplication::setWindowIcon(host::programIcon());
 
     QTextStream err(stderr);
     ui::UserScript script;
@@ -229,15 +233,21 @@ int print(const QStringList &argv)
         err << "kevra-host print: " << problem.describe() << '\n';
         err.flush();
     });
-    scriptPrint(script, request, target.temporaryPath());
+    host::ProgressLine line(host::showProgress(arguments));
+    PrintProgress progress(line);
+    scriptPrint(script, request, progress);
 
     db::Session &session = db::Session::defaultSession();
     db::Handle handle = host::openHostSession(session, path, login.login, login.rolePassword, login.company);
-    host::ProgressLine progress(host::showProgress(arguments));
-    PageWatcher watcher(progress);
     printdata::Summary resumo;
     try {
-        warnWhenEmpty(handle, request.inventario);
+        QString problem;
+        if (const int status = checkInventory(handle, request.inventario, problem)) {
+            session.closeHandle(handle);
+            line.finish();
+            err << "kevra-host print: " << problem << '\n';
+            return status;
+        }
         resumo = printdata::readSummary(handle, request.inventario, dados);
         const host::ModuleSessionRows rows(
             handle, host::moduleSessionParameters(path, login.login, language, int(login.company)));
@@ -259,7 +269,7 @@ int print(const QStringList &argv)
         throw;
     }
     session.closeHandle(handle);
-    watcher.stop(target.temporaryPath());
+    progress.done();
 
     QStringList failures;
     if (script.shownCount(kForm) == 0)
@@ -272,7 +282,9 @@ int print(const QStringList &argv)
         failures << QStringLiteral("O relatório não foi gravado em %1.").arg(request.pdf);
         throw core::Exception(failures.join(u'\n'));
     }
-    target.commit(core::isCompletePdf);
+    QFile written(request.pdf);
+    if (!written.open(QIODevice::ReadOnly) || !core::isCompletePdf(written))
+        throw core::Exception(QStringLiteral("O relatório não foi gravado em %1.").arg(request.pdf));
     QTextStream(stdout) << "Relatório gravado em " << request.pdf << '\n';
     printdata::writeSummaryData(resumo, dados);
     if (!dados.xlsx.isEmpty())
@@ -288,7 +300,7 @@ const host::CommandRegistration registration {
              "[--xlsx ARQUIVO] [--json ARQUIVO]",
     "carrega o módulo e imprime o Sumário de Inventário do inventário N no arquivo PDF como um usuário faria na "
     "tela (digita o número, marca \"Exibir detalhes das etiquetas lidas\" com --detalhes, clica em Imprime e "
-    "imprime em arquivo); sem monitor, usa a plataforma offscreen do Qt",
+    "imprime em arquivo); funciona também sem monitor",
     &print};
 
 } // namespace

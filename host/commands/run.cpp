@@ -8,7 +8,9 @@
 #include "command.h"
 #include "displayprobe.h"
 #include "hostdatabase.h"
+#include "installpaths.h"
 #include "modulehost.h"
+#include "windowicon.h"
 
 #include "module/sumario_inventario.h"
 
@@ -88,7 +90,13 @@ int runModule(const QStringList &argv)
             << host::OptionSpec {QStringLiteral("module"), QStringLiteral("ARQUIVO"),
                                  QStringLiteral("o módulo a carregar (sem ela: $KEVRA_MODULE, ou o instalado ao lado do programa)")};
     const host::Arguments arguments(argv, options);
-    const QString path = arguments.positional(0, QStringLiteral("o banco (BANCO: caminho do arquivo ou endereço postgresql://)"));
+    // Without BANCO (the desktop menu's entry), the SERVER NAME of the settings.
+    QString path = arguments.positional().value(0);
+    if (path.isEmpty())
+        path = host::commandSettings(arguments).serverName;
+    if (path.isEmpty())
+        throw host::UsageError(QStringLiteral("Falta o banco (BANCO: caminho do arquivo ou endereço postgresql://, ou "
+                                              "SERVER NAME em [Conexao] na configuração)."));
     arguments.expectAtMost(1);
     const int language = host::languageOption(arguments);
     const bool modeless = arguments.has(QStringLiteral("--modeless"));
@@ -111,8 +119,10 @@ int runModule(const QStringList &argv)
     static char qtProgram[] = "kevra-host";
     static char *qtArgv[] = {qtProgram, nullptr};
     std::unique_ptr<QApplication> ownApplication;
-    if (!QCoreApplication::instance())
+    if (!QCoreApplication::instance()) {
         ownApplication = std::make_unique<QApplication>(qtArgc, qtArgv);
+        QApplication::setWindowIcon(host::programIcon());
+    }
 
     db::Session &session = db::Session::defaultSession();
     db::Handle handle = host::openHostSession(session, path, login.login, login.rolePassword, company);
@@ -151,10 +161,9 @@ int runModule(const QStringList &argv)
 }
 
 const host::CommandRegistration registration {
-    "run", "BANCO [--user USUÁRIO] [--settings ARQUIVO] [--language N] [--company N] [--modeless] [--module ARQUIVO]",
-    "abre o banco como o host, deixa os parâmetros da sessão, carrega o módulo (libsumario_inventario.so), "
-    "chama DBSync, Ex_F_RSumarioInventarioFisico (modal, ou não modal com --modeless) e LibExit, descarrega-o "
-    "e confere que a conexão do host continua usável",
+    "run", "[BANCO] [--user USUÁRIO] [--settings ARQUIVO] [--language N] [--company N] [--modeless] [--module ARQUIVO]",
+    "abre a tela do Sumário de Inventário sobre o BANCO (sem ele, o SERVER NAME da configuração), como o "
+    "sistema da planta a abre, e espera que seja fechada (não modal com --modeless); precisa de uma sessão gráfica",
     &runModule};
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "command.h"
 #include "hostdatabase.h"
+#include "hostschema.h"
 #include "sqlscript.h"
 
 #include "db/catalog.h"
@@ -19,9 +20,9 @@ int runSql(const QStringList &argv)
 {
     host::OptionList options = host::loginOptions();
     options << host::OptionSpec {QStringLiteral("bind"), QStringLiteral("NOME=VALOR"),
-                                 QStringLiteral("valor da variável :NOME (número quando parece número; repetível)")}
+                                 QStringLiteral("valor da variável :NOME (número quando parece número; repetível)"), true}
             << host::OptionSpec {QStringLiteral("bind-text"), QStringLiteral("NOME=VALOR"),
-                                 QStringLiteral("valor de texto da variável :NOME (repetível)")};
+                                 QStringLiteral("valor de texto da variável :NOME (repetível)"), true};
     const host::Arguments arguments(argv, options);
     const QString path = arguments.positional(0, QStringLiteral("o banco (BANCO: caminho do arquivo ou endereço postgresql://)"));
     arguments.expectAtMost(2);
@@ -62,6 +63,10 @@ int runSql(const QStringList &argv)
             host::writeResult(out, result);
             out.flush();
         }
+    } catch (const db::DatabaseError &e) {
+        out.flush();
+        QTextStream(stderr) << "kevra-host sql: " << host::userErrorMessage(e.oraCode(), e.text()) << '\n';
+        status = 1;
     } catch (const core::Exception &e) {
         out.flush();
         QTextStream(stderr) << "kevra-host sql: " << e.message() << '\n';

@@ -40,7 +40,7 @@ FormatSettings FormatSettings::fromUserLocale()
 
 FormatSettings &formatSettings()
 {
-    static FormatSettings settings = FormatSettings::fromUserLocale();
+    static FormatSettings settings;
     return settings;
 }
 

@@ -22,7 +22,8 @@ struct KEVRA_CORE_EXPORT FormatSettings
     static FormatSettings fromUserLocale();
 };
 
-// The process's settings. Initialised from the user's locale on first use.
+// The process's settings: Portuguese (Brazil) until the program's language
+// sets others (core::setProgramLocale), whatever the environment's locale.
 KEVRA_CORE_EXPORT FormatSettings &formatSettings();
 
 } // namespace core

@@ -140,15 +140,27 @@ mode_t newFileMode()
     return 0666 & ~mask;
 }
 
-// The hidden file beside the target; removed unless kept.
+// The file a write goes to before it takes the target's place. Where the
+// filesystem allows (Linux's O_TMPFILE), it has no name until it is
+// complete: a process killed on the way (SIGKILL too) leaves nothing beside
+// the target. Elsewhere it is a hidden file beside the target
+// (".kevra-XXXXXX" with the target's suffix), removed unless kept.
 class Temporary
 {
 public:
-    explicit Temporary(const Target &target)
+    Temporary(const Target &target, bool unnamed)
     {
+        const QString folder = folderOf(target.path);
+        if (unnamed)
+            m_fd = ::open(native(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (m_fd >= 0) {
+            m_unnamed = true;
+            m_path = "/proc/self/fd/" + QByteArray::number(m_fd);
+            return;
+        }
         const QString suffix = QFileInfo(target.path).suffix();
         const QString tail = suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
-        QByteArray pattern = native(folderOf(target.path) + QStringLiteral("/.kevra-XXXXXX") + tail);
+        QByteArray pattern = native(folder + QStringLiteral("/.kevra-XXXXXX") + tail);
         m_fd = ::mkostemps(pattern.data(), int(native(tail).size()), O_CLOEXEC);
         if (m_fd < 0)
             raiseFor(target, systemReason(errno));
@@ -156,20 +168,28 @@ public:
     }
     ~Temporary()
     {
-        closeHandle();
-        if (!m_kept)
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_unnamed && !m_kept)
             ::unlink(m_path.constData());
     }
     Temporary(const Temporary &) = delete;
     Temporary &operator=(const Temporary &) = delete;
 
+    bool unnamed() const { return m_unnamed; }
     int handle() const { return m_fd; }
+    // A named file is closed while its writer works on it by name; an
+    // unnamed one stays open, or it would be gone.
     void closeHandle()
     {
+        if (m_unnamed)
+            return;
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = -1;
     }
+    // The name writers open it by: for an unnamed file, its link under
+    // /proc/self/fd.
     QString path() const { return QFile::decodeName(m_path); }
     const QByteArray &nativePath() const { return m_path; }
     void keep() { m_kept = true; }
@@ -177,6 +197,7 @@ public:
 private:
     QByteArray m_path;
     int m_fd = -1;
+    bool m_unnamed = false;
     bool m_kept = false;
 };
 
@@ -263,11 +284,59 @@ QString incompleteReason(const QString &folder)
     return QStringLiteral("o arquivo gravado ficou incompleto");
 }
 
+// Links an unnamed file into the folder under name: through its
+// /proc/self/fd link, else by its handle (which needs a privilege).
+int linkUnnamed(const Temporary &temporary, const QByteArray &name)
+{
+    if (::linkat(AT_FDCWD, temporary.nativePath().constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    const int error = errno;
+    if (::linkat(temporary.handle(), "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0)
+        return 0;
+    return error;
+}
+
+// Puts a complete unnamed file in the target's place: a new target gets
+// the file's first name directly; an existing one is replaced through a
+// hidden name beside it, renamed over it at once.
+void giveName(const Target &target, const Temporary &temporary)
+{
+    const QByteArray path = native(target.path);
+    if (!target.exists) {
+        const int error = linkUnnamed(temporary, path);
+        if (error == 0)
+            return;
+        if (error != EEXIST)
+            raiseFor(target, systemReason(error));
+        // Someone made the file meanwhile: replaced as an existing one.
+    }
+    for (int attempt = 0;; ++attempt) {
+        QByteArray hidden = native(folderOf(target.path) + QStringLiteral("/.kevra-XXXXXX"));
+        const int placeholder = ::mkstemp(hidden.data());
+        if (placeholder < 0)
+            raiseFor(target, systemReason(errno));
+        ::close(placeholder);
+        ::unlink(hidden.constData());
+        const int error = linkUnnamed(temporary, hidden);
+        if (error == EEXIST && attempt < 10)
+            continue;
+        if (error != 0)
+            raiseFor(target, systemReason(error));
+        if (std::rename(hidden.constData(), path.constData()) != 0) {
+            const int renameError = errno;
+            ::unlink(hidden.constData());
+            raiseFor(target, systemReason(renameError));
+        }
+        return;
+    }
+}
+
 // Syncs and checks the temporary file, then puts it in the target's place.
 void finish(const Target &target, Temporary &temporary, const ContentCheck &check, qint64 expectedSize)
 {
     temporary.closeHandle();
-    const Handle written(::open(temporary.nativePath().constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    const Handle written(temporary.unnamed() ? ::dup(temporary.handle())
+                                             : ::open(temporary.nativePath().constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (written.get() < 0)
         raiseFor(target, systemReason(errno));
     struct stat status = {};
@@ -298,7 +367,9 @@ void finish(const Target &target, Temporary &temporary, const ContentCheck &chec
     struct stat now = {};
     if (::lstat(native(target.path).constData(), &now) == 0 && !S_ISREG(now.st_mode))
         raiseFor(target, specialFileReason(now.st_mode));
-    if (std::rename(temporary.nativePath().constData(), native(target.path).constData()) != 0)
+    if (temporary.unnamed())
+        giveName(target, temporary);
+    else if (std::rename(temporary.nativePath().constData(), native(target.path).constData()) != 0)
         raiseFor(target, systemReason(errno));
     temporary.keep();
 
@@ -337,17 +408,17 @@ QString resolveWriteTarget(const QString &target)
 
 struct ReplacingFile::Private
 {
-    explicit Private(const QString &named)
+    Private(const QString &named, bool unnamed)
         : target(resolve(named))
-        , temporary(target)
+        , temporary(target, unnamed)
     {
     }
     Target target;
     Temporary temporary;
 };
 
-ReplacingFile::ReplacingFile(const QString &target)
-    : d(std::make_unique<Private>(target))
+ReplacingFile::ReplacingFile(const QString &target, TemporaryNaming naming)
+    : d(std::make_unique<Private>(target, naming == TemporaryNaming::Unnamed))
 {
     d->temporary.closeHandle();
 }
@@ -385,12 +456,13 @@ void writeThenReplace(const QString &target, const std::function<void(const QStr
 void writeDeviceThenReplace(const QString &target, const std::function<void(QIODevice &temporary)> &write,
                             const ContentCheck &check)
 {
-    ReplacingFile replacing(target);
+    // Written through its handle: the file needs no name until it is whole.
+    ReplacingFile replacing(target, ReplacingFile::TemporaryNaming::Unnamed);
     qint64 end = 0;
     {
         QFile file(replacing.temporaryPath());
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            replacing.fail(file.errorString());
+            replacing.fail(systemReason(errno));
         WriteRecorder recorder(file);
         write(recorder);
         errno = 0;
@@ -484,7 +556,8 @@ bool isCompleteZip(QIODevice &file)
 QString documentsFolder()
 {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty() && QDir().mkpath(documents) && QFileInfo(documents).isWritable())
+    // Not made here: a folder appears only when a file is written into it.
+    if (!documents.isEmpty() && QFileInfo(documents).isDir() && QFileInfo(documents).isWritable())
         return documents;
     return QDir::homePath();
 }

@@ -34,17 +34,26 @@ KEVRA_CORE_EXPORT QString resolveWriteTarget(const QString &target);
 
 // A file written so that it appears complete or not at all. The
 // constructor resolves the target (as resolveWriteTarget) and creates a
-// temporary file beside it (same folder, hidden name ".kevra-…", same
-// suffix) for the writer to fill by its path; the writer may reopen or
-// recreate it. commit() syncs it to the disk, reads it back through check
-// (when given) and renames it over the target with the target's mode and
-// owner (a new file gets the mode the umask allows). A failure on the way
-// raises FileWriteError; the temporary file goes unless committed, and an
-// existing target is left as it was.
+// temporary file in its folder for the writer to fill by its path:
+// - Hidden: a hidden ".kevra-…" file with the target's suffix, which the
+//   writer may reopen or recreate (writers that go by the name);
+// - Unnamed: a file with no name in the folder where the filesystem allows
+//   it (Linux O_TMPFILE; its path is then a /proc/self/fd link the writer
+//   may reopen and truncate, not remove), else as Hidden. A process killed
+//   while it writes (SIGKILL too) leaves nothing beside the target.
+// commit() syncs it to the disk, reads it back through check (when given)
+// and puts it in the target's place (linkat for an unnamed file, or a rename
+// over the target) with the target's mode and owner (a new file gets the
+// mode the umask allows). A failure on the way raises FileWriteError naming
+// the target, never the temporary file; the temporary file goes unless
+// committed, and an existing target is left as it was.
 class KEVRA_CORE_EXPORT ReplacingFile
 {
 public:
-    explicit ReplacingFile(const QString &target);
+    enum class TemporaryNaming { Hidden,
+                                 Unnamed };
+
+    explicit ReplacingFile(const QString &target, TemporaryNaming naming = TemporaryNaming::Hidden);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile &) = delete;
     ReplacingFile &operator=(const ReplacingFile &) = delete;
@@ -73,7 +82,7 @@ KEVRA_CORE_EXPORT void writeThenReplace(const QString &target,
                                         const ContentCheck &check = {});
 
 // The same for a writer of a device: write() gets the temporary file open
-// for writing. A write the file did not take whole (a full disk, a size
+// for writing, a file with no name until it is complete (Unnamed above). A write the file did not take whole (a full disk, a size
 // limit), a failed flush or a file shorter than what was written is a
 // failed write, also when the writer did not look at what its device
 // answered.
@@ -90,8 +99,8 @@ KEVRA_CORE_EXPORT bool isCompletePdf(QIODevice &file);
 // points at a central directory that ends where the record begins.
 KEVRA_CORE_EXPORT bool isCompleteZip(QIODevice &file);
 
-// The user's documents folder (the XDG one), created when missing; the home
-// folder when it cannot be created.
+// The user's documents folder (the XDG one) when it is a folder the user may
+// write to; else the home folder. Nothing is created.
 KEVRA_CORE_EXPORT QString documentsFolder();
 
 } // namespace core

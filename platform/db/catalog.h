@@ -32,12 +32,14 @@ KEVRA_DB_EXPORT void installCatalogFile(const QString &path, const QString &user
 // Logins and roles, stored as salted hashes (user and role names are
 // stored upper case). Replaces an existing entry of the same name.
 // On PostgreSQL a login is a server role (LOGIN NOINHERIT, name lower
-// case) with a SCRAM verifier computed here, a member of kevra_gw_logins,
-// to which every gateway role is granted, whenever made; a gateway role is
-// a NOLOGIN server role whose password hash is kept in kevra_gw.gw_role for
-// SET ROLE ... IDENTIFIED BY (several at once through a role that is a
-// member of exactly those). Both need an administrator handle with the
-// right to create roles.
+// case) with a SCRAM verifier computed here, granted CONNECT on this
+// database (closed to PUBLIC) and listed in kevra_gw.gw_login; a gateway
+// role is a NOLOGIN server role whose password the server checks against
+// kevra_gw.gw_role (readable by the installing administrator only) in
+// kevra_gw.role_gate, which lets one session of a login listed for it in
+// kevra_gw.gw_grant take the role (several at once through a role that is
+// a member of exactly those). Both need an administrator handle with the
+// right to create roles, on a database it owns.
 KEVRA_DB_EXPORT void createUser(Handle handle, const QString &name, const QString &password,
                                 HashCost cost = HashCost::Interactive);
 KEVRA_DB_EXPORT void createRole(Handle handle, const QString &name, const QString &password,

@@ -45,4 +45,16 @@ int LanguageDispatcher::languageFromText(const QString &text)
     return language;
 }
 
+QLocale LanguageDispatcher::localeOf(int language)
+{
+    switch (language) {
+    case Spanish:
+        return QLocale(QLocale::Spanish, QLocale::Spain);
+    case English:
+        return QLocale(QLocale::English, QLocale::UnitedStates);
+    default:
+        return QLocale(QLocale::Portuguese, QLocale::Brazil);
+    }
+}
+
 } // namespace i18n

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLocale>
 #include <QObject>
 #include <QStringList>
 
@@ -32,6 +33,11 @@ public:
     // A language given as text (the host's "LANGUAGE" parameter): a whole
     // number of a known language, else Portuguese.
     static int languageFromText(const QString &text);
+
+    // The locale of a language (numbers, dates, Qt's own dialogs):
+    // Portuguese (Brazil), Spanish (Spain), English (United States);
+    // Portuguese for a number outside 1..languageCount().
+    static QLocale localeOf(int language);
 
 Q_SIGNALS:
     void activeLanguageChanged(int language);

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/safefile.h"
+#include "core/workprogress.h"
 #include "report/archive.h"
 #include "report/pagesource.h"
 #include "report/pdfwriter.h"
@@ -66,8 +67,14 @@ bool writePdfFile(PageSource &source, const QString &fileName, int from, int to,
                 writer.setCreator(QStringLiteral("Kevra"));
                 bool written = false;
                 try {
-                    written = writer.write(source, from, to,
-                                           [&](int number) { return !progress || showProgress(*progress, number); });
+                    int pages = 0;
+                    written = writer.write(source, from, to, [&](int number) {
+                        pages = number - from + 1;
+                        core::notifyWork({core::WorkPhase::Pages, pages});
+                        return !progress || showProgress(*progress, number);
+                    });
+                    if (written)
+                        core::notifyWork({core::WorkPhase::Writing, pages});
                 } catch (const core::FileWriteError &) {
                     // The file did not take what was written: the replacing
                     // file reports why and leaves the old file in place.

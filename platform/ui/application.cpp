@@ -2,15 +2,13 @@
 
 #include "core/errors.h"
 #include "core/exceptionhandler.h"
+#include "core/programlocale.h"
 #include "ui/keyrouter_p.h"
 #include "ui/services.h"
 #include "ui/services_p.h"
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 namespace ui {
 
@@ -22,25 +20,7 @@ Application *s_instance = nullptr;
 
 bool installQtTranslations()
 {
-    if (!qApp)
-        return false;
-    // The name is copied to the heap: the translator outlives this library
-    // when the module that loaded it is unloaded, and a literal's text would
-    // stay behind in the unloaded library's memory.
-    const QString name = QString::fromLatin1("kevra-qt-translations");
-    if (qApp->findChild<QTranslator *>(name, Qt::FindDirectChildrenOnly))
-        return true;
-    // A plain QTranslator (its code in Qt, not in a module that may be
-    // unloaded), owned by the application.
-    auto *translator = new QTranslator(qApp);
-    translator->setObjectName(name);
-    if (!translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete translator;
-        return false;
-    }
-    QCoreApplication::installTranslator(translator);
-    return true;
+    return core::installQtTranslations();
 }
 
 Application::Application(QObject *parent)

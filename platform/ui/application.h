@@ -53,11 +53,8 @@ struct DialogTexts
     QString help = QStringLiteral("&Ajuda");
 };
 
-// Loads Qt's own translations (qtbase_<language>.qm of the system's Qt, from
-// qt6-translations-l10n) for the user's locale into the running QApplication,
-// once: the print dialog, the edit boxes' context menu and Qt's file warnings
-// speak the user's language. False when there is no application or no
-// translation for the locale. Done by the application object.
+// Loads Qt's own translations for the program's locale into the running
+// QApplication (core::installQtTranslations). Done by the application object.
 bool installQtTranslations();
 
 class Application : public QObject

@@ -17,8 +17,10 @@
 
 #include <stdexcept>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -283,6 +285,87 @@ TEST_F(SafeFileTest, FullDiskFailsAndKeepsTheOldFile)
     EXPECT_EQ(leftovers(disk.path()), QStringList());
 }
 
+// A write killed midway (SIGKILL: no handler, no clean-up runs) leaves the
+// target as it was and nothing beside it: the file being written has no
+// name in the folder until it is complete.
+TEST_F(SafeFileTest, WriteKilledMidwayLeavesNothingBesideTheTarget)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("relatorio.pdf"));
+    put(target, "relatório anterior");
+    const auto entries = [&] {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    };
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        try {
+            core::writeDeviceThenReplace(target, [&](QIODevice &file) {
+                file.write(QByteArray(4 << 20, 'x'));
+                // Half written: tell the parent, then wait for the end.
+                [[maybe_unused]] const ssize_t told = ::write(ready[1], "w", 1);
+                for (;;)
+                    ::pause();
+            });
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    ::close(ready[1]);
+    char told = 0;
+    const bool writing = ::read(ready[0], &told, 1) == 1;
+    ::close(ready[0]);
+    // While the child writes, the folder shows only the target.
+    const QStringList duringWrite = entries();
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(writing) << "the writer did not start";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(duringWrite, QStringList {QStringLiteral("relatorio.pdf")});
+    EXPECT_EQ(entries(), QStringList {QStringLiteral("relatorio.pdf")});
+    EXPECT_EQ(contents(target), QByteArray("relatório anterior"));
+}
+
+// A new file appears under its name only when complete, with the mode the
+// umask gives; an existing one is replaced keeping its mode; either way no
+// other name is left in the folder.
+TEST_F(SafeFileTest, UnnamedTemporaryTakesTheTargetsNameOnlyWhenComplete)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fresh = dir.filePath(QStringLiteral("novo.pdf"));
+    core::writeDeviceThenReplace(
+        fresh, [&](QIODevice &file) {
+            EXPECT_FALSE(QFileInfo::exists(fresh));
+            EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+            file.write(smallPdf());
+        },
+        core::isCompletePdf);
+    EXPECT_EQ(contents(fresh), smallPdf());
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat status = {};
+    ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(fresh).constData(), 0640), 0);
+    const QByteArray second = smallPdf() + "% outra\n";
+    core::writeDeviceThenReplace(fresh, [&](QIODevice &file) {
+        EXPECT_EQ(contents(fresh), smallPdf()); // the old one until the end
+        file.write(second);
+    });
+    EXPECT_EQ(contents(fresh), second);
+    ASSERT_EQ(::stat(QFile::encodeName(fresh).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode_t(0640));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList {QStringLiteral("novo.pdf")});
+}
+
 TEST(ContentChecks, OnlyWholePdfAndZipFilesPass)
 {
     const QByteArray pdf = smallPdf();
@@ -313,25 +396,30 @@ TEST(ContentChecks, OnlyWholePdfAndZipFilesPass)
     EXPECT_FALSE(check(core::isCompletePdf, zip));
 }
 
-TEST(DocumentsFolder, IsCreatedWhenMissingOrTheHomeFolderServes)
+TEST(DocumentsFolder, IsTheUsersFolderWhenItExistsAndNothingIsCreated)
 {
     QTemporaryDir home;
     testenv::ScopedEnvironment environment;
     environment.set("HOME", QFile::encodeName(home.path()));
     environment.unset("XDG_CONFIG_HOME");
 
-    // No user folders configured: ~/Documents, made now.
+    // No user folders configured and no ~/Documents: the home folder, and
+    // no folder appears.
+    EXPECT_EQ(core::documentsFolder(), home.path());
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("Documents"))));
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Documents")));
     EXPECT_EQ(core::documentsFolder(), home.filePath(QStringLiteral("Documents")));
-    EXPECT_TRUE(QFileInfo(home.filePath(QStringLiteral("Documents"))).isDir());
 
-    // The user's XDG documents folder.
+    // The user's XDG documents folder, once it exists.
     ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral(".config")));
     put(home.filePath(QStringLiteral(".config/user-dirs.dirs")), "XDG_DOCUMENTS_DIR=\"$HOME/Meus Documentos\"\n");
+    EXPECT_EQ(core::documentsFolder(), home.path());
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("Meus Documentos"))));
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Meus Documentos")));
     EXPECT_EQ(core::documentsFolder(), home.filePath(QStringLiteral("Meus Documentos")));
-    EXPECT_TRUE(QFileInfo(home.filePath(QStringLiteral("Meus Documentos"))).isDir());
 
-    // A folder that cannot be made: the home folder.
-    put(home.filePath(QStringLiteral(".config/user-dirs.dirs")), "XDG_DOCUMENTS_DIR=\"$HOME/arquivo/Docs\"\n");
+    // A file where the folder should be: the home folder.
+    put(home.filePath(QStringLiteral(".config/user-dirs.dirs")), "XDG_DOCUMENTS_DIR=\"$HOME/arquivo\"\n");
     put(home.filePath(QStringLiteral("arquivo")), "não é pasta");
     EXPECT_EQ(core::documentsFolder(), home.path());
 }

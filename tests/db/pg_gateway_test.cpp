@@ -254,7 +254,7 @@ TEST_F(PgGatewayTest, ErrorsAreMappedToOracleNumbers)
         {"invalid number", "SELECT 'segredo'::numeric", 1722, "invalid number"},
         {"invalid date", "SELECT 'segredo'::timestamp", 1861, nullptr},
         {"division by zero", "SELECT 1 / 0", 1476, "divisor is equal to zero"},
-        {"cancelled", "SET LOCAL statement_timeout = '50ms'; SELECT pg_sleep(5)", 1013, "user requested cancel of current operation"},
+        {"time limit", "SET LOCAL statement_timeout = '50ms'; SELECT pg_sleep(5)", 1013, "user requested cancel of current operation: the statement's time limit was reached"},
         {"raised by a routine", "SELECT kevra_gw.raise_application_error(-20001, 'Estoque insuficiente')", 20001, "Estoque insuficiente"},
     };
     for (const Case &c : cases) {
@@ -466,7 +466,7 @@ TEST_F(PgGatewayTest, SeveralRolesAndRolesMadeAfterTheLogin)
     db::executeNative(other, QStringLiteral("SELECT * FROM public.for_user, public.for_lookup"));
     // The combination is not a way round the server: a login cannot enable
     // it without the gateway, which asks for every password.
-    EXPECT_EQ(errorOf([&] { db::executeNative(other, QStringLiteral("SELECT kevra_gw.role_set(ARRAY['kevra_user', 'pg_read_all_data'])")); }).oraCode(), 1031);
+    EXPECT_EQ(errorOf([&] { db::executeNative(other, QStringLiteral("SELECT kevra_gw.role_gate(ARRAY['kevra_user', 'pg_read_all_data'], ARRAY['x', 'y'])")); }).oraCode(), 1979);
 }
 
 // A statement translated and prepared before another connection changed

@@ -3,6 +3,7 @@
 // command line and out of core dumps, owner-only files.
 
 #include "host_fixture.h"
+#include "hostprogram.h"
 
 #include "host/sqlitefile.h"
 
@@ -12,10 +13,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <csignal>
 #include <sys/stat.h>
 
 using namespace hosttest;
@@ -84,8 +87,13 @@ protected:
                                  "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(QString::fromLatin1(name));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), s_database->dir.filePath(QStringLiteral("xdg")));
-        for (auto it = variables.cbegin(); it != variables.cend(); ++it)
-            environment.insert(it.key(), it.value());
+        // A null value unsets the variable.
+        for (auto it = variables.cbegin(); it != variables.cend(); ++it) {
+            if (it.value().isNull())
+                environment.remove(it.key());
+            else
+                environment.insert(it.key(), it.value());
+        }
         process.setProcessEnvironment(environment);
         process.start(program(), arguments);
         EXPECT_TRUE(process.waitForStarted());
@@ -327,7 +335,7 @@ TEST_F(CommandLine, InitDbWritesTheDemoSettingsAndAnOwnerOnlyDatabase)
     }
 }
 
-TEST_F(CommandLine, AnInventoryWithoutLinesStillPrintsAndSaysSo)
+TEST_F(CommandLine, AnInventoryMissingOrWithoutLinesExitsWithItsOwnCodeAndWritesNoPdf)
 {
     // The demo plant (its clock is the machine's), plus an inventory with no
     // lines: a copy of inventory 1's header.
@@ -348,10 +356,11 @@ TEST_F(CommandLine, AnInventoryWithoutLinesStillPrintsAndSaysSo)
     const struct
     {
         const char *inventario;
+        int status;
         const char *message;
     } cases[] = {
-        {"999", "kevra-host print: o inventário 999 não existe"},
-        {"77", "kevra-host print: o inventário 77 não tem linhas"},
+        {"999", 3, "kevra-host print: o inventário 999 não existe; nenhum PDF foi gravado."},
+        {"77", 4, "kevra-host print: o inventário 77 não tem linhas (nenhum produto); nenhum PDF foi gravado."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.inventario);
@@ -359,11 +368,236 @@ TEST_F(CommandLine, AnInventoryWithoutLinesStillPrintsAndSaysSo)
         const Outcome outcome = run({QStringLiteral("print"), db, QStringLiteral("--inventario"),
                                      QString::fromLatin1(c.inventario), QStringLiteral("--pdf"), pdf},
                                     user);
-        EXPECT_EQ(outcome.status, 0) << outcome.err.toStdString();
-        EXPECT_TRUE(outcome.err.startsWith(QString::fromUtf8(c.message))) << outcome.err.toStdString();
+        EXPECT_EQ(outcome.status, c.status) << outcome.err.toStdString();
+        EXPECT_EQ(outcome.err.trimmed(), QString::fromUtf8(c.message));
+        EXPECT_FALSE(outcome.out.contains(QStringLiteral("Relatório gravado")));
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+        EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral(".kevra-*")}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    }
+}
+
+// The printed numbers read in Portuguese (2.284,36) whatever the machine's
+// locale: LANG unset, C.UTF-8 (what "su -" gives), or another language's.
+TEST_F(CommandLine, PrintedNumbersArePortugueseWhateverTheLocale)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("milhares.db"));
+    const Outcome created = run(withSettings({QStringLiteral("init-db"), db, QStringLiteral("--synthetic"), QStringLiteral("2"),
+                                              QStringLiteral("400"), QStringLiteral("--quiet")}));
+    ASSERT_EQ(created.status, 0) << created.err.toStdString();
+    static const QRegularExpression number(QStringLiteral("Inventário sintético (\\d+)"));
+    const QString inventario = number.match(created.out).captured(1);
+    ASSERT_FALSE(inventario.isEmpty()) << created.out.toStdString();
+    const QString unset; // null: no such variable
+    const QList<QMap<QString, QString>> locales {
+        {{QStringLiteral("LANG"), unset}, {QStringLiteral("LC_ALL"), unset}, {QStringLiteral("LC_NUMERIC"), unset}},
+        {{QStringLiteral("LANG"), QStringLiteral("C.UTF-8")}, {QStringLiteral("LC_ALL"), unset}},
+        {{QStringLiteral("LC_ALL"), QStringLiteral("en_US.UTF-8")}},
+    };
+    static const QRegularExpression portuguese(QStringLiteral("\\b\\d{1,3}(\\.\\d{3})+,\\d{2}\\b"));
+    static const QRegularExpression english(QStringLiteral("\\b\\d{1,3}(,\\d{3})+\\.\\d{2}\\b"));
+    for (const auto &locale : locales) {
+        SCOPED_TRACE(QStringList(locale.keys()).join(u' ').toStdString() + " " + QStringList(locale.values()).join(u' ').toStdString());
+        const QString pdf = dir.filePath(QStringLiteral("sumario.pdf"));
+        const Outcome printed = run(withSettings({QStringLiteral("print"), db, QStringLiteral("--inventario"), inventario,
+                                                  QStringLiteral("--pdf"), pdf, QStringLiteral("--quiet")}),
+                                    locale);
+        ASSERT_EQ(printed.status, 0) << printed.err.toStdString();
+        const QString text = testenv::pdfLayoutText(pdf);
+        EXPECT_TRUE(text.contains(portuguese)) << text.left(3000).toStdString();
+        EXPECT_FALSE(text.contains(english)) << text.left(3000).toStdString();
+    }
+}
+
+// A print killed (SIGKILL: nothing of the program runs after it) while it
+// writes the PDF leaves the previous file as it was and nothing beside it:
+// the file being written has no name until it is whole.
+TEST_F(CommandLine, APrintKilledWhileWritingLeavesNothingBesideItsTarget)
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("grande.db"));
+    const Outcome created = run(withSettings({QStringLiteral("init-db"), db, QStringLiteral("--synthetic"), QStringLiteral("20"),
+                                              QStringLiteral("4000"), QStringLiteral("--quiet")}));
+    ASSERT_EQ(created.status, 0) << created.err.toStdString();
+    static const QRegularExpression number(QStringLiteral("Inventário sintético (\\d+)"));
+    const QString inventario = number.match(created.out).captured(1);
+    const QString out = dir.filePath(QStringLiteral("saida"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    const QString pdf = out + QStringLiteral("/sumario.pdf");
+    {
         QFile file(pdf);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_EQ(file.read(5), QByteArray("%PDF-"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("relatório anterior");
+    }
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(environment);
+    process.start(program(), {QStringLiteral("print"), db, QStringLiteral("--settings"), *s_settings, QStringLiteral("--inventario"),
+                              inventario, QStringLiteral("--detalhes"), QStringLiteral("--pdf"), pdf, QStringLiteral("--quiet")});
+    ASSERT_TRUE(process.waitForStarted());
+    // Killed once it holds a file it writes in the target's folder (an
+    // unnamed one reads "#<inode> (deleted)" under /proc).
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(process.processId());
+    bool writing = false;
+    for (int i = 0; i < 6000 && !writing && process.state() == QProcess::Running; ++i) {
+        for (const QFileInfo &fd : QDir(fds).entryInfoList(QDir::Files | QDir::System)) {
+            if (fd.symLinkTarget().startsWith(out + QLatin1Char('/')) && !fd.symLinkTarget().endsWith(QLatin1String("/sumario.pdf")))
+                writing = true;
+        }
+        if (!writing)
+            QThread::msleep(10);
+    }
+    ASSERT_TRUE(writing) << "the print ended before it was seen writing: " << process.readAllStandardError().toStdString();
+    ::kill(pid_t(process.processId()), SIGKILL);
+    process.waitForFinished();
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList {QStringLiteral("sumario.pdf")});
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("relatório anterior"));
+}
+
+// An option given twice is refused whichever command has it (the first or
+// the last value is no choice to make for the user); --bind and --bind-text
+// are meant to repeat.
+TEST_F(CommandLine, AnOptionGivenTwiceIsRefusedUnlessItRepeats)
+{
+    const QString db = s_database->path;
+    const QString pdf = s_database->dir.filePath(QStringLiteral("duas-vezes.pdf"));
+    const struct
+    {
+        QStringList arguments;
+        const char *message;
+    } cases[] = {
+        {{QStringLiteral("print"), db, QStringLiteral("--inventario"), QStringLiteral("1"), QStringLiteral("--inventario"),
+          QStringLiteral("99"), QStringLiteral("--pdf"), pdf},
+         "kevra-host print: A opção --inventario foi dada mais de uma vez."},
+        {{QStringLiteral("print"), db, QStringLiteral("--inventario=1"), QStringLiteral("--pdf"), pdf, QStringLiteral("--detalhes"),
+          QStringLiteral("--detalhes")},
+         "kevra-host print: A opção --detalhes foi dada mais de uma vez."},
+        {{QStringLiteral("sql"), db, QStringLiteral("--user"), QStringLiteral("A"), QStringLiteral("--user=B"),
+          QStringLiteral("select 1 from dual")},
+         "kevra-host sql: A opção --user foi dada mais de uma vez."},
+        {{QStringLiteral("init-db"), QStringLiteral("x.db"), QStringLiteral("--quiet"), QStringLiteral("--quiet")},
+         "kevra-host init-db: A opção --quiet foi dada mais de uma vez."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        const Outcome outcome = run(c.arguments);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_TRUE(outcome.err.startsWith(QString::fromUtf8(c.message))) << outcome.err.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    const Outcome binds = run(withSettings({QStringLiteral("sql"), db, QStringLiteral("--bind"), QStringLiteral("a=1"),
+                                            QStringLiteral("--bind"), QStringLiteral("b=2"),
+                                            QStringLiteral("select :a + :b soma from dual")}));
+    EXPECT_EQ(binds.status, 0) << binds.err.toStdString();
+    EXPECT_EQ(binds.out, QStringLiteral("SOMA\n3\n"));
+}
+
+// A path whose bytes are not UTF-8 would come out as another name: it is
+// refused before any work, and neither that file nor another appears.
+TEST_F(CommandLine, ANonUtf8PathIsRefusedNotChanged)
+{
+    QTemporaryDir dir;
+    const QStringList prefix {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$@\" \"$(printf '%s/n\\377\\376.%s' \"$DIR\" \"$EXT\")\"")};
+    const auto runRaw = [&](const QStringList &arguments, const QString &extension) {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DIR"), dir.path());
+        environment.insert(QStringLiteral("EXT"), extension);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("xdg")));
+        environment.remove(QStringLiteral("DISPLAY"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral("/bin/sh"), prefix + QStringList {program()} + arguments);
+        process.waitForFinished(120000);
+        return Outcome {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                        QString::fromUtf8(process.readAllStandardError())};
+    };
+    const Outcome pdf = runRaw({QStringLiteral("print"), s_database->path, QStringLiteral("--settings"), *s_settings,
+                                QStringLiteral("--inventario"), QStringLiteral("1"), QStringLiteral("--pdf")},
+                               QStringLiteral("pdf"));
+    EXPECT_EQ(pdf.status, 2);
+    EXPECT_TRUE(pdf.err.contains(QStringLiteral("não é texto UTF-8 válido"))) << pdf.err.toStdString();
+    EXPECT_TRUE(pdf.err.contains(QStringLiteral("n%FF%FE.pdf"))) << pdf.err.toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+
+    // An existing database of such a name is refused in the same words, not
+    // "not found".
+    const QByteArray name = QFile::encodeName(dir.path()) + "/n\xff\xfe.db";
+    ASSERT_TRUE(QFile::copy(s_database->path, dir.filePath(QStringLiteral("copia.db"))));
+    ASSERT_EQ(::rename(QFile::encodeName(dir.filePath(QStringLiteral("copia.db"))).constData(), name.constData()), 0);
+    const Outcome db = runRaw({QStringLiteral("sql"), QStringLiteral("--settings"), *s_settings}, QStringLiteral("db"));
+    EXPECT_EQ(db.status, 2);
+    EXPECT_TRUE(db.err.contains(QStringLiteral("não é texto UTF-8 válido"))) << db.err.toStdString();
+    EXPECT_FALSE(db.err.contains(QStringLiteral("não encontrado"))) << db.err.toStdString();
+    ::unlink(name.constData()); // a name QTemporaryDir cannot spell
+}
+
+// Help fits the terminal (here $COLUMNS) and names no internals; "help
+// COMMAND" is the command's help; every command answers --version.
+TEST_F(CommandLine, HelpFitsTheTerminalAndEveryCommandAnswersHelpAndVersion)
+{
+    for (const int columns : {60, 100}) {
+        const Outcome general = run({QStringLiteral("--help")}, {{QStringLiteral("COLUMNS"), QString::number(columns)}});
+        ASSERT_EQ(general.status, 0);
+        for (const QString &line : general.out.split(u'\n'))
+            EXPECT_LE(line.size(), columns) << line.toStdString();
+        for (const char *internal : {"offscreen", "DBSync", "Ex_F_", "LibExit", "lib/<arquitetura>"})
+            EXPECT_FALSE(general.out.contains(QLatin1String(internal))) << internal;
+    }
+    for (const char *command : {"print", "init-db", "sql", "run"}) {
+        SCOPED_TRACE(command);
+        const QMap<QString, QString> narrow {{QStringLiteral("COLUMNS"), QStringLiteral("72")}};
+        const Outcome help = run({QStringLiteral("help"), QString::fromLatin1(command)}, narrow);
+        const Outcome option = run({QString::fromLatin1(command), QStringLiteral("--help")}, narrow);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_TRUE(help.out.startsWith(QStringLiteral("Uso: kevra-host %1 ").arg(QLatin1String(command))));
+        EXPECT_EQ(help.out, option.out);
+        for (const QString &line : help.out.split(u'\n'))
+            EXPECT_LE(line.size(), 72) << line.toStdString();
+        const Outcome version = run({QString::fromLatin1(command), QStringLiteral("--version")});
+        EXPECT_EQ(version.status, 0) << version.err.toStdString();
+        EXPECT_TRUE(version.out.startsWith(QStringLiteral("kevra-host 1."))) << version.out.toStdString();
+    }
+    const Outcome unknown = run({QStringLiteral("help"), QStringLiteral("nada")});
+    EXPECT_EQ(unknown.status, 2);
+}
+
+// What the database answers reaches the user in Portuguese, the ORA code
+// kept for whoever supports the plant.
+TEST_F(CommandLine, DatabaseErrorsReadInPortugueseWithTheirCode)
+{
+    const QString db = s_database->path;
+    QTemporaryDir dir;
+    const QString wrong = dir.filePath(QStringLiteral("senha"));
+    {
+        QFile file(wrong);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("errada\n");
+    }
+    ::chmod(QFile::encodeName(wrong).constData(), 0600);
+    const struct
+    {
+        QStringList arguments;
+        const char *message;
+    } cases[] = {
+        {{QStringLiteral("sql"), db, QStringLiteral("--user"), s_database->login.userName, QStringLiteral("--password-file"), wrong,
+          QStringLiteral("select 1 from dual")},
+         "kevra-host sql: Usuário ou senha inválidos. (ORA-01017)"},
+        {withSettings({QStringLiteral("sql"), db, QStringLiteral("select * from kevra_pcp.nao_existe")}),
+         "kevra-host sql: Tabela ou visão inexistente no banco de dados. Contate o suporte do sistema. (ORA-00942)"},
+        {withSettings({QStringLiteral("sql"), db, QStringLiteral("select to_number('x1') from dual")}),
+         "kevra-host sql: Número inválido. (ORA-01722)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        const Outcome outcome = run(c.arguments);
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err.trimmed(), QString::fromUtf8(c.message));
     }
 }
 
@@ -389,6 +623,31 @@ TEST_F(CommandLine, ProgressLineOnATerminalOnly)
     const QString shown = onTerminal(synthetic);
     EXPECT_TRUE(shown.contains(QStringLiteral("\rGerando o inventário sintético: 3 produtos, 20 leituras — "))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral(" s"))) << shown.toStdString();
+
+    // A print shows its phases, the pages the report engine has written, and
+    // ends with the page count; --quiet keeps the terminal for the result.
+    const QString pdf = dir.filePath(QStringLiteral("andamento.pdf"));
+    const QStringList print {QStringLiteral("print"), db, QStringLiteral("--settings"), *s_settings, QStringLiteral("--inventario"),
+                             QStringLiteral("1"), QStringLiteral("--detalhes"), QStringLiteral("--pdf"), pdf};
+    QString inventario;
+    {
+        host::SqliteFile file(db);
+        host::SqliteFile::Statement statement(file, QStringLiteral("SELECT MAX(ID_INVENTARIO) FROM KEVRA_PCP__INVENTARIO"));
+        ASSERT_TRUE(statement.step());
+        inventario = QString::number(statement.columnInt(0));
+    }
+    QStringList printing = print;
+    printing[5] = inventario;
+    const QString printed = onTerminal(printing);
+    for (const char *phase : {"\rAbrindo o banco — ", "\rConsultando o inventário — ", "\rGerando as páginas: 1 — ",
+                              "\rGravando o arquivo: "})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(phase))) << phase << " in " << printed.toStdString();
+    static const QRegularExpression last(QStringLiteral("Páginas geradas: (\\d+) — [0-9]+,[0-9] s *\r?\n"));
+    EXPECT_TRUE(last.match(printed).hasMatch()) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Relatório gravado em ") + pdf)) << printed.toStdString();
+    const QString printedQuietly = onTerminal(printing + QStringList {QStringLiteral("--quiet")});
+    EXPECT_FALSE(printedQuietly.contains(QStringLiteral("Gerando"))) << printedQuietly.toStdString();
+    EXPECT_TRUE(printedQuietly.contains(QStringLiteral("Relatório gravado em "))) << printedQuietly.toStdString();
 
     QFile::remove(db);
     const QString quiet = onTerminal(synthetic + QStringList {QStringLiteral("--quiet")});

@@ -1,7 +1,8 @@
-// Qt's own dialogs and menus in the user's language: the application object
-// loads Qt's translations for the locale, so under pt_BR the print dialog and
-// the edit box's context menu read in Portuguese. Leaves a picture of the
-// print dialog in <build>/screens/.
+// Qt's own dialogs and menus in the program's language, whatever the
+// machine's locale (run by ctest with LANG unset and with C.UTF-8): the
+// application object loads Qt's translations for the program's locale, so
+// the print dialog and the edit box's context menu read in Portuguese.
+// Leaves a picture of the print dialog in <build>/screens/.
 
 #include "ui/application.h"
 
@@ -54,9 +55,20 @@ class QtTranslations : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        // What the test needs, also when run by hand outside ctest.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        // What the test needs, also when run by hand outside ctest (a
+        // platform given, Xvfb's for a picture, is kept).
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The machine's locale as ctest gives it (KEVRA_TEST_LOCALE: "unset"
+        // for no LANG at all, or a LANG such as C.UTF-8): the program's
+        // language decides, not the environment.
+        const QByteArray locale = qgetenv("KEVRA_TEST_LOCALE");
+        if (!locale.isEmpty()) {
+            for (const char *name : {"LANG", "LC_ALL", "LC_MESSAGES", "LC_NUMERIC", "LANGUAGE"})
+                qunsetenv(name);
+            if (locale != "unset")
+                qputenv("LANG", locale);
+        }
         static int argc = 1;
         static char name[] = "qt_translations_test";
         static char *argv[] = {name, nullptr};
@@ -103,7 +115,8 @@ TEST_F(QtTranslations, PrintDialogAndEditMenuSpeakPortuguese)
     EXPECT_TRUE(texts.contains(QStringLiteral("Imprimir"))) << texts.join(u'|').toStdString();
 
     QDir().mkpath(screensDir());
-    const QString picture = screensDir() + QStringLiteral("/print-dialog-pt_BR.png");
+    const QString picture = screensDir() + QStringLiteral("/print-dialog-pt_BR-LANG-%1.png")
+                                               .arg(QString::fromLocal8Bit(qgetenv("KEVRA_TEST_LOCALE")));
     EXPECT_TRUE(dialog.grab().save(picture)) << picture.toStdString();
     // And with its options open: range, copies, colour, duplex.
     for (QAbstractButton *button : dialog.findChildren<QAbstractButton *>()) {

@@ -9,6 +9,7 @@
 #include "host/hostschema.h"
 
 #include "db/catalog.h"
+#include "db/errors.h"
 #include "db/gateway.h"
 #include "db/session.h"
 
@@ -425,6 +426,7 @@ TEST_F(PgHostObjects, LoginsGetTheTablesOnlyThroughKevraUser)
     admin.run("DROP ROLE IF EXISTS " + login);
     admin.run("CREATE ROLE " + login + " LOGIN NOINHERIT PASSWORD '" + scram + "'");
     admin.run("GRANT kevra_user TO " + login);
+    admin.run("GRANT CONNECT ON DATABASE " + s_database + " TO " + login);
 
     PGconn *wrong = Connection::open(s_database, login, "outra senha");
     EXPECT_NE(PQstatus(wrong), CONNECTION_OK);
@@ -460,6 +462,161 @@ TEST_F(PgHostObjects, InitDbLoginIsAServerRole)
     EXPECT_EQ(db::execute(handle, QStringLiteral("select count(*) n from kevra_pcp.inventario")).rows.at(0).at(0).toDouble(), 3.0);
     EXPECT_EQ(db::execute(handle, QStringLiteral("select user u from dual")).rows.at(0).at(0).toString(), upper(kLogin).c_str());
     session.closeHandle(handle);
+}
+
+// The plant's login alone, from any client (here libpq, as psql is), does
+// not reach the role's rights: every way round the role password fails, and
+// the rights are still closed afterwards.
+TEST_F(PgHostObjects, PlantLoginAloneNeverGetsTheRolesRights)
+{
+    // A combined role a session with both passwords made: a name to try.
+    const QString other = QStringLiteral("kevra_pg_consulta_%1").arg(getpid());
+    {
+        db::Session session(QStringLiteral("Combined"));
+        db::Handle admin = openGateway(session, false);
+        db::createRole(admin, other, QStringLiteral("OUTRASENHA0123456789"), db::HashCost::Minimal);
+        db::Handle login = openGateway(session, true);
+        db::execute(login, QStringLiteral("SET ROLE KEVRA_USER IDENTIFIED BY \"%1\", %2 IDENTIFIED BY OUTRASENHA0123456789")
+                               .arg(kRolePassword, other));
+        session.closeHandle(login);
+        session.closeHandle(admin);
+    }
+    Connection admin(s_database);
+    const Cell combined = admin.value("SELECT rolname FROM pg_roles WHERE rolname LIKE 'kevra\\_gw\\_set\\_%' ORDER BY oid DESC LIMIT 1");
+    ASSERT_TRUE(combined.has_value());
+
+    struct Case
+    {
+        const char *name;
+        std::string sql;
+    };
+    const Case tricks[] = {
+        {"set role", "SET ROLE kevra_user"},
+        {"set role of the combined role", "SET ROLE " + *combined},
+        {"session authorization", "SET SESSION AUTHORIZATION kevra_user"},
+        {"gate with a wrong password", "BEGIN; SELECT kevra_gw.role_gate(ARRAY['kevra_user'], ARRAY['ERRADA']); SET ROLE kevra_user"},
+        {"gate without password", "BEGIN; SELECT kevra_gw.role_gate(ARRAY['kevra_user'], ARRAY[NULL]); SET ROLE kevra_user"},
+        {"gate with fewer passwords", "BEGIN; SELECT kevra_gw.role_gate(ARRAY['kevra_user', 'kevra_user'], ARRAY['x']); SET ROLE kevra_user"},
+        {"old combined role function", "SELECT kevra_gw.role_set(ARRAY['kevra_user', '" + upper(kLogin) + "'])"},
+        {"own grant", "INSERT INTO kevra_gw.gw_grant (role, login) VALUES ('KEVRA_USER', '" + upper(kLogin) + "')"},
+        {"own password hash", "UPDATE kevra_gw.gw_role SET password_hash = 'sha256-chain$1$00$00'"},
+        {"a gate row of its own", "INSERT INTO kevra_gw.gw_gate (role, login) VALUES ('kevra_user', '" + kLogin + "')"},
+        {"grant to itself", "GRANT kevra_user TO " + kLogin},
+    };
+    for (const Case &trick : tricks) {
+        Connection user(s_database, kLogin, kPassword);
+        ASSERT_EQ(PQstatus(user.handle()), CONNECTION_OK);
+        EXPECT_NE(user.tryRun(trick.sql), "") << trick.name;
+        if (PQtransactionStatus(user.handle()) != PQTRANS_IDLE)
+            user.tryRun("ROLLBACK");
+        EXPECT_NE(user.tryRun("SELECT count(*) FROM kevra_pcp.lote_entrada"), "") << trick.name;
+        EXPECT_NE(user.tryRun("UPDATE kevra_pcp.lote_entrada SET peso = 0"), "") << trick.name;
+    }
+    // No login is left a member of a gateway role, combined or not.
+    EXPECT_EQ(admin.value("SELECT count(*) FROM pg_auth_members a JOIN pg_roles m ON m.oid = a.member"
+                          " WHERE m.rolcanlogin AND a.roleid IN (SELECT oid FROM pg_roles WHERE rolname = 'kevra_user'"
+                          " OR rolname LIKE 'kevra\\_gw\\_set\\_%')"),
+              n("0"));
+    admin.run("DELETE FROM kevra_gw.gw_role WHERE name = $1", {Cell(other.toUpper().toStdString())});
+}
+
+// With the role password the server itself lets the session in, for that
+// session only: another session of the same login, during and after, still
+// cannot take the role; the session keeps the plant's login as USER.
+TEST_F(PgHostObjects, RolePasswordOpensTheRoleForThatSessionOnly)
+{
+    Connection enabled(s_database, kLogin, kPassword), other(s_database, kLogin, kPassword);
+    enabled.run("BEGIN");
+    EXPECT_EQ(enabled.value("SELECT kevra_gw.role_gate(ARRAY['KEVRA_USER'], ARRAY[$1])", {Cell(kRolePassword.toStdString())}),
+              n("kevra_user"));
+    enabled.run("SET ROLE kevra_user");
+    EXPECT_NE(other.tryRun("SET ROLE kevra_user"), "") << "while the gate's transaction is open";
+    enabled.run("COMMIT");
+    EXPECT_NE(other.tryRun("SET ROLE kevra_user"), "") << "after it committed";
+    EXPECT_NE(other.tryRun("SELECT count(*) FROM kevra_pcp.lote_entrada"), "");
+    EXPECT_EQ(enabled.value("SELECT count(*) FROM kevra_pcp.lote_entrada"), n("10"));
+    EXPECT_EQ(enabled.value("SELECT kevra_gw.usuario()"), Cell(upper(kLogin)));
+    // The role's rights do not include the hashes.
+    EXPECT_NE(enabled.tryRun("SELECT password_hash FROM kevra_gw.gw_role"), "");
+    // The gate taken alone, committed on its own, leaves nothing behind.
+    EXPECT_EQ(other.value("SELECT kevra_gw.role_gate(ARRAY['KEVRA_USER'], ARRAY[$1])", {Cell(kRolePassword.toStdString())}),
+              n("kevra_user"));
+    EXPECT_NE(other.tryRun("SET ROLE kevra_user"), "");
+}
+
+// Revoking the role from the login (its row of kevra_gw.gw_grant) holds
+// from the login's next SET ROLE; a session that has the role keeps it.
+TEST_F(PgHostObjects, RevokedRoleIsRefusedAtTheNextSetRole)
+{
+    db::Session session(QStringLiteral("Revoke"));
+    db::Handle before = openGateway(session, true);
+    Connection admin(s_database);
+    admin.run("DELETE FROM kevra_gw.gw_grant WHERE role = 'KEVRA_USER' AND login = $1", {Cell(upper(kLogin))});
+    db::Handle after = session.openHandle(
+        s_scratch->uri(), host::loginParams(host::Login {QString::fromStdString(kLogin), QString::fromStdString(kPassword)}));
+    try {
+        db::execute(after, QStringLiteral("SET ROLE KEVRA_USER IDENTIFIED BY \"%1\"").arg(kRolePassword));
+        ADD_FAILURE() << "a revoked role was enabled";
+    } catch (const db::DatabaseError &e) {
+        EXPECT_EQ(e.oraCode(), 1924) << e.what();
+    }
+    EXPECT_EQ(db::execute(before, QStringLiteral("select count(*) n from kevra_pcp.inventario")).rows.at(0).at(0).toDouble(), 3.0);
+    admin.run("INSERT INTO kevra_gw.gw_grant (role, login) VALUES ('KEVRA_USER', $1)", {Cell(upper(kLogin))});
+    db::execute(after, QStringLiteral("SET ROLE KEVRA_USER IDENTIFIED BY \"%1\"").arg(kRolePassword));
+    EXPECT_EQ(db::execute(after, QStringLiteral("select count(*) n from kevra_pcp.inventario")).rows.at(0).at(0).toDouble(), 3.0);
+    session.closeHandle(before);
+    session.closeHandle(after);
+}
+
+// The role password's hash is read by the administrator that installed the
+// catalog only: not by a login, with or without the role, nor through the
+// gateway.
+TEST_F(PgHostObjects, RolePasswordHashesAreTheAdministratorsOnly)
+{
+    Connection user(s_database, kLogin, kPassword);
+    for (const char *table : {"gw_role", "gw_grant", "gw_login", "gw_gate"})
+        EXPECT_NE(user.tryRun(std::string("SELECT * FROM kevra_gw.") + table).find("permission denied"), std::string::npos) << table;
+    db::Session session(QStringLiteral("Hashes"));
+    db::Handle handle = openGateway(session, true);
+    try {
+        db::execute(handle, QStringLiteral("select password_hash from kevra_gw.gw_role"));
+        ADD_FAILURE() << "the hashes were read through the gateway";
+    } catch (const db::DatabaseError &e) {
+        EXPECT_TRUE(e.oraCode() == 1031 || e.oraCode() == 942) << e.what();
+    }
+    session.closeHandle(handle);
+    Connection admin(s_database);
+    EXPECT_EQ(admin.value("SELECT left(password_hash, 13) FROM kevra_gw.gw_role WHERE name = 'KEVRA_USER'"), n("sha256-chain$"));
+}
+
+// Two plants on one server: each database is open to its own logins only,
+// so the second plant's login cannot even connect to the first's.
+TEST_F(PgHostObjects, SecondPlantsLoginCannotConnect)
+{
+    testenv::PgScratchDatabase second;
+    const std::string login = "kevra_pg_segunda_" + std::to_string(getpid());
+    const std::string password = "senha-da-segunda-planta";
+    host::createHostDatabase(second.uri(), host::HostDatabaseSetup {host::Login {QString::fromStdString(login), QString::fromStdString(password)},
+                                                                    QStringLiteral("SEGUNDAPLANTA0123456789ABCDEF"), db::HashCost::Minimal});
+    {
+        Connection own(second.name().toStdString(), login, password);
+        EXPECT_EQ(PQstatus(own.handle()), CONNECTION_OK);
+    }
+    const auto refused = [](const std::string &database, const std::string &user, const std::string &pw) {
+        PGconn *conn = Connection::open(database, user, pw);
+        const bool ok = PQstatus(conn) == CONNECTION_OK;
+        const std::string message = PQerrorMessage(conn);
+        PQfinish(conn);
+        EXPECT_FALSE(ok) << user << " reached " << database;
+        EXPECT_NE(message.find("permission denied for database"), std::string::npos) << message;
+    };
+    refused(s_database, login, password);
+    refused(second.name().toStdString(), kLogin, kPassword);
+    Connection admin(s_database);
+    EXPECT_EQ(admin.value("SELECT has_database_privilege('public', current_database(), 'CONNECT')::text"), n("false"));
+    Connection secondAdmin(second.name().toStdString());
+    secondAdmin.run("DROP OWNED BY " + login);
+    secondAdmin.run("DROP ROLE " + login);
 }
 
 } // namespace

@@ -16,6 +16,11 @@ QString hostProgram()
 
 HostRun runHost(const QStringList &arguments, const QStringList &added)
 {
+    return runHostWhile(arguments, added, {});
+}
+
+HostRun runHostWhile(const QStringList &arguments, const QStringList &added, const std::function<void()> &during)
+{
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KEVRA_SETTINGS", "KEVRA_MODULE_SETTINGS"})
@@ -26,6 +31,8 @@ HostRun runHost(const QStringList &arguments, const QStringList &added)
     }
     process.setProcessEnvironment(environment);
     process.start(hostProgram(), arguments);
+    if (during && process.waitForStarted())
+        during();
     HostRun run;
     if (!process.waitForFinished(180000)) {
         process.kill();

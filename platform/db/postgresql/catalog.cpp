@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 
 #include <libpq-fe.h>
+#include <sodium.h>
 
 namespace db::sql::pg {
 
@@ -72,15 +73,45 @@ void createUser(kevra_db_handle &h, const QString &name, const QString &password
     QString script = roleExists(h, role) ? QStringLiteral("ALTER ROLE %1 WITH LOGIN NOINHERIT PASSWORD %2;")
                                          : QStringLiteral("CREATE ROLE %1 LOGIN NOINHERIT PASSWORD %2;");
     script = script.arg(ident, quotedLiteral(h, secret));
-    // Every gateway role, made before or after the login, to be enabled by
-    // SET ROLE with its password (postgresql/10-catalog.sql).
-    script += QStringLiteral(" GRANT kevra_gw_logins TO %1;").arg(ident);
+    // This database is open to its own logins only (postgresql/10-catalog.sql),
+    // and the login may enable every gateway role of it with the role's
+    // password, the roles made later too.
+    script += QStringLiteral(" DO $grant$ BEGIN EXECUTE format('GRANT CONNECT ON DATABASE %I TO %I', current_database(), %1); END $grant$;")
+                  .arg(quotedLiteral(h, user));
+    script += QStringLiteral(" INSERT INTO kevra_gw.gw_login (name) VALUES (%1) ON CONFLICT DO NOTHING;"
+                             " INSERT INTO kevra_gw.gw_grant (role, login) SELECT name, %1 FROM kevra_gw.gw_role ON CONFLICT DO NOTHING;")
+                  .arg(quotedLiteral(h, role.toUpper().toUtf8()));
     runNative(h, script); // one implicit transaction
 }
 
-void createRole(kevra_db_handle &h, const QString &name, const QByteArray &hash)
+QByteArray roleVerifier(const QString &password, int rounds)
+{
+    unsigned char salt[16];
+    randombytes_buf(salt, sizeof salt);
+    const QByteArray pw = password.toUtf8();
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    {
+        crypto_hash_sha256_state state;
+        crypto_hash_sha256_init(&state);
+        crypto_hash_sha256_update(&state, salt, sizeof salt);
+        crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char *>(pw.constData()), size_t(pw.size()));
+        crypto_hash_sha256_final(&state, digest);
+    }
+    for (int i = 1; i < rounds; ++i) {
+        crypto_hash_sha256_state state;
+        crypto_hash_sha256_init(&state);
+        crypto_hash_sha256_update(&state, digest, sizeof digest);
+        crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char *>(pw.constData()), size_t(pw.size()));
+        crypto_hash_sha256_final(&state, digest);
+    }
+    return QByteArray("sha256-chain$") + QByteArray::number(rounds) + '$' + QByteArray(reinterpret_cast<const char *>(salt), sizeof salt).toHex() + '$' + QByteArray(reinterpret_cast<const char *>(digest), sizeof digest).toHex();
+}
+
+void createRole(kevra_db_handle &h, const QString &name, const QString &password, int rounds)
 {
     const QString role = roleName(name);
+    if (password.isEmpty())
+        throw DatabaseError(1979, QStringLiteral("missing or invalid password for role '%1'").arg(role.toUpper()));
     // Roles belong to the whole server: another set-up may create the same
     // one at the same moment, and then it exists, which is all we need.
     if (!roleExists(h, role)) {
@@ -95,9 +126,12 @@ void createRole(kevra_db_handle &h, const QString &name, const QByteArray &hash)
     try {
         execParams(h, QStringLiteral("INSERT INTO kevra_gw.gw_role (name, password_hash) VALUES ($1, $2) "
                                      "ON CONFLICT (name) DO UPDATE SET password_hash = EXCLUDED.password_hash"),
-                   {role.toUpper(), QString::fromLatin1(hash)});
-        // Every login, made before or after the role, may enable it.
-        runNative(h, QStringLiteral("GRANT %1 TO kevra_gw_logins").arg(quotedIdentifier(h, role)));
+                   {role.toUpper(), QString::fromLatin1(roleVerifier(password, rounds))});
+        // Every login of this database, made before or after the role, may
+        // enable it with its password (kevra_gw.role_gate).
+        execParams(h, QStringLiteral("INSERT INTO kevra_gw.gw_grant (role, login) SELECT $1, name FROM kevra_gw.gw_login "
+                                     "ON CONFLICT DO NOTHING"),
+                   {role.toUpper()});
         exec(h, "COMMIT");
     } catch (...) {
         PQclear(PQexec(h.pg, "ROLLBACK"));

@@ -126,6 +126,9 @@ private:
         const ExecStatusType status = PQresultStatus(res);
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
             return;
+        // A lost connection is that, never a fault of the catalog.
+        if (PQstatus(m_h.pg) == CONNECTION_BAD)
+            throw DatabaseError(3113, QStringLiteral("end-of-file on communication channel"));
         // Never the statement text: the server's primary message only.
         const char *state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
         throw DatabaseError(600, QStringLiteral("internal error code, arguments: [catalog], [%1]").arg(QString::fromLatin1(state ? state : "")));
@@ -135,6 +138,8 @@ private:
     {
         if (!m_h.pg)
             throw DatabaseError(3114, QStringLiteral("not connected to ORACLE"));
+        if (PQstatus(m_h.pg) == CONNECTION_BAD)
+            throw DatabaseError(3113, QStringLiteral("end-of-file on communication channel"));
         std::vector<QByteArray> values;
         std::vector<const char *> pointers;
         for (const QString &p : params)

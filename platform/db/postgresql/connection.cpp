@@ -165,8 +165,14 @@ std::pair<int, QString> mapState(const QByteArray &state, const PGresult *r, con
         return {1426, QStringLiteral("numeric overflow")};
     if (state == "22001")
         return {12899, QStringLiteral("value too large for column")};
-    if (state == "57014")
-        return {1013, QStringLiteral("user requested cancel of current operation")};
+    if (state == "57014") {
+        // The gateway never cancels a statement itself: unless the server
+        // says someone asked for it, the session's time limit
+        // (statement_timeout) ran out.
+        if (message.contains(QLatin1String("user request")))
+            return {1013, QStringLiteral("user requested cancel of current operation")};
+        return {1013, QStringLiteral("user requested cancel of current operation: the statement's time limit was reached")};
+    }
     if (state.startsWith("08") || state == "57P01" || state == "57P02")
         return {3113, QStringLiteral("end-of-file on communication channel")};
     if (state == "P0001") {
@@ -223,8 +229,17 @@ QString quotedLiteral(kevra_db_handle &h, const QByteArray &value)
     return result;
 }
 
+void ensureConnected(kevra_db_handle &h)
+{
+    if (!h.pg)
+        throw DatabaseError(3114, QStringLiteral("not connected to ORACLE"));
+    if (PQstatus(h.pg) == CONNECTION_BAD)
+        throw DatabaseError(3113, QStringLiteral("end-of-file on communication channel"));
+}
+
 Result exec(kevra_db_handle &h, const char *sql)
 {
+    ensureConnected(h);
     Result r(PQexec(h.pg, sql));
     if (!r.ok())
         throwError(h, r.get());
@@ -249,6 +264,7 @@ Result execParams(kevra_db_handle &h, const QString &sql, const QStringList &par
 
 void runGuarded(kevra_db_handle &h, const std::function<PGresult *()> &run, const QString &verb)
 {
+    ensureConnected(h);
     // Inside a transaction a failure would end it for all that follows; a
     // savepoint takes back only this, as on Oracle.
     const bool savepoint = !h.pgAtomic && PQtransactionStatus(h.pg) == PQTRANS_INTRANS;
@@ -281,7 +297,8 @@ const DatabaseError loginDenied()
 }
 
 // Waits for libpq's connection to finish; false after the time allowed.
-bool pollConnection(PGconn *conn)
+// reachedTls: whether the server answered and the TLS handshake began.
+bool pollConnection(PGconn *conn, bool *reachedTls)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(30);
@@ -298,14 +315,33 @@ bool pollConnection(PGconn *conn)
             return true; // PQconnectPoll reports the failure
         if (n == 0)
             return false;
+        if (PQstatus(conn) == CONNECTION_SSL_STARTUP)
+            *reachedTls = true;
         status = PQconnectPoll(conn);
+        if (PQstatus(conn) == CONNECTION_SSL_STARTUP)
+            *reachedTls = true;
     }
     return true;
 }
 
+// Whether the connection's parameters (the URI's sslmode, or PGSSLMODE)
+// insist on TLS.
+bool requiresTls(PGconn *conn)
+{
+    bool required = false;
+    if (PQconninfoOption *options = PQconninfo(conn)) {
+        for (PQconninfoOption *o = options; o->keyword; ++o) {
+            if (qstrcmp(o->keyword, "sslmode") == 0 && o->val)
+                required = qstrcmp(o->val, "require") == 0 || qstrcmp(o->val, "verify-ca") == 0 || qstrcmp(o->val, "verify-full") == 0;
+        }
+        PQconninfoFree(options);
+    }
+    return required;
+}
+
 // Raises the error for a failed connection. The message of libpq was asked
 // to carry only the SQLSTATE, so that no server text is read here.
-[[noreturn]] void throwConnectError(PGconn *conn, bool timedOut)
+[[noreturn]] void throwConnectError(PGconn *conn, bool timedOut, bool reachedTls)
 {
     if (timedOut)
         throw DatabaseError(12170, QStringLiteral("TNS:Connect timeout occurred"));
@@ -320,8 +356,23 @@ bool pollConnection(PGconn *conn)
         throw DatabaseError(18, QStringLiteral("maximum number of sessions exceeded"));
     if (state == QLatin1String("57P03"))
         throw DatabaseError(1033, QStringLiteral("ORACLE initialization or shutdown in progress"));
+    // No CONNECT on the database: a login of another database.
+    if (state == QLatin1String("42501"))
+        throw DatabaseError(1045, QStringLiteral("user lacks CREATE SESSION privilege; logon denied"));
     if (!state.isEmpty())
         throw DatabaseError(12537, QStringLiteral("TNS:connection closed (%1)").arg(state));
+    // TLS demanded and the server answered, but no secure channel came of
+    // it: the server refused TLS, or its certificate did not verify
+    // (libpq's own words tell the two apart, in English).
+    if (reachedTls && requiresTls(conn)) {
+        if (message.contains(QLatin1String("certificate"), Qt::CaseInsensitive) || message.contains(QLatin1String("verify"), Qt::CaseInsensitive) || message.contains(QLatin1String("does not match host name"), Qt::CaseInsensitive))
+            throw DatabaseError(29024, QStringLiteral("Certificate validation failure"));
+        throw DatabaseError(28862, QStringLiteral("SSL connection failed"));
+    }
+    // A client-side certificate problem before any server was asked (a
+    // root certificate file that is missing or unreadable).
+    if (requiresTls(conn) && (message.contains(QLatin1String("root certificate"), Qt::CaseInsensitive) || message.contains(QLatin1String("sslrootcert"), Qt::CaseInsensitive)))
+        throw DatabaseError(29024, QStringLiteral("Certificate validation failure"));
     // Refused before any server answered: no password at hand, or no server.
     if (PQconnectionNeedsPassword(conn))
         throw loginDenied();
@@ -403,11 +454,12 @@ void open(kevra_db_handle &h, const QString &uri, const QStringList &params)
     if (!h.pg)
         throw DatabaseError(4030, QStringLiteral("out of process memory"));
     PQsetErrorVerbosity(h.pg, PQERRORS_SQLSTATE);
+    bool reachedTls = false;
     if (PQstatus(h.pg) == CONNECTION_BAD)
-        throwConnectError(h.pg, false);
-    const bool finished = pollConnection(h.pg);
+        throwConnectError(h.pg, false, reachedTls);
+    const bool finished = pollConnection(h.pg, &reachedTls);
     if (!finished || PQstatus(h.pg) != CONNECTION_OK)
-        throwConnectError(h.pg, !finished);
+        throwConnectError(h.pg, !finished, reachedTls);
     PQsetErrorVerbosity(h.pg, PQERRORS_DEFAULT);
     // The server's notices ("already exists, skipping") are no one's business.
     PQsetNoticeProcessor(
@@ -482,48 +534,57 @@ void endTransaction(kevra_db_handle &h, bool commit)
         exec(h, commit ? "COMMIT" : "ROLLBACK");
 }
 
-void setRoles(kevra_db_handle &h, const QStringList &roles)
+namespace {
+
+// An array literal of text values, each quoted.
+QByteArray textArray(const QStringList &items)
 {
-    const auto notGranted = [&] {
-        return DatabaseError(1924, QStringLiteral("role '%1' not granted or does not exist").arg(roles.join(QLatin1Char(','))));
-    };
-    // One role at a time on this server: several go as the role that is a
-    // member of exactly them.
-    QString role = roles.value(0).toLower();
-    if (roles.size() > 1) {
-        QStringList elements; // an array literal, each name quoted
-        for (QString name : roles)
-            elements << QLatin1Char('"') + name.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\"")) + QLatin1Char('"');
-        const QByteArray value = (QLatin1Char('{') + elements.join(QLatin1Char(',')) + QLatin1Char('}')).toUtf8();
-        const char *values[] = {value.constData()};
-        Result combined(PQexecParams(h.pg, "SELECT kevra_gw.role_set($1::text[])", 1, nullptr, values, nullptr, nullptr, 0));
-        if (!combined.ok()) {
-            if (combined.sqlState() == "42501")
-                throw notGranted();
-            throwError(h, combined.get());
-        }
-        role = QString::fromUtf8(PQgetvalue(combined.get(), 0, 0));
+    QStringList elements;
+    for (QString item : items)
+        elements << QLatin1Char('"') + item.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\"")) + QLatin1Char('"');
+    return (QLatin1Char('{') + elements.join(QLatin1Char(',')) + QLatin1Char('}')).toUtf8();
+}
+
+} // namespace
+
+void setRoles(kevra_db_handle &h, const std::vector<std::pair<QString, QString>> &roles)
+{
+    QStringList names, passwords;
+    for (const auto &[role, password] : roles) {
+        names << role;
+        passwords << password;
     }
-    const QString statement = QStringLiteral("SET ROLE ") + quotedIdentifier(h, role);
-    const QByteArray text = statement.toUtf8();
-    Result r(PQexec(h.pg, text.constData()));
-    if (r.ok())
-        return;
-    const QByteArray state = r.sqlState();
-    if (state == "42501" || state == "22023" || state == "42704")
-        throw notGranted();
-    throwError(h, r.get());
+    // The server checks the passwords and the grants and lets this session
+    // become the role for the length of this transaction only
+    // (kevra_gw.role_gate); SET ROLE must come inside it. A transaction open
+    // already serves (inside a savepoint, so that a refusal leaves it
+    // usable), and ends as its owner decides.
+    const bool own = !inTransaction(h);
+    exec(h, own ? "BEGIN" : "SAVEPOINT gw_set_role");
+    try {
+        const QByteArray nameArray = textArray(names);
+        const QByteArray passwordArray = textArray(passwords);
+        const char *values[] = {nameArray.constData(), passwordArray.constData()};
+        Result gate(PQexecParams(h.pg, "SELECT kevra_gw.role_gate($1::text[], $2::text[])", 2, nullptr, values, nullptr, nullptr, 0));
+        if (!gate.ok()) {
+            // A catalog from before the gate: no role can be enabled on it.
+            if (gate.sqlState() == "42883" || gate.sqlState() == "3F000")
+                throw DatabaseError(1919, QStringLiteral("role '%1' does not exist").arg(names.join(QLatin1Char(','))));
+            throwError(h, gate.get());
+        }
+        const QString role = QString::fromUtf8(PQgetvalue(gate.get(), 0, 0));
+        const QByteArray statement = (QStringLiteral("SET ROLE ") + quotedIdentifier(h, role)).toUtf8();
+        exec(h, statement.constData());
+        exec(h, own ? "COMMIT" : "RELEASE SAVEPOINT gw_set_role");
+    } catch (...) {
+        quietly(h, own ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT gw_set_role; RELEASE SAVEPOINT gw_set_role");
+        throw;
+    }
 }
 
 void resetRole(kevra_db_handle &h)
 {
     exec(h, "RESET ROLE");
-}
-
-QByteArray roleHash(kevra_db_handle &h, const QString &role)
-{
-    Result r = execParams(h, QStringLiteral("SELECT password_hash FROM kevra_gw.gw_role WHERE name = $1"), {role});
-    return PQntuples(r.get()) > 0 ? QByteArray(PQgetvalue(r.get(), 0, 0)) : QByteArray();
 }
 
 bool beginReadSnapshot(kevra_db_handle &h, QByteArray *shared)

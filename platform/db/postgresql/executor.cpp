@@ -347,6 +347,7 @@ Result runInSavepoint(kevra_db_handle &h, const Statement &s, const QByteArray &
 
 void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &slotList, const Binds &binds, ResultSet *result)
 {
+    ensureConnected(h);
     std::vector<Param> params = paramsFor(h, slotList, binds);
     // NULLs whose type the server could not tell from the statement (a
     // bare bind in a select list) go as text, Oracle's NULL of no type.

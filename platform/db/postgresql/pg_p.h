@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 typedef struct pg_result PGresult;
 
@@ -65,6 +66,11 @@ std::pair<int, QString> oracleError(const PGresult *result, const QString &verb 
 // state when result is null.
 [[noreturn]] void throwError(kevra_db_handle &h, const PGresult *result, const QString &verb = QString());
 
+// Refuses, before anything is sent, a connection that is gone already:
+// ORA-03113 (lost), as for the statement that met the loss; ORA-03114
+// when there never was one.
+void ensureConnected(kevra_db_handle &h);
+
 // An identifier or a literal quoted by the server's own rules, for the
 // few statements that cannot take parameters (roles, DDL).
 QString quotedIdentifier(kevra_db_handle &h, const QString &name);
@@ -104,12 +110,10 @@ void abortAtomic(kevra_db_handle &h) noexcept;
 // Ends the open transaction, if any, with COMMIT or ROLLBACK.
 void endTransaction(kevra_db_handle &h, bool commit);
 
-// SET ROLE to the roles whose passwords were checked (one or more);
-// SET ROLE NONE.
-void setRoles(kevra_db_handle &h, const QStringList &roles);
+// SET ROLE to one or more gateway roles, each with its password, which the
+// server checks (kevra_gw.role_gate); SET ROLE NONE.
+void setRoles(kevra_db_handle &h, const std::vector<std::pair<QString, QString>> &roles);
 void resetRole(kevra_db_handle &h);
-// The libsodium hash of a gateway role, empty when there is no such role.
-QByteArray roleHash(kevra_db_handle &h, const QString &role);
 
 // Starts the read transaction of a snapshot; false when a transaction is
 // open already (it gives the picture). shared: for a session-wide
@@ -121,7 +125,10 @@ void endReadSnapshot(kevra_db_handle &h) noexcept;
 // The catalog and settings on PostgreSQL.
 void installCatalog(kevra_db_handle &h);
 void createUser(kevra_db_handle &h, const QString &name, const QString &password);
-void createRole(kevra_db_handle &h, const QString &name, const QByteArray &hash);
+// A gateway role with what the server checks its password against:
+// sha256 chained rounds times over a random salt and the password.
+void createRole(kevra_db_handle &h, const QString &name, const QString &password, int rounds);
+QByteArray roleVerifier(const QString &password, int rounds);
 void setServerClockOffset(kevra_db_handle &h, double days);
 double serverClock(kevra_db_handle &h);
 void declareSessionTable(kevra_db_handle &h, const QString &name);

@@ -638,10 +638,9 @@ void runDdl(kevra_db_handle &h, const QString &text)
 }
 
 // The stored hash of a gateway role; empty when there is no such role.
+// SQLite only: on PostgreSQL the server checks role passwords itself.
 QByteArray roleHash(kevra_db_handle &h, const QString &role)
 {
-    if (h.target == Target::PostgreSQL)
-        return pg::roleHash(h, role);
     Prepared st(prepare(h, QStringLiteral("SELECT PASSWORD_HASH FROM GW_ROLE WHERE NAME = ?1")));
     const QByteArray r = role.toUtf8();
     sqlite3_bind_text(st.stmt, 1, r.constData(), int(r.size()), SQLITE_TRANSIENT);
@@ -706,6 +705,21 @@ void setRoles(kevra_db_handle &h, const Translation &tr)
         return;
     }
     QStringList enabled;
+    if (h.target == Target::PostgreSQL) {
+        std::vector<std::pair<QString, QString>> roles;
+        for (const auto &[role, password] : tr.roles) {
+            if (role != QLatin1String("ALL")) {
+                roles.emplace_back(role, password);
+                enabled << role;
+            }
+        }
+        if (roles.empty())
+            pg::resetRole(h);
+        else
+            pg::setRoles(h, roles);
+        h.roles = enabled;
+        return;
+    }
     for (const auto &[role, password] : tr.roles) {
         if (role == QLatin1String("ALL")) {
             continue;
@@ -716,12 +730,6 @@ void setRoles(kevra_db_handle &h, const Translation &tr)
         if (password.isEmpty() || !verifyHash(hash, password))
             throw DatabaseError(1979, QStringLiteral("missing or invalid password for role '%1'").arg(role));
         enabled << role;
-    }
-    if (h.target == Target::PostgreSQL) {
-        if (enabled.isEmpty())
-            pg::resetRole(h);
-        else
-            pg::setRoles(h, enabled);
     }
     h.roles = enabled;
 }
@@ -912,7 +920,7 @@ void createRole(Handle handle, const QString &name, const QString &password, Has
 {
     kevra_db_handle &h = checked(handle);
     if (h.target == Target::PostgreSQL)
-        pg::createRole(h, name, hashPassword(password, cost));
+        pg::createRole(h, name, password, cost == HashCost::Minimal ? 1 : 20000);
     else
         storeCredential(h, "GW_ROLE", name, password, cost);
 }
