@@ -1,7 +1,10 @@
 #include "U_RSumarioInventarioFisico_Caixas.h"
 
 #include "core/convert.h"
+#include "core/errors.h"
+#include "db/database.h"
 #include "db/query.h"
+#include "db/session.h"
 
 #include <algorithm>
 
@@ -18,9 +21,9 @@ double comoNumero(const QVariant &valor)
 
 void CaixasDoInventario::limpa()
 {
-    m_carregada = false;
+    m_preparada = false;
+    m_lidaEmFoto = false;
     m_colunas.clear();
-    m_produtos = {};
     m_blocos = {};
     m_outros = {};
 }
@@ -53,7 +56,7 @@ QVariant CaixasDoInventario::valor(double numero, Tipo tipo) const
     return m_outros.at(size_t(numero));
 }
 
-void CaixasDoInventario::carrega(db::TQuery &consulta, std::vector<double> produtos)
+void CaixasDoInventario::prepara(std::vector<double> produtos)
 {
     limpa();
     std::sort(produtos.begin(), produtos.end());
@@ -61,51 +64,88 @@ void CaixasDoInventario::carrega(db::TQuery &consulta, std::vector<double> produ
     // kConsultas runs of ids of about the same length (fewer when there are
     // fewer products), so a print sends the same statements however many.
     const size_t consultas = std::min(produtos.size(), size_t(kConsultas));
+    m_blocos.resize(consultas);
     for (size_t k = 0; k < consultas; ++k) {
-        const size_t primeiro = k * produtos.size() / consultas;
-        const size_t ultimo = (k + 1) * produtos.size() / consultas - 1;
-        consulta.close();
-        consulta.paramByName(QStringLiteral("PRIMEIRO")).setAsFloat(produtos[primeiro]);
-        consulta.paramByName(QStringLiteral("ULTIMO")).setAsFloat(produtos[ultimo]);
-        consulta.open();
-        if (m_colunas.empty()) {
-            for (int c = 1; c < consulta.fieldCount(); ++c)
-                m_colunas.push_back({consulta.field(c).fieldName(), consulta.field(c).dataType()});
-        }
-        const int linhas = consulta.recordCount();
-        Bloco &bloco = m_blocos.emplace_back();
-        const uint32_t indice = uint32_t(m_blocos.size() - 1);
-        for (auto *numeros : {&bloco.numero, &bloco.peso})
-            numeros->reserve(size_t(linhas));
-        for (auto *tipos : {&bloco.tipoNumero, &bloco.tipoPeso})
-            tipos->reserve(size_t(linhas));
-        for (int r = 0; r < linhas; ++r) {
-            const db::Rows::Row linha = consulta.row(r);
-            const double id = comoNumero(linha[0]);
-            const auto aqui = uint32_t(bloco.numero.size());
-            if (m_produtos.empty() || m_produtos.back().id != id || m_produtos.back().bloco != indice)
-                m_produtos.push_back({id, indice, aqui, aqui});
-            guarda(linha[1], bloco.numero, bloco.tipoNumero);
-            guarda(linha[2], bloco.peso, bloco.tipoPeso);
-            m_produtos.back().fim = aqui + 1;
-        }
-        consulta.close();
+        m_blocos[k].primeiro = produtos[k * produtos.size() / consultas];
+        m_blocos[k].ultimo = produtos[(k + 1) * produtos.size() / consultas - 1];
     }
-    m_carregada = true;
+    m_preparada = true;
 }
 
-void CaixasDoInventario::abre(db::TQuery &caixas, double idInventarioProduto) const
+int CaixasDoInventario::consultasLidas() const
 {
+    return int(std::count_if(m_blocos.begin(), m_blocos.end(), [](const Bloco &b) { return b.lido; }));
+}
+
+void CaixasDoInventario::le(db::TQuery &consulta, Bloco &bloco)
+{
+    consulta.close();
+    consulta.paramByName(QStringLiteral("PRIMEIRO")).setAsFloat(bloco.primeiro);
+    consulta.paramByName(QStringLiteral("ULTIMO")).setAsFloat(bloco.ultimo);
+    consulta.open();
+    if (m_colunas.empty()) {
+        for (int c = 1; c < consulta.fieldCount(); ++c)
+            m_colunas.push_back({consulta.field(c).fieldName(), consulta.field(c).dataType()});
+    }
+    const int linhas = consulta.recordCount();
+    for (auto *numeros : {&bloco.numero, &bloco.peso})
+        numeros->reserve(size_t(linhas));
+    for (auto *tipos : {&bloco.tipoNumero, &bloco.tipoPeso})
+        tipos->reserve(size_t(linhas));
+    for (int r = 0; r < linhas; ++r) {
+        const db::Rows::Row linha = consulta.row(r);
+        const double id = comoNumero(linha[0]);
+        const auto aqui = uint32_t(bloco.numero.size());
+        if (bloco.produtos.empty() || bloco.produtos.back().id != id)
+            bloco.produtos.push_back({id, aqui, aqui});
+        guarda(linha[1], bloco.numero, bloco.tipoNumero);
+        guarda(linha[2], bloco.peso, bloco.tipoPeso);
+        bloco.produtos.back().fim = aqui + 1;
+    }
+    bloco.produtos.shrink_to_fit();
+    consulta.close();
+    bloco.lido = true;
+}
+
+void CaixasDoInventario::abre(db::TQuery &consulta, db::TQuery &caixas, double idInventarioProduto)
+{
+    // The run whose ids span the product's; the first one when none does
+    // (it still gives the statement's columns).
+    auto bloco = std::upper_bound(m_blocos.begin(), m_blocos.end(), idInventarioProduto,
+                                  [](double id, const Bloco &b) { return id < b.primeiro; });
+    if (bloco != m_blocos.begin())
+        --bloco;
+    const bool doBloco = bloco != m_blocos.end() && idInventarioProduto >= bloco->primeiro &&
+                         idInventarioProduto <= bloco->ultimo;
+    if (bloco != m_blocos.end() && !bloco->lido && (doBloco || m_colunas.empty())) {
+        const db::TDatabase *banco = consulta.database();
+        const bool emFoto = banco && db::inReadSnapshot(banco->handle());
+        if (consultasLidas() == 0) {
+            m_lidaEmFoto = emFoto;
+            if (!emFoto) {
+                // No picture to read the runs in one by one: all of them now.
+                for (Bloco &b : m_blocos)
+                    le(consulta, b);
+            }
+        } else if (m_lidaEmFoto && !emFoto) {
+            throw core::Exception(QStringLiteral("As etiquetas lidas não podem mais ser consultadas: a leitura "
+                                                 "do relatório já terminou. Gere o relatório novamente."));
+        }
+        if (!bloco->lido)
+            le(consulta, *bloco);
+    }
+
     db::Rows linhas(m_colunas.size());
-    const auto produto = std::lower_bound(m_produtos.begin(), m_produtos.end(), idInventarioProduto,
-                                          [](const Produto &p, double id) { return p.id < id; });
-    if (produto != m_produtos.end() && produto->id == idInventarioProduto) {
-        std::vector<QVariant> &valores = linhas.values();
-        valores.reserve(size_t(produto->fim - produto->inicio) * 2);
-        const Bloco &bloco = m_blocos[produto->bloco];
-        for (uint32_t i = produto->inicio; i < produto->fim; ++i) {
-            valores.push_back(valor(bloco.numero[i], bloco.tipoNumero[i]));
-            valores.push_back(valor(bloco.peso[i], bloco.tipoPeso[i]));
+    if (doBloco) {
+        const auto produto = std::lower_bound(bloco->produtos.begin(), bloco->produtos.end(), idInventarioProduto,
+                                              [](const Produto &p, double id) { return p.id < id; });
+        if (produto != bloco->produtos.end() && produto->id == idInventarioProduto) {
+            std::vector<QVariant> &valores = linhas.values();
+            valores.reserve(size_t(produto->fim - produto->inicio) * 2);
+            for (uint32_t i = produto->inicio; i < produto->fim; ++i) {
+                valores.push_back(valor(bloco->numero[i], bloco->tipoNumero[i]));
+                valores.push_back(valor(bloco->peso[i], bloco->tipoPeso[i]));
+            }
         }
     }
     caixas.openWith(m_colunas, std::move(linhas));

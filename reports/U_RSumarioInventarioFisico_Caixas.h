@@ -20,11 +20,15 @@ namespace sumario {
 // asFloat (NULL is 0, text is converted).
 double comoNumero(const QVariant &valor);
 
-// The boxes read for every inventory product of one summary, kept compactly
-// (two numbers a box) in the order each product's own box statement gives
-// them: by inventory product, then by the box read (the order of the reads'
-// index). Read once per run, inside the run's read snapshot, so every list
-// agrees with the summary however others write meanwhile.
+// The boxes of the inventory products of one summary, read with a few
+// statements for the whole inventory instead of one statement per product
+// group: the products are split into runs of ids, and a run is read the
+// first time a product of it is asked for, so the first page of a preview
+// reads only the runs it shows. The boxes are kept compactly (two numbers a
+// box) in the order each product's own box statement gives them: by
+// inventory product, then by the box read (the order of the reads' index).
+// Every run is read inside the run's read snapshot, so every list agrees
+// with the summary however others write meanwhile.
 class CaixasDoInventario
 {
 public:
@@ -35,16 +39,24 @@ public:
 
     // Forgets the boxes of the last run.
     void limpa();
-    bool carregada() const { return m_carregada; }
+    bool preparada() const { return m_preparada; }
 
-    // Reads the boxes of the inventory products (ids, in any order, repeats
-    // allowed) with consulta, whose statement is sqlCaixasProdutos(): each
-    // of its statements reads a run of ids, from the first to the last.
-    void carrega(db::TQuery &consulta, std::vector<double> produtos);
+    // Splits the inventory products (ids, in any order, repeats allowed)
+    // into runs of ids; nothing is read yet.
+    void prepara(std::vector<double> produtos);
 
     // Opens caixas, closed, on the boxes of one inventory product: the rows
     // and columns its own statement (sqlCaixas()) gives for that product.
-    void abre(db::TQuery &caixas, double idInventarioProduto) const;
+    // The product's run is read first with consulta, whose statement is
+    // sqlCaixasProdutos(), when no product of it was asked for before.
+    // Without a read snapshot on consulta's connection, every run is read at
+    // once, so the lists at least come from one moment; a run needed after
+    // the snapshot the first one was read in has ended is an error, since it
+    // could no longer agree with the others.
+    void abre(db::TQuery &consulta, db::TQuery &caixas, double idInventarioProduto);
+
+    // How many runs were read so far (for tests and benchmarks).
+    int consultasLidas() const;
 
 private:
     // A value of a box: a number (most of them), NULL, or anything else,
@@ -52,28 +64,33 @@ private:
     enum class Tipo : uint8_t { Numero,
                                 Nulo,
                                 Outro };
-    // The boxes one statement read, each array of its exact size.
+    struct Produto
+    {
+        double id;
+        uint32_t inicio;
+        uint32_t fim;
+    };
+    // One run of ids and, once read, its boxes, each array of its exact
+    // size.
     struct Bloco
     {
+        double primeiro = 0;
+        double ultimo = 0;
+        bool lido = false;
+        std::vector<Produto> produtos; // ordered by id
         std::vector<double> numero;
         std::vector<double> peso;
         std::vector<Tipo> tipoNumero;
         std::vector<Tipo> tipoPeso;
     };
-    struct Produto
-    {
-        double id;
-        uint32_t bloco;
-        uint32_t inicio;
-        uint32_t fim;
-    };
+    void le(db::TQuery &consulta, Bloco &bloco);
     void guarda(const QVariant &valor, std::vector<double> &numeros, std::vector<Tipo> &tipos);
     QVariant valor(double numero, Tipo tipo) const;
 
-    bool m_carregada = false;
+    bool m_preparada = false;
+    bool m_lidaEmFoto = false; // the first run was read in a read snapshot
     std::vector<db::ResultColumn> m_colunas;
-    std::vector<Produto> m_produtos; // ordered by id
-    std::vector<Bloco> m_blocos;
+    std::vector<Bloco> m_blocos; // ordered by id
     std::vector<QVariant> m_outros;
 };
 

@@ -227,14 +227,15 @@ void TF_RSumarioInventarioFisico::RodapeProdutoBeforePrint(report::Band &)
     if (!detalhes)
         return;
     // Q_Caixas gets the rows its statement gives for the closing group's
-    // product; they come from the box statements run once for every group,
-    // in the run's read snapshot, instead of a round trip per group.
-    if (!m_caixas->carregada())
-        m_caixas->carrega(*Q_CaixasProdutos, produtosDoRelatorio());
+    // product; they come from the box statement of the run of products it
+    // belongs to, read in the run's read snapshot the first time a product
+    // of the run closes, instead of a round trip per group.
+    if (!m_caixas->preparada())
+        m_caixas->prepara(produtosDoRelatorio());
     const double produto = Q_Relatorio->fieldByName(QStringLiteral("ID_INVENTARIO_PRODUTO")).asFloat();
     Q_Caixas->close();
     Q_Caixas->paramByName(QStringLiteral("ID_INVENTARIO_PRODUTO")).setAsFloat(produto);
-    m_caixas->abre(*Q_Caixas, produto);
+    m_caixas->abre(*Q_CaixasProdutos, *Q_Caixas, produto);
 }
 
 void TF_RSumarioInventarioFisico::ppReportBeforePrint(report::Report &)

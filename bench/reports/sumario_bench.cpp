@@ -11,9 +11,9 @@
 //     statement alone;
 //   - the printed job (wall and CPU time) against the lower bound, and
 //     against the summary and one box statement per product group by hand
-//     (what the footer event once ran; the report now reads every group's
-//     boxes with a few statements at the first footer, so the job may run
-//     below that); pages
+//     (what the footer event once ran; the report now reads the groups'
+//     boxes with a few statements, each run of products when a footer
+//     first needs it, so the job may run below that); pages
 //     are generated on the calling thread while the PDF writer's worker
 //     builds, compresses and writes the pages before them, so on an idle
 //     machine with two cores the wall time falls below the CPU time;

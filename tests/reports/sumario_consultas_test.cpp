@@ -16,10 +16,15 @@
 
 #include "db/database.h"
 #include "db/query.h"
+#include "db/session.h"
 #include "hostprogram.h"
 #include "lookup/C_PesquisaGlobal5.h"
+#include "report/pagesource.h"
+#include "report/viewer.h"
 #include "testenv.h"
 #include "ui/application.h"
+#include "ui/edit.h"
+#include "ui/useractions.h"
 #include "uitest.h"
 
 #include <gtest/gtest.h>
@@ -114,13 +119,18 @@ protected:
     }
 
     // Prints the inventory with a form of its own; duringRun runs once the
-    // summary has been read, before the first page.
-    Impressao imprime(int inventario, bool detalhes, const std::function<void()> &duringRun = {})
+    // summary has been read, before the first page, and afterEachBoxRun
+    // after each statement that reads a run of box lists.
+    Impressao imprime(int inventario, bool detalhes, const std::function<void()> &duringRun = {},
+                      const std::function<void()> &afterEachBoxRun = {})
     {
         auto *form = ui::create<TF_RSumarioInventarioFisico>(nullptr);
         QMetaObject::Connection conexao;
+        QMetaObject::Connection conexaoCaixas;
         if (duringRun)
             conexao = QObject::connect(form->Q_Relatorio, &db::TQuery::opened, duringRun);
+        if (afterEachBoxRun)
+            conexaoCaixas = QObject::connect(form->findChild<db::TQuery *>(QStringLiteral("Q_CaixasProdutos")), &db::TQuery::opened, afterEachBoxRun);
         const QString pdf = m_pasta.filePath(QStringLiteral("sumario_%1.pdf").arg(++m_impressoes));
         const quint64 antes = db::TQuery::statementsRun();
         sumario_test::printToPdf(form, QString::number(inventario), detalhes, pdf);
@@ -128,6 +138,7 @@ protected:
         impressao.comandos = db::TQuery::statementsRun() - antes;
         impressao.linhas = form->Q_Relatorio->recordCount();
         QObject::disconnect(conexao);
+        QObject::disconnect(conexaoCaixas);
         form->free();
         uitest::processEvents();
         impressao.texto = testenv::pdfLayoutText(pdf);
@@ -197,10 +208,69 @@ TEST_P(SumarioConsultas, BoxListsAgreeWithTheSummaryWhileAScannerWrites)
     EXPECT_LE(durante.comandos, kComDetalhes);
     EXPECT_EQ(durante.texto.toStdString(), antes.texto.toStdString());
 
-    // The next print sees the new read in the summary and in the lists.
+    // Written between the statements that read the runs of box lists (each
+    // run is read when a page first needs it): every list still keeps to
+    // the summary's picture.
+    const Impressao comUma = imprime(10, true);
+    EXPECT_EQ(comUma.texto.count(caixa), 6) << comUma.texto.toStdString();
+    int entreCaixas = 0;
+    const Impressao entre = imprime(10, true, {}, [&] {
+        escreve();
+        ++entreCaixas;
+    });
+    EXPECT_GT(entreCaixas, 1);
+    EXPECT_EQ(entre.texto.toStdString(), comUma.texto.toStdString());
+
+    // The next print sees the new reads in the summary and in the lists.
     const Impressao depois = imprime(10, true);
-    EXPECT_EQ(depois.texto.count(caixa), 6) << depois.texto.toStdString();
+    EXPECT_EQ(depois.texto.count(caixa), 6 + 2 * entreCaixas) << depois.texto.toStdString();
     EXPECT_NE(depois.texto, antes.texto);
+}
+
+// The preview's first page reads only the runs of box lists its groups
+// belong to; paging to the end reads the rest, no statement more than a
+// print, all in the picture the preview holds while it is open.
+TEST_P(SumarioConsultas, PreviewFirstPageReadsOnlyTheBoxRunsItShows)
+{
+    const Banco banco(GetParam(), 200, 4000);
+    auto *form = ui::create<TF_RSumarioInventarioFisico>(nullptr);
+    uitest::FormDriver driver(form);
+    driver.showModeless();
+    driver.focus(QStringLiteral("edtInventario"));
+    form->edtInventario->setText(QString());
+    driver.type(QStringLiteral("1"));
+    if (!form->cbCaixas->isChecked())
+        driver.click(QStringLiteral("cbCaixas"));
+
+    quint64 primeiraPagina = 0;
+    quint64 todas = 0;
+    int paginas = 0;
+    ui::UserScript script;
+    script.onProblem([](const ui::UserScript::Problem &problem) { ADD_FAILURE() << problem.describe().toStdString(); });
+    const quint64 antes = db::TQuery::statementsRun();
+    script.when(QStringLiteral("TF_Preview"), [&](ui::UserActions &preview) {
+        auto *viewer = preview.window()->findChild<report::Viewer *>();
+        ASSERT_TRUE(viewer && viewer->pageSource());
+        ASSERT_NE(viewer->pageSource()->page(0), nullptr);
+        primeiraPagina = db::TQuery::statementsRun() - antes;
+        EXPECT_TRUE(db::inReadSnapshot(form->Q_Relatorio->database()->handle()));
+        paginas = viewer->pageSource()->pageCount();
+        todas = db::TQuery::statementsRun() - antes;
+        preview.click(QStringLiteral("B_Sair"));
+    });
+    driver.click(QStringLiteral("B_Visualiza"));
+    ui::Application::instance()->processMessages();
+    EXPECT_EQ(script.shownCount(QStringLiteral("TF_Preview")), 1);
+    form->free();
+    uitest::processEvents();
+
+    // The summary and its empty box list (the inventory's header was read
+    // when the number was typed), then a few runs.
+    constexpr quint64 kResumo = kSemDetalhes - 1;
+    EXPECT_GT(primeiraPagina, kResumo);
+    EXPECT_LT(primeiraPagina, kResumo + sumario::CaixasDoInventario::kConsultas / 4);
+    EXPECT_GT(paginas, 10);
+    EXPECT_EQ(todas, kComDetalhes - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothServers, SumarioConsultas, ::testing::ValuesIn(kTargets), targetName);
