@@ -138,16 +138,14 @@ void createHostDatabase(const QString &path, const HostDatabaseSetup &setup)
 
 namespace {
 
-// A failure to log in or to prepare the session, said as the host's windows
-// say it, over the technical text: no database can be asked for the text
-// yet (or any longer).
+// A failure to log in or to prepare the session, said in the host's words
+// with its ORA code: no database can be asked for the text yet (or any
+// longer).
 [[noreturn]] void throwInWords(const db::DatabaseError &e)
 {
-    const QString technical = e.message();
-    const QString words = errorMessageText(e.oraCode(), technical);
-    if (words.isEmpty())
+    if (errorMessageText(e.oraCode(), e.message()).isEmpty())
         throw e;
-    throw core::Exception(words + QLatin1Char('\n') + technical);
+    throw core::Exception(userErrorMessage(e.oraCode(), e.message()));
 }
 
 } // namespace

@@ -211,9 +211,10 @@ TEST_F(ExportarPdfTest, PipesAreRefusedAndLinksWrittenThrough)
 }
 
 // "($MyDocuments)" in a default file (the report's, the inconsistency
-// list's) is the XDG documents folder, made when missing, so that the print
-// dialog offers a file that can be written.
-TEST_F(ExportarPdfTest, DefaultFileIsInTheDocumentsFolderWhichIsMadeWhenMissing)
+// list's) is the user's documents folder when it exists, else the home
+// folder; no folder is made for it, so the print dialog offers a file in a
+// folder that is there.
+TEST_F(ExportarPdfTest, DefaultFileIsInTheDocumentsFolderOrHomeAndNoFolderIsMade)
 {
     QTemporaryDir home;
     testenv::ScopedEnvironment environment;
@@ -222,11 +223,13 @@ TEST_F(ExportarPdfTest, DefaultFileIsInTheDocumentsFolderWhichIsMadeWhenMissing)
 
     const QString documents = home.filePath(QStringLiteral("Documents"));
     EXPECT_EQ(report::expandFileName(QStringLiteral("($MyDocuments)\\Inconsistencias.pdf")),
-              documents + QStringLiteral("/Inconsistencias.pdf"));
-    EXPECT_TRUE(QFileInfo(documents).isDir());
+              home.path() + QStringLiteral("/Inconsistencias.pdf"));
+    EXPECT_FALSE(QFileInfo::exists(documents));
 
-    // The print dialog offers it, in a folder that is there.
-    ASSERT_TRUE(QDir(documents).removeRecursively());
+    // Once the folder exists, the print dialog offers it.
+    ASSERT_TRUE(QDir(home.path()).mkpath(QStringLiteral("Documents")));
+    EXPECT_EQ(report::expandFileName(QStringLiteral("($MyDocuments)\\Inconsistencias.pdf")),
+              documents + QStringLiteral("/Inconsistencias.pdf"));
     QString offered;
     QTimer::singleShot(0, [&] {
         auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
@@ -240,7 +243,6 @@ TEST_F(ExportarPdfTest, DefaultFileIsInTheDocumentsFolderWhichIsMadeWhenMissing)
     const report::PrintOptions options {true, QStringLiteral("($MyDocuments)\\Report.pdf"), false, false};
     EXPECT_FALSE(report::printWithDialog(options, pages, 1, nullptr));
     EXPECT_EQ(offered, documents + QStringLiteral("/Report.pdf"));
-    EXPECT_TRUE(QFileInfo(documents).isDir());
 }
 
 } // namespace
