@@ -101,24 +101,9 @@ QByteArray semMomento(const QString &arquivo)
     return latin.toLatin1();
 }
 
-class OpcoesRelatorioTest : public ::testing::Test
+class OpcoesRelatorioTest : public SumarioSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        uitest::application();
-        banco = new SumarioDatabase;
-        ui::Application::instance()->createForm(F_PesquisaGlobal5);
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete F_PesquisaGlobal5;
-        F_PesquisaGlobal5 = nullptr;
-        delete banco;
-        banco = nullptr;
-    }
-
     // Prints inventory 20 with the options (none: the form as created).
     QString imprime(const QString &nome, const std::optional<sumario::Opcoes> &opcoes, bool detalhes = false)
     {
@@ -132,7 +117,6 @@ protected:
         return pdf;
     }
 
-    static inline SumarioDatabase *banco = nullptr;
     QTemporaryDir pasta;
 };
 

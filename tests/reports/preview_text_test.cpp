@@ -88,24 +88,9 @@ struct Screen
 // toolbar and the status line.
 constexpr Screen kScreens[] = {{"1024x768", 1024, 768}, {"1280x800", 1280, 800}, {"1280x1024", 1280, 1024}, {"1366x768", 1366, 768}, {"1440x900", 1440, 900}, {"1600x900", 1600, 900}, {"1680x1050", 1680, 1050}, {"1920x1080", 1920, 1080}};
 
-class PreviewTextTest : public ::testing::Test
+class PreviewTextTest : public SumarioSuite
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        uitest::application();
-        banco = new SumarioDatabase;
-        ui::Application::instance()->createForm(F_PesquisaGlobal5);
-    }
-
-    static void TearDownTestSuite()
-    {
-        delete F_PesquisaGlobal5;
-        F_PesquisaGlobal5 = nullptr;
-        delete banco;
-        banco = nullptr;
-    }
-
     void SetUp() override
     {
         uitest::resetRecorders();
@@ -122,7 +107,6 @@ protected:
         EXPECT_TRUE(uitest::exceptions().isEmpty()) << uitest::exceptions().join(u'\n').toStdString();
     }
 
-    static inline SumarioDatabase *banco = nullptr;
     TF_RSumarioInventarioFisico *form = nullptr;
     std::unique_ptr<uitest::FormDriver> driver;
 };
