@@ -202,7 +202,7 @@ std::pair<int, QString> oracleError(const PGresult *result, const QString &verb)
 
 void throwError(kevra_db_handle &h, const PGresult *result, const QString &verb)
 {
-    if (!h.pg || PQstatus(h.pg) == CONNECTION_BAD)
+    if (!connection(h).pg || PQstatus(connection(h).pg) == CONNECTION_BAD)
         throw DatabaseError(3113, QStringLiteral("end-of-file on communication channel"));
     if (!result)
         throw DatabaseError(600, QStringLiteral("internal error code, arguments: [libpq]"));
@@ -213,7 +213,7 @@ void throwError(kevra_db_handle &h, const PGresult *result, const QString &verb)
 QString quotedIdentifier(kevra_db_handle &h, const QString &name)
 {
     const QByteArray n = name.toUtf8();
-    char *quoted = PQescapeIdentifier(h.pg, n.constData(), size_t(n.size()));
+    char *quoted = PQescapeIdentifier(connection(h).pg, n.constData(), size_t(n.size()));
     if (!quoted)
         throwError(h, nullptr);
     const QString result = QString::fromUtf8(quoted);
@@ -223,7 +223,7 @@ QString quotedIdentifier(kevra_db_handle &h, const QString &name)
 
 QString quotedLiteral(kevra_db_handle &h, const QByteArray &value)
 {
-    char *quoted = PQescapeLiteral(h.pg, value.constData(), size_t(value.size()));
+    char *quoted = PQescapeLiteral(connection(h).pg, value.constData(), size_t(value.size()));
     if (!quoted)
         throwError(h, nullptr);
     const QString result = QString::fromUtf8(quoted);
@@ -233,16 +233,16 @@ QString quotedLiteral(kevra_db_handle &h, const QByteArray &value)
 
 void ensureConnected(kevra_db_handle &h)
 {
-    if (!h.pg)
+    if (!connection(h).pg)
         throw DatabaseError(3114, QStringLiteral("not connected to ORACLE"));
-    if (PQstatus(h.pg) == CONNECTION_BAD)
+    if (PQstatus(connection(h).pg) == CONNECTION_BAD)
         throw DatabaseError(3113, QStringLiteral("end-of-file on communication channel"));
 }
 
 Result exec(kevra_db_handle &h, const char *sql)
 {
     ensureConnected(h);
-    Result r(PQexec(h.pg, sql));
+    Result r(PQexec(connection(h).pg, sql));
     if (!r.ok())
         throwError(h, r.get());
     return r;
@@ -258,7 +258,7 @@ Result execParams(kevra_db_handle &h, const QString &sql, const QStringList &par
         pointers.push_back(p.isNull() ? nullptr : values.back().constData());
     }
     const QByteArray text = sql.toUtf8();
-    Result r(PQexecParams(h.pg, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0));
+    Result r(PQexecParams(connection(h).pg, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0));
     if (!r.ok())
         throwError(h, r.get());
     return r;
@@ -269,24 +269,24 @@ void runGuarded(kevra_db_handle &h, const std::function<PGresult *()> &run, cons
     ensureConnected(h);
     // Inside a transaction a failure would end it for all that follows; a
     // savepoint takes back only this, as on Oracle.
-    const bool savepoint = !h.pgAtomic && PQtransactionStatus(h.pg) == PQTRANS_INTRANS;
+    const bool savepoint = !connection(h).pgAtomic && PQtransactionStatus(connection(h).pg) == PQTRANS_INTRANS;
     if (savepoint)
         exec(h, "SAVEPOINT gw_statement");
     Result r(run());
     if (r.ok()) {
-        if (savepoint && PQtransactionStatus(h.pg) == PQTRANS_INTRANS)
+        if (savepoint && PQtransactionStatus(connection(h).pg) == PQTRANS_INTRANS)
             exec(h, "RELEASE SAVEPOINT gw_statement");
         return;
     }
-    if (savepoint && PQtransactionStatus(h.pg) == PQTRANS_INERROR)
-        PQclear(PQexec(h.pg, "ROLLBACK TO SAVEPOINT gw_statement; RELEASE SAVEPOINT gw_statement"));
+    if (savepoint && PQtransactionStatus(connection(h).pg) == PQTRANS_INERROR)
+        PQclear(PQexec(connection(h).pg, "ROLLBACK TO SAVEPOINT gw_statement; RELEASE SAVEPOINT gw_statement"));
     throwError(h, r.get(), verb);
 }
 
 void runNative(kevra_db_handle &h, const QString &script)
 {
     const QByteArray text = script.toUtf8();
-    runGuarded(h, [&] { return PQexec(h.pg, text.constData()); });
+    runGuarded(h, [&] { return PQexec(connection(h).pg, text.constData()); });
 }
 
 // ---------------------------------------------------------------- opening
@@ -398,7 +398,7 @@ QStringList sessionTableNames(const QString &setting)
 
 void createSessionTable(kevra_db_handle &h, const QString &oracleName)
 {
-    if (h.sessionTables.contains(oracleName))
+    if (connection(h).sessionTables.contains(oracleName))
         return;
     const QString schema = oracleName.section(QLatin1Char('.'), 0, 0).toLower();
     const QString table = oracleName.section(QLatin1Char('.'), 1, 1).toLower();
@@ -413,7 +413,7 @@ void createSessionTable(kevra_db_handle &h, const QString &oracleName)
     runNative(h, QStringLiteral("CREATE TEMP TABLE %1 (LIKE %2 INCLUDING DEFAULTS INCLUDING CONSTRAINTS INCLUDING INDEXES);"
                                 " GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO PUBLIC")
                      .arg(copy, source));
-    h.sessionTables << oracleName;
+    connection(h).sessionTables << oracleName;
 }
 
 void open(kevra_db_handle &h, const QString &uri, const QStringList &params)
@@ -452,20 +452,20 @@ void open(kevra_db_handle &h, const QString &uri, const QStringList &params)
     keywords.push_back(nullptr);
     values.push_back(nullptr);
 
-    h.pg = PQconnectStartParams(keywords.data(), values.data(), 1);
-    if (!h.pg)
+    connection(h).pg = PQconnectStartParams(keywords.data(), values.data(), 1);
+    if (!connection(h).pg)
         throw DatabaseError(4030, QStringLiteral("out of process memory"));
-    PQsetErrorVerbosity(h.pg, PQERRORS_SQLSTATE);
+    PQsetErrorVerbosity(connection(h).pg, PQERRORS_SQLSTATE);
     bool reachedTls = false;
-    if (PQstatus(h.pg) == CONNECTION_BAD)
-        throwConnectError(h.pg, false, reachedTls);
-    const bool finished = pollConnection(h.pg, &reachedTls);
-    if (!finished || PQstatus(h.pg) != CONNECTION_OK)
-        throwConnectError(h.pg, !finished, reachedTls);
-    PQsetErrorVerbosity(h.pg, PQERRORS_DEFAULT);
+    if (PQstatus(connection(h).pg) == CONNECTION_BAD)
+        throwConnectError(connection(h).pg, false, reachedTls);
+    const bool finished = pollConnection(connection(h).pg, &reachedTls);
+    if (!finished || PQstatus(connection(h).pg) != CONNECTION_OK)
+        throwConnectError(connection(h).pg, !finished, reachedTls);
+    PQsetErrorVerbosity(connection(h).pg, PQERRORS_DEFAULT);
     // The server's notices ("already exists, skipping") are no one's business.
     PQsetNoticeProcessor(
-        h.pg, [](void *, const char *) {}, nullptr);
+        connection(h).pg, [](void *, const char *) {}, nullptr);
 
     // Dates in ISO style, the wait for a lock as long as on a database file.
     exec(h, "SET DateStyle = ISO; SET IntervalStyle = postgres; SET lock_timeout = '5s'");
@@ -474,7 +474,7 @@ void open(kevra_db_handle &h, const QString &uri, const QStringList &params)
     if (!zone.isEmpty()) {
         const QByteArray z = zone.toUtf8();
         const char *value = z.constData();
-        Result(PQexecParams(h.pg, "SELECT set_config('TimeZone', $1, false)", 1, nullptr, &value, nullptr, nullptr, 0));
+        Result(PQexecParams(connection(h).pg, "SELECT set_config('TimeZone', $1, false)", 1, nullptr, &value, nullptr, nullptr, 0));
     }
     Result who = exec(h, "SELECT upper(session_user::text), to_regclass('kevra_gw.gw_setting') IS NOT NULL");
     h.user = QString::fromUtf8(PQgetvalue(who.get(), 0, 0));
@@ -492,30 +492,30 @@ namespace {
 
 bool inTransaction(kevra_db_handle &h)
 {
-    return PQtransactionStatus(h.pg) != PQTRANS_IDLE;
+    return PQtransactionStatus(connection(h).pg) != PQTRANS_IDLE;
 }
 
 void quietly(kevra_db_handle &h, const char *sql) noexcept
 {
-    PQclear(PQexec(h.pg, sql));
+    PQclear(PQexec(connection(h).pg, sql));
 }
 
 } // namespace
 
 void beginAtomic(kevra_db_handle &h)
 {
-    h.pgAtomicTransaction = !inTransaction(h);
-    exec(h, h.pgAtomicTransaction ? "BEGIN" : "SAVEPOINT gw_block");
-    h.pgAtomic = true;
+    connection(h).pgAtomicTransaction = !inTransaction(h);
+    exec(h, connection(h).pgAtomicTransaction ? "BEGIN" : "SAVEPOINT gw_block");
+    connection(h).pgAtomic = true;
 }
 
 void commitAtomic(kevra_db_handle &h)
 {
-    h.pgAtomic = false;
+    connection(h).pgAtomic = false;
     try {
-        exec(h, h.pgAtomicTransaction ? "COMMIT" : "RELEASE SAVEPOINT gw_block");
+        exec(h, connection(h).pgAtomicTransaction ? "COMMIT" : "RELEASE SAVEPOINT gw_block");
     } catch (...) {
-        if (h.pgAtomicTransaction)
+        if (connection(h).pgAtomicTransaction)
             quietly(h, "ROLLBACK");
         throw;
     }
@@ -523,8 +523,8 @@ void commitAtomic(kevra_db_handle &h)
 
 void abortAtomic(kevra_db_handle &h) noexcept
 {
-    h.pgAtomic = false;
-    if (h.pgAtomicTransaction)
+    connection(h).pgAtomic = false;
+    if (connection(h).pgAtomicTransaction)
         quietly(h, "ROLLBACK");
     else
         quietly(h, "ROLLBACK TO SAVEPOINT gw_block; RELEASE SAVEPOINT gw_block");
@@ -567,7 +567,7 @@ void setRoles(kevra_db_handle &h, const std::vector<std::pair<QString, QString>>
         const QByteArray nameArray = textArray(names);
         const QByteArray passwordArray = textArray(passwords);
         const char *values[] = {nameArray.constData(), passwordArray.constData()};
-        Result gate(PQexecParams(h.pg, "SELECT kevra_gw.role_gate($1::text[], $2::text[])", 2, nullptr, values, nullptr, nullptr, 0));
+        Result gate(PQexecParams(connection(h).pg, "SELECT kevra_gw.role_gate($1::text[], $2::text[])", 2, nullptr, values, nullptr, nullptr, 0));
         if (!gate.ok()) {
             // A catalog from before the gate: no role can be enabled on it.
             if (gate.sqlState() == "42883" || gate.sqlState() == "3F000")
@@ -591,7 +591,7 @@ void resetRole(kevra_db_handle &h)
 
 bool beginReadSnapshot(kevra_db_handle &h, QByteArray *shared)
 {
-    if (PQstatus(h.pg) != CONNECTION_OK)
+    if (PQstatus(connection(h).pg) != CONNECTION_OK)
         throwError(h, nullptr);
     if (inTransaction(h))
         return false; // the transaction open already gives the picture
@@ -600,12 +600,12 @@ bool beginReadSnapshot(kevra_db_handle &h, QByteArray *shared)
         bool imported = false;
         if (shared && !shared->isEmpty()) {
             // The picture of the session's first handle, while it lasts.
-            char *literal = PQescapeLiteral(h.pg, shared->constData(), size_t(shared->size()));
+            char *literal = PQescapeLiteral(connection(h).pg, shared->constData(), size_t(shared->size()));
             if (!literal)
                 throwError(h, nullptr);
             const QByteArray set = QByteArray("SET TRANSACTION SNAPSHOT ") + literal;
             PQfreemem(literal);
-            Result r(PQexec(h.pg, set.constData()));
+            Result r(PQexec(connection(h).pg, set.constData()));
             imported = r.ok();
             if (!imported) { // that handle has ended its picture: take an own one
                 quietly(h, "ROLLBACK");
@@ -630,11 +630,11 @@ bool beginReadSnapshot(kevra_db_handle &h, QByteArray *shared)
 
 void endReadSnapshot(kevra_db_handle &h) noexcept
 {
-    if (!h.pg || !inTransaction(h))
+    if (!connection(h).pg || !inTransaction(h))
         return; // a statement of the run ended the transaction already
     // Writes made on this connection during the run keep their usual
     // autocommit fate.
-    Result r(PQexec(h.pg, "COMMIT"));
+    Result r(PQexec(connection(h).pg, "COMMIT"));
     if (!r.ok())
         quietly(h, "ROLLBACK");
 }

@@ -5,6 +5,7 @@
 // functions live in the schema kevra_gw (postgresql/20-functions.sql).
 
 #include "db/sql/function_table.h"
+#include "db/postgresql/pg_p.h"
 #include "db/sql/tokenizer.h"
 
 #include <QRegularExpression>
@@ -339,7 +340,7 @@ QString postgresTableName(const kevra_db_handle &h, const std::vector<QString> &
 {
     const QString oracle = QStringList(parts.begin(), parts.end()).join(QLatin1Char('.'));
     auto ident = [quoted](const QString &name) { return quoted ? pgIdent(name) : quoteIdent(name.toLower()); };
-    if (h.sessionTables.contains(oracle))
+    if (pg::connection(h).sessionTables.contains(oracle))
         return QStringLiteral("pg_temp.") + ident(QStringList(parts.begin(), parts.end()).join(QStringLiteral("__")));
     QStringList out;
     for (const QString &p : parts)

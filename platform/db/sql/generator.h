@@ -37,6 +37,7 @@ struct Ex
     std::vector<QString> parts; // concatenation operands, already made null-safe
 };
 
+class BindSlots;
 class Generator;
 struct Node;
 struct Query;
@@ -99,10 +100,10 @@ public:
 
     // Values.
     virtual QString bind(int index) const = 0;
-    // The slot of a user bind's value read as a number (converted once when
-    // it is bound), given by the statement being translated; 0, or no
-    // function, when the target converts it in the statement's text.
-    std::function<int(int slot)> numberBind;
+    // The slots of the statement being written, where a user bind's value
+    // read as a number gets a slot of its own (converted once when it is
+    // bound); null where the target converts it in the statement's text.
+    BindSlots *numberSlots = nullptr;
     // Whether SYSDATE and USER are bound by the executor (else sysdate() and user()).
     virtual bool clockIsBound() const = 0;
     virtual QString sysdate() const = 0;
@@ -156,8 +157,6 @@ public:
     virtual const FunctionTable &functions() const = 0;
 };
 
-// The generator for the handle's target.
-std::unique_ptr<Generator> makeGenerator(kevra_db_handle &h);
 std::unique_ptr<Generator> makeSqliteGenerator();
 std::unique_ptr<Generator> makePostgresGenerator(kevra_db_handle &h);
 

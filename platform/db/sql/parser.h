@@ -15,6 +15,7 @@
 // into the translation's slots, and the target's generator writes it into
 // the translation the executor runs (writeStatement()).
 
+#include "db/sql/bind_slots.h"
 #include "db/sql/catalog_reader.h"
 #include "db/sql/generator.h"
 #include "db/sql/syntax_query.h"
@@ -64,9 +65,13 @@ constexpr int maxSubqueries = 32;
 class Parser
 {
 public:
-    Parser(kevra_db_handle &h, const QString &text);
+    // catalog: where names resolve; generator: the target's functions and
+    // how it writes the tree; parameters: the translation's, where binds are
+    // numbered.
+    Parser(CatalogReader &catalog, const Generator &generator, BindSlots &parameters, const QString &text);
 
-    std::shared_ptr<Translation> run();
+    // Parses the statement and writes it into translation.
+    void run(Translation &translation);
 
 private:
     // tokens
@@ -116,12 +121,8 @@ private:
         bool m_subquery;
     };
 
-    // parameters
-    // The slot of a bind (numbered from 1), or 0 for SYSDATE and USER
-    // where the target has functions for them.
-    int bindSlot(Slot::Kind kind, const QString &name = QString());
-    // The slot of a user bind read as a number (see Generator::numberBind).
-    int numberSlot(int slot);
+    // parameters: see BindSlots::slot
+    int bindSlot(Slot::Kind kind, const QString &name = QString()) { return m_slots.slot(kind, name); }
     // A GROUP BY list with the columns that a grouped key decides left out;
     // a key is grouped where the block's conditions make it equal to what
     // the other groups decide.
@@ -172,16 +173,12 @@ private:
 
     QString labelFrom(size_t first) const;
 
-    kevra_db_handle &m_h;
-    std::unique_ptr<CatalogReader> m_cat;
-    std::unique_ptr<Generator> m_gen;
+    CatalogReader *m_cat;
+    const Generator *m_gen;
+    BindSlots &m_slots;
     const QString &m_src;
     std::vector<Token> m_t;
     size_t m_p = 0;
-    Translation *m_tr = nullptr;
-    QHash<QString, int> m_bindIndex;
-    int m_sysdateIndex = 0;
-    int m_userIndex = 0;
     int m_derived = 0;
     int m_depth = 0;
     int m_subqueries = 0;

@@ -2,6 +2,7 @@
 // and the routines of GW_ROUTINE.
 
 #include "db/sql/catalog_reader.h"
+#include "db/sqlite/sqlite_p.h"
 #include "db/sql/tokenizer.h"
 
 #include <QStringList>

@@ -5,6 +5,7 @@
 
 #include "core/convert.h"
 #include "db/handle_p.h"
+#include "db/sqlite/sqlite_p.h"
 #include "db/sqlite/value_p.h"
 
 #include <QDate>
@@ -1045,7 +1046,7 @@ void registerFunctions(kevra_db_handle &h)
     };
     for (const Def &d : defs) {
         const int flags = SQLITE_UTF8 | (d.deterministic ? SQLITE_DETERMINISTIC : 0);
-        sqlite3_create_function_v2(h.db, d.name, d.args, flags, &h, d.fn, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(sqliteOf(h), d.name, d.args, flags, &h, d.fn, nullptr, nullptr, nullptr);
     }
 }
 

@@ -2,6 +2,7 @@
 // gw_* functions (functions.cpp) where SQLite lacks Oracle's, stored
 // routines inlined from their SQL bodies.
 
+#include "db/sql/bind_slots.h"
 #include "db/sql/function_table.h"
 #include "db/sql/tokenizer.h"
 
@@ -47,8 +48,8 @@ public:
     {
         if (e.type == VType::Number || e.type == VType::Date || e.nullLiteral)
             return e.sql;
-        if (e.bind && numberBind && e.sql == bind(e.bind)) {
-            if (const int slot = numberBind(e.bind))
+        if (e.bind && numberSlots && e.sql == bind(e.bind)) {
+            if (const int slot = numberSlots->numberSlot(e.bind))
                 return bind(slot);
         }
         return QStringLiteral("gw_num(") + e.sql + QLatin1Char(')');
@@ -221,13 +222,6 @@ const FunctionTable &SqliteGenerator::functions() const
 std::unique_ptr<Generator> makeSqliteGenerator()
 {
     return std::make_unique<SqliteGenerator>();
-}
-
-std::unique_ptr<Generator> makeGenerator(kevra_db_handle &h)
-{
-    if (h.target == Target::PostgreSQL)
-        return makePostgresGenerator(h);
-    return makeSqliteGenerator();
 }
 
 } // namespace db::sql

@@ -1,0 +1,47 @@
+// A statement's road through the translator: the backend gives the catalog
+// and the generator of its dialect, the parser builds the syntax tree with
+// its names resolved and its binds numbered, and the generator writes it.
+
+#include "db/backend_p.h"
+#include "db/errors.h"
+#include "db/sql/bind_slots.h"
+#include "db/sql/parser.h"
+#ifdef KEVRA_GATEWAY_TRACE
+#include "db/sql/translation_trace_p.h"
+#endif
+
+namespace db::sql {
+
+namespace {
+
+std::shared_ptr<Translation> translate(kevra_db_handle &h, const QString &text)
+{
+    const std::unique_ptr<CatalogReader> catalog = h.backend->catalog(h);
+    const std::unique_ptr<Generator> generator = h.backend->generator(h);
+    auto tr = std::make_shared<Translation>();
+    BindSlots parameters(tr->bindSlots_, generator->clockIsBound());
+    generator->numberSlots = &parameters;
+    Parser parser(*catalog, *generator, parameters, text);
+    parser.run(*tr);
+    return tr;
+}
+
+} // namespace
+
+std::shared_ptr<Translation> translateStatement(kevra_db_handle &h, const QString &text)
+{
+#ifdef KEVRA_GATEWAY_TRACE
+    try {
+        std::shared_ptr<Translation> tr = translate(h, text);
+        traceTranslation(h, text, *tr);
+        return tr;
+    } catch (const DatabaseError &e) {
+        traceTranslationError(h, text, e);
+        throw;
+    }
+#else
+    return translate(h, text);
+#endif
+}
+
+} // namespace db::sql
