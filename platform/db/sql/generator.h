@@ -150,6 +150,10 @@ public:
     }
     virtual QString divide(const Ex &l, const Ex &r) const = 0;
 
+    // Whether the rewrite rules write an equality of two columns with the
+    // one also equal to a constant on the right (db/sql/rewrite.h).
+    virtual bool constantColumnsRight() const { return false; }
+
     // Stored routines: inlined from their SQL bodies, or called by name.
     virtual bool inlinesRoutines() const = 0;
     virtual QString routineCall(const QString &oracleName, const std::vector<QString> &args) const = 0;

@@ -50,9 +50,9 @@ QString quotedPath(const std::vector<QString> &parts)
     return quoted.join(QLatin1Char('.'));
 }
 
-Parser::Parser(CatalogReader &catalog, const Generator &generator, BindSlots &parameters, const QString &text)
+Parser::Parser(CatalogReader &catalog, const FunctionTable &functions, BindSlots &parameters, const QString &text)
     : m_cat(&catalog)
-    , m_gen(&generator)
+    , m_functions(functions)
     , m_slots(parameters)
     , m_src(text)
     , m_t(tokenize(text))
@@ -79,25 +79,20 @@ Parser::Nesting::~Nesting()
         --m_parser.m_subqueries;
 }
 
-void Parser::run(Translation &translation)
+ParsedStatement Parser::parse()
 {
-    Translation *tr = &translation;
+    ParsedStatement parsed;
     if (atEnd())
         fail(900, "invalid SQL statement");
     const Token &first = cur();
-    if (first.isWord("SELECT") || first.isOp("(")) {
-        tr->kind = Translation::Query;
-        const QueryPtr q = selectStatement(nullptr);
-        tr->text = writeQuery(*m_gen, *q);
-        tr->columnNames = q->names;
-        tr->columnTypes = q->types;
-    } else {
-        Statement s = statement();
-        writeStatement(*m_gen, s, *tr);
-    }
+    if (first.isWord("SELECT") || first.isOp("("))
+        parsed.query = selectStatement(nullptr);
+    else
+        parsed.statement = statement();
     acceptOp(";");
     if (!atEnd())
         fail(933, "SQL command not properly ended");
+    return parsed;
 }
 
 Statement Parser::statement()

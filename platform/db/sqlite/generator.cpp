@@ -16,6 +16,9 @@ class SqliteGenerator : public Generator
 {
 public:
     Target target() const override { return Target::SQLite; }
+    // SQLite carries a column's value from a "column = constant" term into
+    // the other terms that name it; see db/sql/rewrite.cpp.
+    bool constantColumnsRight() const override { return true; }
 
     QString tableName(const std::vector<QString> &parts) const override
     {
@@ -200,14 +203,7 @@ Ex simple(const Generator &g, const QString &name, const std::vector<Ex> &args)
 const FunctionTable &SqliteGenerator::functions() const
 {
     static const FunctionTable table = [] {
-        FunctionTable t = commonFunctions();
-        t.insert(QStringLiteral("TRUNC"), {1, 2, trunc});
-        t.insert(QStringLiteral("ROUND"), {1, 2, round});
-        t.insert(QStringLiteral("INITCAP"), {1, 1, initcap});
-        t.insert(QStringLiteral("SUBSTR"), {2, 3, substr});
-        t.insert(QStringLiteral("GREATEST"), {1, 255, greatestLeast});
-        t.insert(QStringLiteral("LEAST"), {1, 255, greatestLeast});
-        t.insert(QStringLiteral("TO_CHAR"), {1, 2, toChar});
+        FunctionTable t = targetFunctions({trunc, round, initcap, substr, greatestLeast, toChar});
         const std::pair<const char *, std::pair<size_t, size_t>> counts[] = {
             {"LENGTH", {1, 1}}, {"INSTR", {2, 4}}, {"ABS", {1, 1}}, {"SIGN", {1, 1}}, {"MOD", {2, 2}}, {"POWER", {2, 2}}, {"SQRT", {1, 1}}, {"CEIL", {1, 1}}, {"FLOOR", {1, 1}}, {"TO_NUMBER", {1, 1}}, {"TO_DATE", {1, 2}}, {"ADD_MONTHS", {2, 2}}, {"LAST_DAY", {1, 1}}, {"MONTHS_BETWEEN", {2, 2}}, {"LPAD", {2, 3}}, {"RPAD", {2, 3}}, {"CHR", {1, 1}}, {"ASCII", {1, 1}}};
         for (const auto &[name, count] : counts)
