@@ -44,6 +44,31 @@ std::unique_ptr<Backend> makeBackend(const QString &path)
     return makeSqliteBackend();
 }
 
+BindKind bindKindOf(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return BindKind::Null;
+    switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return BindKind::Real;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        return BindKind::Integer;
+    case QMetaType::QDateTime:
+        return BindKind::DateTime;
+    case QMetaType::QDate:
+        return BindKind::Date;
+    case QMetaType::QByteArray:
+        return BindKind::Bytes;
+    default:
+        return BindKind::Text;
+    }
+}
+
 void Backend::runProcedure(kevra_db_handle &, const BlockStep &, const std::vector<Slot> &, const Binds &)
 {
     throw DatabaseError(3001, QStringLiteral("unimplemented feature"));

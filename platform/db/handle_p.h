@@ -124,6 +124,18 @@ namespace db::sql {
 // Bound values by upper-case name.
 using Binds = QHash<QString, QVariant>;
 
+// What a bound value is, as the backends send it: NULL (an invalid or null
+// QVariant), a real number, a whole number (integers and bool), a date and
+// time, a date, bytes, or anything else as text.
+enum class BindKind { Null,
+                      Real,
+                      Integer,
+                      DateTime,
+                      Date,
+                      Bytes,
+                      Text };
+BindKind bindKindOf(const QVariant &v);
+
 // Text read as a number the way Oracle reads it without a format: blanks
 // around, an optional sign, digits with an optional '.', an optional
 // exponent ("5", " -1.5 ", ".5", "1e3"). No group separators, no ',', no

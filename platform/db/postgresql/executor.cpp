@@ -60,37 +60,35 @@ QByteArray numberText(double d)
 Param paramFor(const QVariant &v)
 {
     Param p;
-    if (!v.isValid() || v.isNull())
+    const BindKind kind = bindKindOf(v);
+    if (kind == BindKind::Null)
         return p; // NULL of a type the server infers
     p.null = false;
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
+    switch (kind) {
+    case BindKind::Null:
+        break;
+    case BindKind::Real:
         p.type = NumericOid;
         p.value = numberText(v.toDouble());
         break;
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Bool:
+    case BindKind::Integer:
         p.type = NumericOid;
         p.value = QByteArray::number(v.toLongLong());
         break;
-    case QMetaType::QDateTime:
+    case BindKind::DateTime:
         p.type = TimestampOid;
         p.value = timestampText(core::fromQDateTime(v.toDateTime()));
         break;
-    case QMetaType::QDate:
+    case BindKind::Date:
         p.type = TimestampOid;
         p.value = timestampText(core::encodeDate(v.toDate().year(), v.toDate().month(), v.toDate().day()));
         break;
-    case QMetaType::QByteArray:
+    case BindKind::Bytes:
         p.type = ByteaOid;
         p.value = v.toByteArray();
         p.format = 1;
         break;
-    default: {
+    case BindKind::Text: {
         p.type = TextOid;
         const QString s = v.toString();
         p.null = s.isEmpty(); // Oracle: the empty string is NULL

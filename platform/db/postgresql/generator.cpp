@@ -303,14 +303,7 @@ Ex ascii(const Generator &g, const QString &, const std::vector<Ex> &args)
 const FunctionTable &PostgresGenerator::functions() const
 {
     static const FunctionTable table = [] {
-        FunctionTable t = commonFunctions();
-        t.insert(QStringLiteral("TRUNC"), {1, 2, trunc});
-        t.insert(QStringLiteral("ROUND"), {1, 2, round});
-        t.insert(QStringLiteral("INITCAP"), {1, 1, initcap});
-        t.insert(QStringLiteral("SUBSTR"), {2, 3, substr});
-        t.insert(QStringLiteral("GREATEST"), {1, 255, greatestLeast});
-        t.insert(QStringLiteral("LEAST"), {1, 255, greatestLeast});
-        t.insert(QStringLiteral("TO_CHAR"), {1, 2, toChar});
+        FunctionTable t = targetFunctions({trunc, round, initcap, substr, greatestLeast, toChar});
         t.insert(QStringLiteral("LENGTH"), {1, 1, length});
         t.insert(QStringLiteral("INSTR"), {2, 4, instr});
         t.insert(QStringLiteral("ABS"), {1, 1, numeric});

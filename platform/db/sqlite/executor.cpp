@@ -67,34 +67,28 @@ namespace {
 
 void bindVariant(sqlite3_stmt *st, int index, const QVariant &v)
 {
-    if (!v.isValid() || v.isNull()) {
+    switch (bindKindOf(v)) {
+    case BindKind::Null:
         sqlite3_bind_null(st, index);
         return;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
+    case BindKind::Real:
         sqlite3_bind_double(st, index, v.toDouble());
         return;
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Bool:
+    case BindKind::Integer:
         sqlite3_bind_int64(st, index, v.toLongLong());
         return;
-    case QMetaType::QDateTime:
+    case BindKind::DateTime:
         sqlite3_bind_double(st, index, core::fromQDateTime(v.toDateTime()));
         return;
-    case QMetaType::QDate:
+    case BindKind::Date:
         sqlite3_bind_double(st, index, core::encodeDate(v.toDate().year(), v.toDate().month(), v.toDate().day()));
         return;
-    case QMetaType::QByteArray: {
+    case BindKind::Bytes: {
         const QByteArray b = v.toByteArray();
         sqlite3_bind_blob(st, index, b.constData(), int(b.size()), SQLITE_TRANSIENT);
         return;
     }
-    default: {
+    case BindKind::Text: {
         const QString s = v.toString();
         if (s.isEmpty()) {
             sqlite3_bind_null(st, index); // Oracle: the empty string is NULL
