@@ -51,7 +51,7 @@ public:
     virtual std::unique_ptr<CatalogReader> catalog(kevra_db_handle &h) = 0;
     virtual std::unique_ptr<Generator> generator(kevra_db_handle &h) = 0;
     // Clears the handle's caches when another connection changed the schema.
-    virtual void checkSchema(kevra_db_handle &) {}
+    virtual void checkSchema(kevra_db_handle &) { }
 
     // Runs a query or DML translation with the statement's bind slots.
     // Throws StaleStatement when a translation made before another

@@ -85,7 +85,7 @@ struct Translation
     std::vector<std::pair<QString, QString>> roles;
     bool roleNone = false;
     std::unique_ptr<CachedStatement> prepared; // the backend's, for the next run
-    std::vector<int> textWhenNull;      // PostgreSQL: parameters whose NULL goes as text
+    std::vector<int> textWhenNull;             // PostgreSQL: parameters whose NULL goes as text
 };
 
 } // namespace db::sql

@@ -1,10 +1,10 @@
 #include "db/session.h"
 
+#include "db/backend_p.h"
 #include "db/catalog.h"
 #include "db/database.h"
 #include "db/errors.h"
 #include "db/handle_api.h"
-#include "db/backend_p.h"
 #include "db/handle_p.h"
 
 #include "core/paramlist.h"
@@ -249,4 +249,3 @@ extern "C" void kevra_db_close(kevra_db_handle *handle)
     if (db::Session *s = db::sessionOf(handle))
         s->closeHandle(handle);
 }
-

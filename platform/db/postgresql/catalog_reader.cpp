@@ -3,8 +3,8 @@
 
 #include "db/sql/catalog_reader.h"
 #include "db/errors.h"
-#include "db/sql/generator.h"
 #include "db/postgresql/pg_p.h"
+#include "db/sql/generator.h"
 #include "db/sql/tokenizer.h"
 
 #include <QStringList>

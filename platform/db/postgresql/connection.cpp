@@ -480,4 +480,3 @@ void endReadSnapshot(kevra_db_handle &h) noexcept
 }
 
 } // namespace db::sql::pg
-

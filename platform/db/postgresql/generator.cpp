@@ -4,8 +4,8 @@
 // routines are the server's own functions and procedures, and the gateway's
 // functions live in the schema kevra_gw (postgresql/20-functions.sql).
 
-#include "db/sql/function_table.h"
 #include "db/postgresql/pg_p.h"
+#include "db/sql/function_table.h"
 #include "db/sql/tokenizer.h"
 
 #include <QRegularExpression>

@@ -1,9 +1,9 @@
 // The gateway's catalog on SQLite: logins and roles with their password
 // hashes, settings, stored routines, and the server clock.
 
+#include "db/catalog.h"
 #include "core/datetime.h"
 #include "db/backend_p.h"
-#include "db/catalog.h"
 #include "db/errors.h"
 #include "db/sql/tokenizer.h"
 #include "db/sqlite/sqlite_p.h"
@@ -85,7 +85,6 @@ bool verifyHash(const QByteArray &hash, const QString &password)
     const QByteArray pw = password.toUtf8();
     return crypto_pwhash_str_verify(hash.constData(), pw.constData(), static_cast<unsigned long long>(pw.size())) == 0;
 }
-
 
 static QByteArray hashPassword(const QString &password, HashCost cost)
 {

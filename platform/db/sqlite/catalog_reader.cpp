@@ -2,8 +2,8 @@
 // and the routines of GW_ROUTINE.
 
 #include "db/sql/catalog_reader.h"
-#include "db/sqlite/sqlite_p.h"
 #include "db/sql/tokenizer.h"
+#include "db/sqlite/sqlite_p.h"
 
 #include <QStringList>
 

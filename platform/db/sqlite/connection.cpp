@@ -83,7 +83,7 @@ void createSessionTable(kevra_db_handle &h, const QString &name)
     QString definition;
     {
         Prepared st(prepare(h, QStringLiteral("SELECT (SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1),"
-                                                        " (SELECT count(*) FROM temp.sqlite_master WHERE type = 'table' AND name = ?1)")));
+                                              " (SELECT count(*) FROM temp.sqlite_master WHERE type = 'table' AND name = ?1)")));
         const QByteArray n = name.toUtf8();
         sqlite3_bind_text(st.stmt, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
         if (sqlite3_step(st.stmt) != SQLITE_ROW || sqlite3_column_type(st.stmt, 0) == SQLITE_NULL || sqlite3_column_int(st.stmt, 1) > 0)
@@ -153,7 +153,6 @@ void declareSessionTable(kevra_db_handle &h, const QString &name)
     }
     createSessionTable(h, table);
 }
-
 
 bool beginReadSnapshot(kevra_db_handle &h)
 {
