@@ -280,6 +280,7 @@ const ErrorMessage kErrorMessages[] = {
     {1790, "As consultas unidas têm colunas de tipos diferentes. Contate o suporte do sistema."},
     {1821, "Formato de data não reconhecido. Contate o suporte do sistema."},
     {1830, "A data informada tem texto além do formato esperado."},
+    {1841, "Ano inválido: deve estar entre -4713 e 9999 e não pode ser zero."},
     {1843, "Mês inválido."},
     {1847, "Dia inválido para o mês informado."},
     {1850, "Hora inválida: deve estar entre 0 e 23."},

@@ -2,6 +2,7 @@
 // with Oracle's implicit conversions in the target's dialect through the
 // generator's hooks and function table, its inferred type kept on the node.
 
+#include "db/errors.h"
 #include "db/sql/function_table.h"
 #include "db/sql/generator.h"
 #include "db/sql/syntax_query.h"
@@ -87,7 +88,7 @@ Ex Writer::leaf(Node &n)
     Ex e;
     switch (n.kind) {
     case NodeKind::Number:
-        e.sql = n.text;
+        e.sql = m_g.numberLiteral(n.text);
         e.type = VType::Number;
         e.numberLiteral = true;
         break;
@@ -180,6 +181,10 @@ Ex Writer::chain(Node &n)
         }
         e = finishConcat(e);
         const Ex r = finishConcat(write(right));
+        if (e.numberLiteral && op != QLatin1Char('/') && r.type != VType::Date) {
+            e.sql = m_g.arithmeticOperand(e);
+            e.numberLiteral = false;
+        }
         if (op == QLatin1Char('*') && e.type == VType::Number) {
             m_g.numberOperation(e.sql, '*', r); // multiply(), without copying the left side
         } else if (op == QLatin1Char('*') || op == QLatin1Char('/')) {
@@ -267,6 +272,14 @@ Ex Writer::predicate(Node &n)
     return res;
 }
 
+const char *typeName(VType t)
+{
+    return t == VType::Number ? "NUMBER" : t == VType::Date ? "DATE"
+                                                            : "CHAR";
+}
+
+// The results of a CASE are of one type group, the first typed one's;
+// another is ORA-00932.
 Ex Writer::caseExpr(Node &n)
 {
     Ex e;
@@ -275,21 +288,24 @@ Ex Writer::caseExpr(Node &n)
     if (n.flag)
         sql += QLatin1Char(' ') + finishConcat(write(*n.kids[i++])).sql;
     const size_t pairsEnd = n.kids.size() - (n.flag2 ? 1 : 0);
-    bool typed = false;
+    const auto result = [&e](const Ex &r) {
+        if (r.nullLiteral || r.type == VType::Unknown)
+            return;
+        if (e.type == VType::Unknown)
+            e.type = r.type;
+        else if (r.type != e.type)
+            throw DatabaseError(932, QStringLiteral("inconsistent datatypes: expected %1 got %2").arg(QLatin1String(typeName(e.type)), QLatin1String(typeName(r.type))));
+    };
     for (; i < pairsEnd; i += 2) {
         sql += QStringLiteral(" WHEN ") + write(*n.kids[i]).sql;
         const Ex r = finishConcat(write(*n.kids[i + 1]));
         sql += QStringLiteral(" THEN ") + r.sql;
-        if (!typed && !r.nullLiteral) {
-            e.type = r.type;
-            typed = true;
-        }
+        result(r);
     }
     if (n.flag2) {
         const Ex r = finishConcat(write(*n.kids.back()));
         sql += QStringLiteral(" ELSE ") + r.sql;
-        if (!typed)
-            e.type = r.type;
+        result(r);
     }
     e.sql = sql + QStringLiteral(" END");
     return e;
