@@ -138,14 +138,23 @@ public:
     // Turns a number's text into "(number op right)", or "fn(number, right)"
     // where the target computes NUMBER's + - * in a function, in place:
     // along a chain of terms the left side grows at both ends instead of
-    // being copied at every term.
-    void numberOperation(QString &number, char op, const Ex &r) const
+    // being copied at every term. `run` counts the terms of the same
+    // operator just before this one in the chain: a function then takes the
+    // term as one more argument instead of nesting another call, up to
+    // kFunctionTerms arguments.
+    static constexpr int kFunctionTerms = 100;
+    void numberOperation(QString &number, char op, const Ex &r, int run = 0) const
     {
-        number.prepend(QLatin1Char('('));
-        if (const char *fn = numberFunction(op)) {
+        const char *fn = numberFunction(op);
+        if (fn && run % kFunctionTerms != 0) {
+            number.chop(1);
+            number += QStringLiteral(", ");
+        } else if (fn) {
+            number.prepend(QLatin1Char('('));
             number.prepend(QLatin1String(fn));
             number += QStringLiteral(", ");
         } else {
+            number.prepend(QLatin1Char('('));
             number += QLatin1Char(' ');
             number += QLatin1Char(op);
             number += QLatin1Char(' ');
@@ -153,7 +162,8 @@ public:
         number += arithmeticOperand(r);
         number += QLatin1Char(')');
     }
-    // The function computing a number's + - or * (nullptr: the operator).
+    // The function computing a number's + - or * (nullptr: the operator),
+    // which takes two or more terms.
     virtual const char *numberFunction(char) const { return nullptr; }
     // An operand of + - * as a number; a target may widen a literal there.
     virtual QString arithmeticOperand(const Ex &e) const { return asNumber(e); }

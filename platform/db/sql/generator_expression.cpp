@@ -149,6 +149,10 @@ Ex Writer::leaf(Node &n)
 Ex Writer::chain(Node &n)
 {
     Ex e = write(*n.kids.front());
+    // The run of number operations with the same operator that the left
+    // side ends with (numberOperation's run).
+    char runOp = 0;
+    int run = 0;
     for (size_t i = 1; i < n.kids.size(); ++i) {
         const QChar op = n.ops[qsizetype(i - 1)];
         Node &right = *n.kids[i];
@@ -185,8 +189,16 @@ Ex Writer::chain(Node &n)
             e.sql = m_g.arithmeticOperand(e);
             e.numberLiteral = false;
         }
+        const auto numberOperation = [&](char o) {
+            run = runOp == o ? run + 1 : 0;
+            runOp = o;
+            m_g.numberOperation(e.sql, o, r, run);
+        };
+        const char before = runOp;
+        runOp = 0;
         if (op == QLatin1Char('*') && e.type == VType::Number) {
-            m_g.numberOperation(e.sql, '*', r); // multiply(), without copying the left side
+            runOp = before;
+            numberOperation('*'); // multiply(), without copying the left side
         } else if (op == QLatin1Char('*') || op == QLatin1Char('/')) {
             e.sql = op == QLatin1Char('*') ? m_g.multiply(e, r) : m_g.divide(e, r);
             e.type = VType::Number;
@@ -199,9 +211,10 @@ Ex Writer::chain(Node &n)
                 type = VType::Date;
             else if (!plus && e.type == VType::Unknown && r.type == VType::Unknown)
                 type = VType::Unknown;
-            if (type == VType::Number && e.type == VType::Number && r.type != VType::Date)
-                m_g.numberOperation(e.sql, plus ? '+' : '-', r); // what add() writes for two numbers, without copying the left side
-            else
+            if (type == VType::Number && e.type == VType::Number && r.type != VType::Date) {
+                runOp = before;
+                numberOperation(plus ? '+' : '-'); // what add() writes for two numbers, without copying the left side
+            } else
                 e.sql = m_g.add(e, r, plus, type);
             e.type = type;
         }

@@ -1,6 +1,7 @@
 // Oracle's NUMBER arithmetic on SQLite: + - * / of gw_add, gw_sub, gw_mul
-// and gw_div work on decimals, not on binary fractions, so 0.1 + 0.2 is the
-// 0.3 that the literal 0.3 is, and integers stay exact.
+// (each of two or more terms, a chain of one operator being one call) and
+// gw_div work on decimals, not on binary fractions, so 0.1 + 0.2 is the 0.3
+// that the literal 0.3 is, and integers stay exact.
 //
 // A value is read as a decimal of at most 38 digits: an integer as it is, a
 // real as the shortest decimal that reads back as it (what the value was
@@ -230,31 +231,54 @@ bool combine(Decimal a, Decimal b, char op, Decimal &out)
     return magnitude(out.coefficient) < kLimit;
 }
 
+// x1 op x2 op ... xn, left to right; NULL when any term is.
 template<char Op>
-void fnArithmetic(sqlite3_context *ctx, int, sqlite3_value **argv)
+void fnArithmetic(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    const int ta = sqlite3_value_type(argv[0]), tb = sqlite3_value_type(argv[1]);
-    if (ta == SQLITE_NULL || tb == SQLITE_NULL)
+    if (anyNull(argc, argv))
         return sqlite3_result_null(ctx);
-    if (ta == SQLITE_INTEGER && tb == SQLITE_INTEGER) {
-        const sqlite3_int64 a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]);
-        sqlite3_int64 r;
-        const bool overflow = Op == '+' ? __builtin_add_overflow(a, b, &r) : Op == '-' ? __builtin_sub_overflow(a, b, &r)
-                                                                                       : __builtin_mul_overflow(a, b, &r);
-        if (!overflow)
-            return sqlite3_result_int64(ctx, r);
+    int i = 1;
+    sqlite3_int64 whole = 0;
+    const bool integers = sqlite3_value_type(argv[0]) == SQLITE_INTEGER;
+    if (integers) {
+        whole = sqlite3_value_int64(argv[0]);
+        for (; i < argc && sqlite3_value_type(argv[i]) == SQLITE_INTEGER; ++i) {
+            const sqlite3_int64 b = sqlite3_value_int64(argv[i]);
+            sqlite3_int64 r;
+            const bool overflow = Op == '+' ? __builtin_add_overflow(whole, b, &r) : Op == '-' ? __builtin_sub_overflow(whole, b, &r)
+                                                                                               : __builtin_mul_overflow(whole, b, &r);
+            if (overflow)
+                break;
+            whole = r;
+        }
+        if (i == argc)
+            return sqlite3_result_int64(ctx, whole);
     }
-    Decimal a, b, r;
-    if (!decimalArg(ctx, argv[0], a) || !decimalArg(ctx, argv[1], b))
+    Decimal acc {Int(whole), 0};
+    if (!integers && !decimalArg(ctx, argv[0], acc))
         return;
-    if (combine(a, b, Op, r))
-        return resultDecimal(ctx, r);
-    if (a.scale == 0 && b.scale == 0)
-        return oraError(ctx, 1426, "numeric overflow");
-    // Beyond 38 digits with a fraction: Oracle rounds; so do reals.
-    const double x = toReal(a), y = toReal(b);
-    sqlite3_result_double(ctx, Op == '+' ? x + y : Op == '-' ? x - y
-                                                             : x * y);
+    for (; i < argc; ++i) {
+        Decimal b, r;
+        if (!decimalArg(ctx, argv[i], b))
+            return;
+        if (!combine(acc, b, Op, r)) {
+            if (acc.scale == 0 && b.scale == 0)
+                return oraError(ctx, 1426, "numeric overflow");
+            // Beyond 38 digits with a fraction: Oracle rounds; so do reals.
+            double x = toReal(acc);
+            for (;;) {
+                const double y = toReal(b);
+                x = Op == '+' ? x + y : Op == '-' ? x - y
+                                                  : x * y;
+                if (++i == argc)
+                    return sqlite3_result_double(ctx, x);
+                if (!decimalArg(ctx, argv[i], b))
+                    return;
+            }
+        }
+        acc = r;
+    }
+    resultDecimal(ctx, acc);
 }
 
 // Division: ORA-01476 for a zero divisor; a whole quotient of integers
@@ -277,9 +301,9 @@ void fnDivide(sqlite3_context *ctx, int, sqlite3_value **argv)
 }
 
 const Def defs[] = {
-    {"gw_add", 2, fnArithmetic<'+'>, true},
-    {"gw_sub", 2, fnArithmetic<'-'>, true},
-    {"gw_mul", 2, fnArithmetic<'*'>, true},
+    {"gw_add", -1, fnArithmetic<'+'>, true},
+    {"gw_sub", -1, fnArithmetic<'-'>, true},
+    {"gw_mul", -1, fnArithmetic<'*'>, true},
     {"gw_div", 2, fnDivide, true},
 };
 
