@@ -3,13 +3,15 @@
 // gw_div work on decimals, not on binary fractions, so 0.1 + 0.2 is the 0.3
 // that the literal 0.3 is, and integers stay exact.
 //
-// A value is read as a decimal of at most 38 digits: an integer as it is, a
-// real as the shortest decimal that reads back as it (what the value was
-// written as), text as Oracle reads a number. Sums, differences and
-// products are exact; a quotient is rounded to 15 significant digits, what
-// a real carries. A result goes back as an integer when it is whole and
-// fits 64 bits, as text of its digits when it is whole and larger (up to 38
-// digits, beyond that ORA-01426), else as the real nearest to it.
+// A term is read as a decimal of at most 38 digits: an integer as it is, a
+// real as the decimal of at most 15 digits that reads back as it (what the
+// value was written as), text as Oracle reads a number. Sums, differences
+// and products of decimals are exact; a quotient is rounded to 15
+// significant digits, what a real carries. A result goes back as an integer
+// when it is whole and fits 64 bits, as the text of its digits when it is
+// whole and larger (up to 38 digits, beyond that ORA-01426), else as the
+// real nearest to it. A real that no such decimal gives (a sum of binary
+// fractions) is added as the real it is, so a SUM keeps what it was.
 
 #include "db/sqlite/functions_p.h"
 
@@ -113,36 +115,29 @@ bool parseDecimal(const QString &text, Decimal &out)
     return true;
 }
 
-// The shortest decimal that reads back as x.
-bool fromReal(double x, Decimal &out)
+// The decimal with the fewest places (at most 15 significant digits) that
+// reads back as x: what a value written as a decimal was written as. false
+// for a real that no such decimal gives (a sum of binary fractions, say).
+bool shortDecimal(double x, Decimal &out)
 {
-    if (!std::isfinite(x))
-        return false;
     constexpr double kExact = 9007199254740992.0; // 2^53: larger reals are whole
     if (std::fabs(x) >= kExact) {
-        if (std::fabs(x) >= 1e38)
+        if (!(std::fabs(x) < 1e38))
             return false;
         out = {Int(x), 0};
         return true;
     }
-    // Few decimal places first: x * 10^k rounded, if it reads back as x.
     double power = 1;
     for (int k = 0; k <= 22; ++k, power *= 10) {
         const double scaled = std::nearbyint(x * power);
-        if (std::fabs(scaled) >= kExact)
+        if (std::fabs(scaled) >= 1e15)
             break;
         if (scaled / power == x) {
             out = {Int(qint64(scaled)), k};
             return true;
         }
     }
-    char text[40];
-    for (int n = 1; n <= 17; ++n) {
-        std::snprintf(text, sizeof text, "%.*e", n - 1, x);
-        if (std::strtod(text, nullptr) == x)
-            break;
-    }
-    return parseDecimal(QString::fromLatin1(text), out);
+    return false;
 }
 
 QString decimalText(const Decimal &d)
@@ -186,26 +181,34 @@ void resultDecimal(sqlite3_context *ctx, Decimal d)
     resultText(ctx, decimalText(d));
 }
 
-// A number argument as a decimal; false with ORA-01722 (or ORA-01426 for a
-// real too large) as the result.
-bool decimalArg(sqlite3_context *ctx, sqlite3_value *v, Decimal &out)
+// How a term of the arithmetic reads: a decimal, a real that no short
+// decimal gives (added as a real, as the value already is one), or no
+// number (ORA-01722 is the result).
+enum class Term {
+    Decimal,
+    Real,
+    Fault
+};
+
+Term readTerm(sqlite3_context *ctx, sqlite3_value *v, Decimal &out)
 {
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER:
         out = {Int(sqlite3_value_int64(v)), 0};
-        return true;
+        return Term::Decimal;
     case SQLITE_FLOAT:
-        if (fromReal(sqlite3_value_double(v), out))
-            return true;
-        oraError(ctx, 1426, "numeric overflow");
-        return false;
+        return shortDecimal(sqlite3_value_double(v), out) ? Term::Decimal : Term::Real;
     default:
         break;
     }
-    if (parseDecimal(textArg(v), out))
-        return true;
+    const QString text = textArg(v);
+    double real;
+    if (parseDecimal(text, out))
+        return Term::Decimal;
+    if (readNumber(text, real))
+        return Term::Real;
     oraError(ctx, 1722, "invalid number");
-    return false;
+    return Term::Fault;
 }
 
 // a op b exactly; false when a coefficient would pass 38 digits.
@@ -231,7 +234,30 @@ bool combine(Decimal a, Decimal b, char op, Decimal &out)
     return magnitude(out.coefficient) < kLimit;
 }
 
-// x1 op x2 op ... xn, left to right; NULL when any term is.
+template<char Op>
+double apply(double x, double y)
+{
+    return Op == '+' ? x + y : Op == '-' ? x - y
+                                         : x * y;
+}
+
+// The terms from `from` on folded into x as reals.
+template<char Op>
+void realFold(sqlite3_context *ctx, int argc, sqlite3_value **argv, int from, double x)
+{
+    for (int i = from; i < argc; ++i) {
+        double y;
+        if (!numberArg(ctx, argv[i], y))
+            return;
+        x = apply<Op>(x, y);
+    }
+    sqlite3_result_double(ctx, x);
+}
+
+// x1 op x2 op ... xn, left to right; NULL when any term is. Integers while
+// they fit 64 bits, then decimals; from a term on that is a real no short
+// decimal gives, or past 38 digits with a fraction (Oracle rounds there),
+// reals.
 template<char Op>
 void fnArithmetic(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
@@ -255,28 +281,28 @@ void fnArithmetic(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             return sqlite3_result_int64(ctx, whole);
     }
     Decimal acc {Int(whole), 0};
-    if (!integers && !decimalArg(ctx, argv[0], acc))
-        return;
+    if (!integers) {
+        switch (readTerm(ctx, argv[0], acc)) {
+        case Term::Fault:
+            return;
+        case Term::Real:
+            return realFold<Op>(ctx, argc, argv, 1, sqlite3_value_double(argv[0]));
+        case Term::Decimal:
+            break;
+        }
+    }
     for (; i < argc; ++i) {
         Decimal b, r;
-        if (!decimalArg(ctx, argv[i], b))
+        const Term term = readTerm(ctx, argv[i], b);
+        if (term == Term::Fault)
             return;
-        if (!combine(acc, b, Op, r)) {
-            if (acc.scale == 0 && b.scale == 0)
-                return oraError(ctx, 1426, "numeric overflow");
-            // Beyond 38 digits with a fraction: Oracle rounds; so do reals.
-            double x = toReal(acc);
-            for (;;) {
-                const double y = toReal(b);
-                x = Op == '+' ? x + y : Op == '-' ? x - y
-                                                  : x * y;
-                if (++i == argc)
-                    return sqlite3_result_double(ctx, x);
-                if (!decimalArg(ctx, argv[i], b))
-                    return;
-            }
+        if (term == Term::Decimal && combine(acc, b, Op, r)) {
+            acc = r;
+            continue;
         }
-        acc = r;
+        if (term == Term::Decimal && acc.scale == 0 && b.scale == 0)
+            return oraError(ctx, 1426, "numeric overflow");
+        return realFold<Op>(ctx, argc, argv, i, toReal(acc));
     }
     resultDecimal(ctx, acc);
 }
@@ -287,16 +313,18 @@ void fnDivide(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     if (anyNull(2, argv))
         return sqlite3_result_null(ctx);
-    Decimal a, b;
-    if (!decimalArg(ctx, argv[0], a) || !decimalArg(ctx, argv[1], b))
+    double x, y;
+    if (!numberArg(ctx, argv[0], x) || !numberArg(ctx, argv[1], y))
         return;
-    if (b.coefficient == 0)
+    if (y == 0)
         return oraError(ctx, 1476, "divisor is equal to zero");
-    if (a.scale == 0 && b.scale == 0 && a.coefficient % b.coefficient == 0)
-        return resultDecimal(ctx, {a.coefficient / b.coefficient, 0});
-    const double q = toReal(a) / toReal(b);
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER && sqlite3_value_type(argv[1]) == SQLITE_INTEGER) {
+        const sqlite3_int64 a = sqlite3_value_int64(argv[0]), b = sqlite3_value_int64(argv[1]);
+        if (a % b == 0 && !(a == INT64_MIN && b == -1))
+            return sqlite3_result_int64(ctx, a / b);
+    }
     char text[32];
-    std::snprintf(text, sizeof text, "%.14e", q);
+    std::snprintf(text, sizeof text, "%.14e", x / y);
     resultNumber(ctx, std::strtod(text, nullptr));
 }
 
