@@ -15,6 +15,16 @@ namespace {
 const char *const monthNames[] = {"JANUARY", "FEBRUARY", "MARCH", "APRIL", "MAY", "JUNE", "JULY",
                                   "AUGUST", "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
 
+// Whether the (upper-case) model has the element at i; if so, i moves past it.
+bool takeElement(const QString &model, int &i, const char *element)
+{
+    const QLatin1String e(element);
+    if (QStringView(model).mid(i, e.size()) != e)
+        return false;
+    i += int(e.size());
+    return true;
+}
+
 } // namespace
 
 QString nlsDateFormat(kevra_db_handle &h)
@@ -48,14 +58,7 @@ QString formatDate(double days, const QString &format)
     int i = 0;
     while (i < fmt.size()) {
         const int at = i;
-        auto take = [&](const char *token) {
-            const QLatin1String t(token);
-            if (fmt.mid(i, t.size()) == t) {
-                i += int(t.size());
-                return true;
-            }
-            return false;
-        };
+        auto take = [&](const char *token) { return takeElement(fmt, i, token); };
         if (format.at(i) == QLatin1Char('"')) {
             const int end = int(format.indexOf(QLatin1Char('"'), i + 1));
             out += format.mid(i + 1, end < 0 ? -1 : end - i - 1);
@@ -128,14 +131,7 @@ bool parseDate(const QString &text, const QString &format, double &out, int *err
         return digits > 0;
     };
     while (i < fmt.size()) {
-        auto take = [&](const char *token) {
-            const QLatin1String t(token);
-            if (fmt.mid(i, t.size()) == t) {
-                i += int(t.size());
-                return true;
-            }
-            return false;
-        };
+        auto take = [&](const char *token) { return takeElement(fmt, i, token); };
         bool ok = true;
         if (take("YYYY")) {
             ok = number(4, year);
