@@ -396,7 +396,9 @@ Ex Writer::writeNode(Node &n)
         Ex e = finishConcat(write(*n.kids.front()));
         if (e.type != VType::Date && !e.nullLiteral)
             e.sql = m_g.asNumber(e);
-        if (n.flag)
+        if (n.flag && n.kids.front()->kind == NodeKind::Number) // a negative literal, as the target writes one
+            e.sql = QLatin1Char('(') + m_g.numberLiteral(QLatin1Char('-') + n.kids.front()->text) + QLatin1Char(')');
+        else if (n.flag)
             e.sql = QStringLiteral("(-") + e.sql + QLatin1Char(')');
         if (e.type != VType::Date)
             e.type = VType::Number;
