@@ -1,9 +1,8 @@
-#pragma once
-
 // What the gateway's SQLite functions share: arguments read and results
 // written in Oracle's terms, day numbers split into date and time, and each
-// group's list of functions (functions_number, functions_date,
-// functions_text) that registerFunctions() adds to a connection.
+// group's list of functions (functions_arithmetic, functions_number,
+// functions_date, functions_text) that registerFunctions() adds to a
+// connection.
 
 #include "db/handle_p.h"
 
