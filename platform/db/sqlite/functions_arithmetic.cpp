@@ -261,6 +261,8 @@ void realFold(sqlite3_context *ctx, int argc, sqlite3_value **argv, int from, do
 template<char Op>
 void fnArithmetic(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
+    if (argc < 2)
+        return oraError(ctx, 909, "invalid number of arguments");
     if (anyNull(argc, argv))
         return sqlite3_result_null(ctx);
     int i = 1;
