@@ -82,6 +82,12 @@ std::pair<int, QString> mapState(const QByteArray &state, const PGresult *r, con
     }
     if (state == "42702")
         return {918, QStringLiteral("column ambiguously defined")};
+    if (state == "42803") {
+        // A column outside GROUP BY, or an aggregate where none may stand.
+        if (message.contains(QLatin1String("GROUP BY")))
+            return {979, QStringLiteral("not a GROUP BY expression")};
+        return {934, QStringLiteral("group function is not allowed here")};
+    }
     if (state == "42P07")
         return {955, QStringLiteral("name is already used by an existing object")};
     // Nesting beyond the stack of the server's parser or its stack depth limit.

@@ -122,6 +122,14 @@ public:
         }
         return numberAdd(l, r, plus);
     }
+    // The server types a whole literal as an integer, and integers overflow
+    // where NUMBER does not: in + - * it is a numeric.
+    QString arithmeticOperand(const Ex &e) const override
+    {
+        if (e.numberLiteral && !e.sql.contains(QLatin1Char('.')) && !e.sql.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+            return QStringLiteral("CAST(") + e.sql + QStringLiteral(" AS numeric)");
+        return asNumber(e);
+    }
     QString divide(const Ex &l, const Ex &r) const override
     {
         return QStringLiteral("(CAST(") + asNumber(l) + QStringLiteral(" AS numeric) / ") + asNumber(r) + QLatin1Char(')');
@@ -218,10 +226,56 @@ Ex greatestLeast(const Generator &g, const QString &name, const std::vector<Ex> 
                  args[0].type);
 }
 
+// A date format model with Oracle's FM, which holds from where it stands to
+// the next FM, in the server's terms, where FM reaches only the element
+// after it: each element in its reach gets an FM of its own.
+QString serverDateModel(const QString &model)
+{
+    static const char *const elements[] = {"YYYY", "YYY", "RRRR", "RR", "YY", "MONTH", "MON", "MM", "DDD", "DAY", "DD", "DY", "D",
+                                           "HH24", "HH12", "HH", "MI", "SS", "AM", "PM", "Q", "WW", "IW", "W", "J", "Y"};
+    const QString upper = model.toUpper();
+    QString out;
+    bool fm = false;
+    qsizetype i = 0;
+    while (i < model.size()) {
+        if (model.at(i) == QLatin1Char('"')) {
+            const qsizetype end = model.indexOf(QLatin1Char('"'), i + 1);
+            const qsizetype next = end < 0 ? model.size() : end + 1;
+            out += model.mid(i, next - i);
+            i = next;
+            continue;
+        }
+        if (upper.mid(i, 2) == QLatin1String("FM")) {
+            fm = !fm;
+            i += 2;
+            continue;
+        }
+        qsizetype length = 1;
+        bool element = false;
+        for (const char *e : elements) {
+            const QLatin1String name(e);
+            if (upper.mid(i, name.size()) == name) {
+                length = name.size();
+                element = true;
+                break;
+            }
+        }
+        if (element && fm)
+            out += QStringLiteral("FM");
+        out += model.mid(i, length);
+        i += length;
+    }
+    return out;
+}
+
 Ex toChar(const Generator &g, const QString &, const std::vector<Ex> &args)
 {
-    if (args[0].type == VType::Date)
-        return typed(callText(QStringLiteral("kevra_gw.date_text"), {args[0].sql, args.size() == 2 ? args[1].sql : QStringLiteral("NULL")}), VType::Text);
+    if (args[0].type == VType::Date) {
+        QString model = args.size() == 2 ? args[1].sql : QStringLiteral("NULL");
+        if (args.size() == 2 && args[1].stringLiteral && model.contains(QLatin1String("FM"), Qt::CaseInsensitive))
+            model = quoteString(serverDateModel(model.mid(1, model.size() - 2).replace(QLatin1String("''"), QLatin1String("'"))));
+        return typed(callText(QStringLiteral("kevra_gw.date_text"), {args[0].sql, model}), VType::Text);
+    }
     if (args.size() == 2)
         return typed(callText(QStringLiteral("kevra_gw.number_text"), {g.asNumber(args[0]), g.asText(args[1])}), VType::Text);
     return typed(g.asText(args[0]), VType::Text);
@@ -249,7 +303,7 @@ Ex numeric(const Generator &g, const QString &name, const std::vector<Ex> &args)
         {QStringLiteral("SIGN"), QStringLiteral("sign")},
         {QStringLiteral("MOD"), QStringLiteral("kevra_gw.mod")},
         {QStringLiteral("POWER"), QStringLiteral("power")},
-        {QStringLiteral("SQRT"), QStringLiteral("sqrt")},
+        {QStringLiteral("SQRT"), QStringLiteral("kevra_gw.sqrt")},
         {QStringLiteral("CEIL"), QStringLiteral("ceil")},
         {QStringLiteral("FLOOR"), QStringLiteral("floor")},
         {QStringLiteral("TO_NUMBER"), QStringLiteral("kevra_gw.num")},
@@ -257,9 +311,6 @@ Ex numeric(const Generator &g, const QString &name, const std::vector<Ex> &args)
     std::vector<QString> a;
     for (const Ex &arg : args)
         a.push_back(name == QLatin1String("TO_NUMBER") ? arg.sql : g.asNumber(arg));
-    // sqrt of numeric, not of double precision: a NUMBER whatever the argument.
-    if (name == QLatin1String("SQRT"))
-        a.front() = QLatin1Char('(') + a.front() + QStringLiteral(")::numeric");
     return typed(callText(names.value(name), a), VType::Number);
 }
 

@@ -126,28 +126,50 @@ public:
     virtual QString add(const Ex &l, const Ex &r, bool plus, VType type) const = 0;
     QString numberAdd(const Ex &l, const Ex &r, bool plus) const
     {
-        QString sql = asNumber(l);
+        QString sql = arithmeticOperand(l);
         numberOperation(sql, plus ? '+' : '-', r);
         return sql;
     }
     QString multiply(const Ex &l, const Ex &r) const
     {
-        QString sql = asNumber(l);
+        QString sql = arithmeticOperand(l);
         numberOperation(sql, '*', r);
         return sql;
     }
-    // Turns a number's text into "(number op right)" in place: along a
-    // chain of terms the left side grows at both ends instead of being
-    // copied at every term.
-    void numberOperation(QString &number, char op, const Ex &r) const
+    // Turns a number's text into "(number op right)", or "fn(number, right)"
+    // where the target computes NUMBER's + - * in a function, in place:
+    // along a chain of terms the left side grows at both ends instead of
+    // being copied at every term. `run` counts the terms of the same
+    // operator just before this one in the chain: a function then takes the
+    // term as one more argument instead of nesting another call, up to
+    // kFunctionTerms arguments.
+    static constexpr int kFunctionTerms = 100;
+    void numberOperation(QString &number, char op, const Ex &r, int run = 0) const
     {
-        number.prepend(QLatin1Char('('));
-        number += QLatin1Char(' ');
-        number += QLatin1Char(op);
-        number += QLatin1Char(' ');
-        number += asNumber(r);
+        const char *fn = numberFunction(op);
+        if (fn && run % kFunctionTerms != 0) {
+            number.chop(1);
+            number += QStringLiteral(", ");
+        } else if (fn) {
+            number.prepend(QLatin1Char('('));
+            number.prepend(QLatin1String(fn));
+            number += QStringLiteral(", ");
+        } else {
+            number.prepend(QLatin1Char('('));
+            number += QLatin1Char(' ');
+            number += QLatin1Char(op);
+            number += QLatin1Char(' ');
+        }
+        number += arithmeticOperand(r);
         number += QLatin1Char(')');
     }
+    // The function computing a number's + - or * (nullptr: the operator),
+    // which takes two or more terms.
+    virtual const char *numberFunction(char) const { return nullptr; }
+    // An operand of + - * as a number; a target may widen a literal there.
+    virtual QString arithmeticOperand(const Ex &e) const { return asNumber(e); }
+    // A number literal as written in the target's text.
+    virtual QString numberLiteral(const QString &text) const { return text; }
     virtual QString divide(const Ex &l, const Ex &r) const = 0;
 
     // Whether the rewrite rules write an equality of two columns with the

@@ -45,6 +45,12 @@ std::pair<int, QString> oracleError(const QString &message, int rc)
         return {933, QStringLiteral("SQL command not properly ended")};
     if (message.contains(QLatin1String("wrong number of arguments")))
         return {909, QStringLiteral("invalid number of arguments")};
+    if (message == QLatin1String("integer overflow")) // SUM of integers
+        return {1426, QStringLiteral("numeric overflow")};
+    if (message.startsWith(QLatin1String("misuse of aggregate")))
+        return {934, QStringLiteral("group function is not allowed here")};
+    if (rc == SQLITE_TOOBIG)
+        return {1489, QStringLiteral("result of string concatenation is too long")};
     if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
         return {54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired")};
     if (rc == SQLITE_READONLY)

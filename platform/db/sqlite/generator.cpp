@@ -61,13 +61,32 @@ public:
     QString emptyIfNull(const QString &sql) const override { return QStringLiteral("ifnull(") + sql + QStringLiteral(", '')"); }
     QString nullSafeEquals(const QString &a, const QString &b) const override { return a + QStringLiteral(" IS ") + b; }
 
-    QString add(const Ex &l, const Ex &r, bool plus, VType) const override
+    // NUMBER's arithmetic is decimal (functions_arithmetic.cpp); a date is a
+    // day number and moves by days natively.
+    const char *numberFunction(char op) const override
     {
-        return numberAdd(l, r, plus);
+        return op == '+' ? "gw_add" : op == '-' ? "gw_sub"
+                                                : "gw_mul";
+    }
+    QString add(const Ex &l, const Ex &r, bool plus, VType type) const override
+    {
+        if (type != VType::Date && l.type != VType::Date && r.type != VType::Date)
+            return numberAdd(l, r, plus);
+        return QLatin1Char('(') + asNumber(l) + (plus ? QStringLiteral(" + ") : QStringLiteral(" - ")) + asNumber(r) + QLatin1Char(')');
     }
     QString divide(const Ex &l, const Ex &r) const override
     {
-        return QStringLiteral("(CAST(") + asNumber(l) + QStringLiteral(" AS REAL) / gw_divisor(") + asNumber(r) + QStringLiteral("))");
+        return callText(QStringLiteral("gw_div"), {asNumber(l), asNumber(r)});
+    }
+    // A whole number beyond 64 bits is carried as the text of its digits,
+    // which the arithmetic reads exactly; SQLite would make it a real.
+    QString numberLiteral(const QString &text) const override
+    {
+        bool fits = false;
+        text.toLongLong(&fits);
+        if (fits || text.contains(QLatin1Char('.')) || text.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+            return text;
+        return quoteString(text);
     }
 
     bool inlinesRoutines() const override { return true; }
