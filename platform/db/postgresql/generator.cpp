@@ -107,6 +107,14 @@ public:
     QString emptyIfNull(const QString &sql) const override { return QStringLiteral("coalesce(") + sql + QStringLiteral(", '')"); }
     // The server's LIKE takes the backslash as its escape unless told otherwise.
     QString likeWithoutEscape() const override { return QStringLiteral(" ESCAPE ''"); }
+    QString nativeFunction(const QString &oracleName) const override
+    {
+        if (oracleName == QLatin1String("NVL"))
+            return QStringLiteral("coalesce");
+        if (oracleName == QLatin1String("TRIM"))
+            return QStringLiteral("btrim");
+        return oracleName.toLower();
+    }
     QString nullSafeEquals(const QString &a, const QString &b) const override { return a + QStringLiteral(" IS NOT DISTINCT FROM ") + b; }
 
     // Dates move by days (fractions are hours, minutes, seconds, kept to the

@@ -67,7 +67,7 @@ namespace {
 Ex nvl(const Generator &g, const QString &, const std::vector<Ex> &args)
 {
     Ex e;
-    e.sql = callText(g.target() == Target::SQLite ? QStringLiteral("ifnull") : QStringLiteral("coalesce"), {args[0].sql, convertedLike(g, args[1], args[0])});
+    e.sql = callText(g.nativeFunction(QStringLiteral("NVL")), {args[0].sql, convertedLike(g, args[1], args[0])});
     e.type = args[0].type != VType::Unknown ? args[0].type : args[1].type;
     return e;
 }
@@ -131,7 +131,7 @@ Ex trimmed(const Generator &g, const QString &name, const std::vector<Ex> &args)
     std::vector<QString> a {g.asText(args[0])};
     if (args.size() == 2)
         a.push_back(args[1].sql);
-    const QString fn = name == QLatin1String("TRIM") && g.target() == Target::PostgreSQL ? QStringLiteral("btrim") : name.toLower();
+    const QString fn = g.nativeFunction(name);
     Ex e;
     e.sql = QStringLiteral("nullif(") + callText(fn, a) + QStringLiteral(", '')");
     e.type = VType::Text;

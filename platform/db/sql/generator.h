@@ -181,6 +181,9 @@ public:
     virtual QString routineCall(const QString &oracleName, const std::vector<QString> &args) const = 0;
 
     virtual const FunctionTable &functions() const = 0;
+    // The target's name of a function both targets have under names of
+    // their own (NVL, TRIM); others keep Oracle's name in lower case.
+    virtual QString nativeFunction(const QString &oracleName) const { return oracleName.toLower(); }
 };
 
 std::unique_ptr<Generator> makeSqliteGenerator();

@@ -63,6 +63,10 @@ public:
 
     // NUMBER's arithmetic is decimal (functions_arithmetic.cpp); a date is a
     // day number and moves by days natively.
+    QString nativeFunction(const QString &oracleName) const override
+    {
+        return oracleName == QLatin1String("NVL") ? QStringLiteral("ifnull") : oracleName.toLower();
+    }
     const char *numberFunction(char op) const override
     {
         return op == '+' ? "gw_add" : op == '-' ? "gw_sub"
