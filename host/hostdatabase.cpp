@@ -15,6 +15,17 @@ namespace host {
 
 namespace {
 
+// Pages of the file a connection keeps in memory, at most (in KiB, as
+// SQLite's cache_size takes a negative number): a long report reads the
+// pages of the reads' tables again and again, and a page kept costs no read
+// from the file. A bound of its own, whatever the size of the file.
+constexpr int kPageCacheKiB = 64 * 1024;
+
+void usePageCache(db::Handle handle)
+{
+    db::executeNative(handle, QStringLiteral("PRAGMA mmap_size = %1").arg(qint64(kPageCacheKiB) * 1024));
+}
+
 // A file made before the host databases were created in write-ahead-log
 // mode is moved to it by the first host connection that finds it alone;
 // while others have it open it stays as it is, and works as before.
@@ -160,8 +171,10 @@ db::Handle openHostSession(db::Session &session, const QString &path, const Logi
         throwInWords(e);
     }
     try {
-        if (!isServerUri(path))
+        if (!isServerUri(path)) {
             useWriteAheadLog(handle);
+            usePageCache(handle);
+        }
         if (!rolePassword.isEmpty()) {
             // SET ROLE takes no bind variables; the password is checked to be
             // letters and digits only before it goes into the text, quoted
