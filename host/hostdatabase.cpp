@@ -15,15 +15,16 @@ namespace host {
 
 namespace {
 
-// Pages of the file a connection keeps in memory, at most (in KiB, as
-// SQLite's cache_size takes a negative number): a long report reads the
-// pages of the reads' tables again and again, and a page kept costs no read
-// from the file. A bound of its own, whatever the size of the file.
-constexpr int kPageCacheKiB = 64 * 1024;
+// How much of the file a connection reads through a memory map, at most: a
+// long report reads the pages of the reads' tables again and again, and a
+// mapped page is read where it lies, with no copy through a system call. A
+// bound of its own, whatever the size of the file; beyond it SQLite reads
+// as before.
+constexpr qint64 kMappedBytes = 64 * 1024 * 1024;
 
-void usePageCache(db::Handle handle)
+void mapFile(db::Handle handle)
 {
-    db::executeNative(handle, QStringLiteral("PRAGMA mmap_size = %1").arg(qint64(kPageCacheKiB) * 1024));
+    db::executeNative(handle, QStringLiteral("PRAGMA mmap_size = %1").arg(kMappedBytes));
 }
 
 // A file made before the host databases were created in write-ahead-log
@@ -173,7 +174,7 @@ db::Handle openHostSession(db::Session &session, const QString &path, const Logi
     try {
         if (!isServerUri(path)) {
             useWriteAheadLog(handle);
-            usePageCache(handle);
+            mapFile(handle);
         }
         if (!rolePassword.isEmpty()) {
             // SET ROLE takes no bind variables; the password is checked to be

@@ -34,8 +34,8 @@ class CaixasDoInventario
 {
 public:
     // How many statements read the boxes of one inventory (fewer when it
-    // has fewer products): each one costs a server about the same, however
-    // many products it asks for, since it reads the boxes' table through.
+    // has fewer products): on a server each one also reads the boxes'
+    // table through, a cost of its own however few products it names.
     static constexpr int kConsultas = 8;
     // Never more than this many, however many products; more than
     // kConsultas only when a run would otherwise name more than
