@@ -77,12 +77,11 @@ void CaixasDoInventario::prepara(std::vector<double> produtos)
             ordem.push_back(id);
         }
     }
-    // A short first run, then the rest in runs of about the same length:
-    // kConsultas statements (fewer when there are fewer products), so a
-    // print sends the same statements however many.
+    // A first run of a share of the products, then the rest in runs of
+    // about the same length: kConsultas statements (fewer when there are
+    // fewer products), so a print sends the same statements however many.
     const size_t n = ordem.size();
-    const size_t porLista = (n + kProdutosPorConsulta - 1) / kProdutosPorConsulta;
-    const size_t consultas = std::min(n, std::clamp(porLista, size_t(kConsultas), size_t(kMaximoConsultas)));
+    const size_t consultas = std::min(n, size_t(kConsultas));
     const size_t primeira = consultas > 1 ? std::max(size_t(1), n / kPrimeiraParte) : n;
     const size_t resto = n - primeira;
     m_blocos.resize(consultas);

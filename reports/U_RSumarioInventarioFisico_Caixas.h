@@ -33,18 +33,13 @@ double comoNumero(const QVariant &valor);
 class CaixasDoInventario
 {
 public:
-    // How many statements read the boxes of one inventory (fewer when it
-    // has fewer products): on a server each one also reads the boxes'
-    // table through, a cost of its own however few products it names.
-    static constexpr int kConsultas = 8;
-    // Never more than this many, however many products; more than
-    // kConsultas only when a run would otherwise name more than
-    // kProdutosPorConsulta products.
-    static constexpr int kMaximoConsultas = 32;
-    static constexpr int kProdutosPorConsulta = 4096;
+    // How many statements at most read the boxes of one inventory: the
+    // inventory products are split into this many runs, so that no one
+    // result holds all boxes while it is read.
+    static constexpr int kConsultas = 32;
     // The first run holds this share of the products (1/kPrimeiraParte,
-    // at least one), so that a preview's first page waits only for a short
-    // statement; the others share the rest equally.
+    // at least one), so that a preview's first page waits only for it; the
+    // others share the rest equally.
     static constexpr int kPrimeiraParte = 16;
 
     // Forgets the boxes of the last run.
