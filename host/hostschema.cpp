@@ -14,6 +14,14 @@ namespace host {
 // must show what such rows give.
 QStringList hostTableStatements()
 {
+    // The columns of an inconsistency of the online accounting, listed and
+    // pending alike.
+    const QString inconsistencia = QStringLiteral(R"sql(  CODIGO_EMPRESA NUMBER,
+  DATA           DATE,
+  CHAVE          NUMBER,
+  ESPECIE        VARCHAR2(60),
+  DOCUMENTO      VARCHAR2(60),
+  DESCRICAO_ERRO VARCHAR2(4000)))sql");
     return {
         // Connection parameters the host leaves for the module ("*BDE*" rows),
         // private to each connection (declared in installHostSchema).
@@ -42,23 +50,10 @@ QStringList hostTableStatements()
 
         // Inconsistencies of the last failed online accounting, as listed
         // to the user.
-        QStringLiteral(R"sql(CREATE TABLE KEVRA_FIS__INCONSISTENCIA_CONTABILIZACAO (
-  CODIGO_EMPRESA NUMBER,
-  DATA           DATE,
-  CHAVE          NUMBER,
-  ESPECIE        VARCHAR2(60),
-  DOCUMENTO      VARCHAR2(60),
-  DESCRICAO_ERRO VARCHAR2(4000)))sql"),
+        QStringLiteral("CREATE TABLE KEVRA_FIS__INCONSISTENCIA_CONTABILIZACAO (\n") + inconsistencia,
         // What the online accounting found, per database user, until
         // grava_inconsistencia copies it to the list above.
-        QStringLiteral(R"sql(CREATE TABLE KEVRA_FIS__INCONSISTENCIA_PENDENTE (
-  USUARIO        VARCHAR2(30) NOT NULL,
-  CODIGO_EMPRESA NUMBER,
-  DATA           DATE,
-  CHAVE          NUMBER,
-  ESPECIE        VARCHAR2(60),
-  DOCUMENTO      VARCHAR2(60),
-  DESCRICAO_ERRO VARCHAR2(4000)))sql"),
+        QStringLiteral("CREATE TABLE KEVRA_FIS__INCONSISTENCIA_PENDENTE (\n  USUARIO        VARCHAR2(30) NOT NULL,\n") + inconsistencia,
         QStringLiteral("CREATE INDEX KEVRA_FIS__INCONSISTENCIA_PENDENTE_IX1 ON KEVRA_FIS__INCONSISTENCIA_PENDENTE (USUARIO)"),
 
         QStringLiteral(R"sql(CREATE TABLE KEVRA_MAT__ALMOXARIFADO (

@@ -107,23 +107,13 @@ QStringList sqlRelatorio(const Opcoes &opcoes)
 
 QStringList sqlLeiturasRepetidas()
 {
-    return {
-        QStringLiteral("SELECT /*PRG #8266*/ L.NUMERO_CAIXA,"),
-        QStringLiteral("       COUNT(*) LEITURAS"),
-        QStringLiteral("  FROM KEVRA_PCP.LOTE_ENTRADA L,"),
-        QStringLiteral("       KEVRA_PCP.INVENTARIO_CONTAGEM IC,"),
-        QStringLiteral("       KEVRA_PCP.INVENTARIO_PRODUTO IP,"),
-        QStringLiteral("       KEVRA_PCP.INVENTARIO I"),
-        QStringLiteral(" WHERE L.ID_LOTE_ENTRADA        = IC.ID_LOTE_ENTRADA"),
-        QStringLiteral("   AND IC.ID_INVENTARIO_PRODUTO = IP.ID_INVENTARIO_PRODUTO"),
-        QStringLiteral("   AND IP.ID_INVENTARIO         = I.ID_INVENTARIO"),
-        QStringLiteral("   and (((ic.leitura = 'M')and (l.data_etiqueta <= nvl(trunc(i.data_base_estoque)+ 0.99998,"
-                       "(trunc(i.data_fim_contagem) + 0.99999)-1) )) or ((ic.leitura = 'A') and "
-                       "(l.data_movimentacao_saida > i.data_base_estoque)))"),
-        QStringLiteral("   AND IP.ID_INVENTARIO = :ID_INVENTARIO"),
-        QStringLiteral(" GROUP BY L.ID_LOTE_ENTRADA, L.NUMERO_CAIXA"),
-        QStringLiteral("HAVING COUNT(*) > 1"),
-    };
+    // The boxes read of the whole inventory, by the same reading rule as
+    // Q_Caixas, counted per label.
+    QStringList linhas = sqlCaixas();
+    linhas[1] = QStringLiteral("       COUNT(*) LEITURAS");
+    linhas.last() = QStringLiteral("   AND IP.ID_INVENTARIO = :ID_INVENTARIO");
+    linhas << QStringLiteral(" GROUP BY L.ID_LOTE_ENTRADA, L.NUMERO_CAIXA") << QStringLiteral("HAVING COUNT(*) > 1");
+    return linhas;
 }
 
 } // namespace sumario

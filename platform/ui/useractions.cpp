@@ -289,8 +289,11 @@ void UserActions::printToPdf(const QString &fileName)
     auto *file = dialog->findChild<QLineEdit *>(QStringLiteral("filename"));
     if (!printers || !file)
         throw UserActionError(QStringLiteral("O diálogo de impressão não oferece a impressão em arquivo."));
-    // The file printers come last: "Print to File (PDF)" is the last entry.
-    int pdf = printers->findText(QStringLiteral("Print to File (PDF)"));
+    // The dialog lists "Print to File (PDF)" in the program's language; the
+    // file printers come last, so the last entry serves when neither is found.
+    int pdf = printers->findText(QPrintDialog::tr("Print to File (PDF)"));
+    if (pdf < 0)
+        pdf = printers->findText(QStringLiteral("Print to File (PDF)"));
     if (pdf < 0)
         pdf = printers->count() - 1;
     if (pdf < 0)

@@ -31,25 +31,9 @@ using namespace sumario_test;
 
 namespace {
 
-class FormularioTest : public SumarioSuite
+class FormularioTest : public SumarioScreenSuite
 {
 protected:
-    void SetUp() override
-    {
-        uitest::resetRecorders();
-        form = ui::create<TF_RSumarioInventarioFisico>(nullptr);
-        driver = std::make_unique<uitest::FormDriver>(form);
-        driver->showModeless();
-    }
-
-    void TearDown() override
-    {
-        driver.reset();
-        form->free();
-        uitest::processEvents();
-        EXPECT_TRUE(uitest::exceptions().isEmpty()) << uitest::exceptions().join(u'\n').toStdString();
-    }
-
     // Texts drawn on a page of the preview (from 0).
     static QStringList textosDaPagina(int pagina)
     {
@@ -82,9 +66,6 @@ protected:
         EXPECT_EQ(form->lblAlmoxarifado->caption(), almoxarifado);
         EXPECT_EQ(form->lblData->caption(), data);
     }
-
-    TF_RSumarioInventarioFisico *form = nullptr;
-    std::unique_ptr<uitest::FormDriver> driver;
 };
 
 TEST_F(FormularioTest, StartsEmptyAndTheKeyFilterLetsOnlyDigitsThrough)

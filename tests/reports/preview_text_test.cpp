@@ -88,27 +88,8 @@ struct Screen
 // toolbar and the status line.
 constexpr Screen kScreens[] = {{"1024x768", 1024, 768}, {"1280x800", 1280, 800}, {"1280x1024", 1280, 1024}, {"1366x768", 1366, 768}, {"1440x900", 1440, 900}, {"1600x900", 1600, 900}, {"1680x1050", 1680, 1050}, {"1920x1080", 1920, 1080}};
 
-class PreviewTextTest : public SumarioSuite
+class PreviewTextTest : public SumarioScreenSuite
 {
-protected:
-    void SetUp() override
-    {
-        uitest::resetRecorders();
-        form = ui::create<TF_RSumarioInventarioFisico>(nullptr);
-        driver = std::make_unique<uitest::FormDriver>(form);
-        driver->showModeless();
-    }
-
-    void TearDown() override
-    {
-        driver.reset();
-        form->free();
-        uitest::processEvents();
-        EXPECT_TRUE(uitest::exceptions().isEmpty()) << uitest::exceptions().join(u'\n').toStdString();
-    }
-
-    TF_RSumarioInventarioFisico *form = nullptr;
-    std::unique_ptr<uitest::FormDriver> driver;
 };
 
 // Every text of page 1, drawn alone and unclipped at the zoom's scale, ends

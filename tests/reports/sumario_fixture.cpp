@@ -272,4 +272,20 @@ void SumarioSuite::TearDownTestSuite()
     banco = nullptr;
 }
 
+void SumarioScreenSuite::SetUp()
+{
+    uitest::resetRecorders();
+    form = ui::create<TF_RSumarioInventarioFisico>(nullptr);
+    driver = std::make_unique<uitest::FormDriver>(form);
+    driver->showModeless();
+}
+
+void SumarioScreenSuite::TearDown()
+{
+    driver.reset();
+    form->free();
+    uitest::processEvents();
+    EXPECT_TRUE(uitest::exceptions().isEmpty()) << uitest::exceptions().join(u'\n').toStdString();
+}
+
 } // namespace sumario_test

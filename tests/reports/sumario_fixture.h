@@ -80,4 +80,16 @@ protected:
     static inline SumarioDatabase *banco = nullptr;
 };
 
+// The summary screen open modeless for each test, freed after it; a test
+// fails when an exception reached the event loop meanwhile.
+class SumarioScreenSuite : public SumarioSuite
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    TF_RSumarioInventarioFisico *form = nullptr;
+    std::unique_ptr<uitest::FormDriver> driver;
+};
+
 } // namespace sumario_test

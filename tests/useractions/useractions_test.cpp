@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QEventLoop>
 #include <QFile>
@@ -458,9 +459,15 @@ TEST_F(UserScriptTest, ThePrintDialogIsAnsweredByPrintingToAPdfFile)
         QPainter painter(&printer);
         painter.drawText(QPointF(200, 400), QStringLiteral("Sumário de Inventário"));
     });
-    script->when(QStringLiteral("QPrintDialog"), [&](ui::UserActions &dialog) { dialog.printToPdf(file); });
+    QString chosen;
+    script->when(QStringLiteral("QPrintDialog"), [&](ui::UserActions &dialog) {
+        dialog.printToPdf(file);
+        chosen = dialog.window()->findChild<QComboBox *>(QStringLiteral("printers"))->currentText();
+    });
     ui::UserActions(form.get()).click(QStringLiteral("B_Ok"));
     EXPECT_EQ(results, QList<int> {QDialog::Accepted});
+    // The file printer is chosen by its name in the program's language.
+    EXPECT_EQ(chosen, QPrintDialog::tr("Print to File (PDF)"));
     EXPECT_TRUE(reported.isEmpty()) << reported.join(u'\n').toStdString();
     ASSERT_TRUE(QFile::exists(file));
 
