@@ -38,8 +38,8 @@ public:
     // result holds all boxes while it is read.
     static constexpr int kConsultas = 32;
     // The first run holds this share of the products (1/kPrimeiraParte,
-    // at least one), so that a preview's first page waits only for it; the
-    // others share the rest equally.
+    // at least one), enough for the groups of a preview's first page, which
+    // then waits for that run alone; the others share the rest equally.
     static constexpr int kPrimeiraParte = 16;
 
     // Forgets the boxes of the last run.
@@ -48,7 +48,8 @@ public:
 
     // Splits the inventory products (ids in the summary's order, repeats
     // allowed: a product belongs to the run of its first line) into runs of
-    // consecutive products, a short one first; nothing is read yet.
+    // consecutive products, the first of a sixteenth of them; nothing is
+    // read yet.
     void prepara(std::vector<double> produtos);
 
     // Opens caixas, closed, on the boxes of one inventory product: the rows
