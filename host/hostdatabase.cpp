@@ -15,18 +15,6 @@ namespace host {
 
 namespace {
 
-// How much of the file a connection reads through a memory map, at most: a
-// long report reads the pages of the reads' tables again and again, and a
-// mapped page is read where it lies, with no copy through a system call. A
-// bound of its own, whatever the size of the file; beyond it SQLite reads
-// as before.
-constexpr qint64 kMappedBytes = 64 * 1024 * 1024;
-
-void mapFile(db::Handle handle)
-{
-    db::executeNative(handle, QStringLiteral("PRAGMA mmap_size = %1").arg(kMappedBytes));
-}
-
 // A file made before the host databases were created in write-ahead-log
 // mode is moved to it by the first host connection that finds it alone;
 // while others have it open it stays as it is, and works as before.
@@ -172,10 +160,8 @@ db::Handle openHostSession(db::Session &session, const QString &path, const Logi
         throwInWords(e);
     }
     try {
-        if (!isServerUri(path)) {
+        if (!isServerUri(path))
             useWriteAheadLog(handle);
-            mapFile(handle);
-        }
         if (!rolePassword.isEmpty()) {
             // SET ROLE takes no bind variables; the password is checked to be
             // letters and digits only before it goes into the text, quoted
