@@ -10,10 +10,6 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <sqlite3.h>
-
-typedef struct pg_conn PGconn;
-
 #include <memory>
 #include <vector>
 
@@ -51,19 +47,14 @@ struct Routine
     std::vector<QString> statements; // PROCEDURE body split at ';'
 };
 
-// Owns a prepared statement.
-struct Prepared
+// What a backend keeps with a translation between its runs (SQLite: the
+// prepared statement).
+struct CachedStatement
 {
-    sqlite3_stmt *stmt = nullptr;
-    Prepared() = default;
-    explicit Prepared(sqlite3_stmt *s)
-        : stmt(s)
-    {
-    }
-    ~Prepared() { sqlite3_finalize(stmt); }
-    Prepared(const Prepared &) = delete;
-    Prepared &operator=(const Prepared &) = delete;
+    virtual ~CachedStatement() = default;
 };
+
+class Backend;
 
 struct Translation;
 
@@ -93,17 +84,16 @@ struct Translation
     // SET ROLE: roles with their passwords (never cached, never shown).
     std::vector<std::pair<QString, QString>> roles;
     bool roleNone = false;
-    std::unique_ptr<Prepared> prepared; // cached statement
-    std::vector<int> textWhenNull;      // PostgreSQL: parameters whose NULL goes as text
+    std::unique_ptr<CachedStatement> prepared; // the backend's, for the next run
+    std::vector<int> textWhenNull;             // PostgreSQL: parameters whose NULL goes as text
 };
 
 } // namespace db::sql
 
 struct kevra_db_handle
 {
-    db::sql::Target target = db::sql::Target::SQLite;
-    sqlite3 *db = nullptr; // SQLite connections
-    PGconn *pg = nullptr;  // PostgreSQL connections
+    // The server's side: its connection and what runs statements on it.
+    std::unique_ptr<db::sql::Backend> backend;
     db::Session *session = nullptr;
     QString path; // the file, or the server's URI (never with a password)
     QString user;
@@ -116,27 +106,11 @@ struct kevra_db_handle
     QString lastText;
     std::shared_ptr<db::sql::Translation> lastTranslation;
     QHash<QString, std::shared_ptr<const db::sql::Routine>> routines;
-    int schemaVersion = -1;
-    std::unique_ptr<db::sql::Prepared> schemaVersionStmt;
 
     // Read snapshots held on the connection, and whether the outermost one
     // began the read transaction that gives it.
     int snapshotDepth = 0;
     bool snapshotTransaction = false;
-
-    // PostgreSQL: the session-private tables (upper-case Oracle names,
-    // "KEVRA.KEVRA_SESSION") that have a temporary copy on this connection
-    // (pg_temp.kevra__kevra_session).
-    QStringList sessionTables;
-    // PostgreSQL: statements prepared on the server, by text and parameter
-    // types, and how often each text ran before it was prepared.
-    QHash<QByteArray, QByteArray> pgPrepared;
-    QHash<QByteArray, int> pgRuns;
-    int pgPreparedSerial = 0;
-    // PostgreSQL: an anonymous block's transaction or savepoint is open, and
-    // whether the block began the transaction.
-    bool pgAtomic = false;
-    bool pgAtomicTransaction = false;
 
     // Server clock for the statement running now.
     double statementClock = 0;
@@ -150,6 +124,18 @@ namespace db::sql {
 // Bound values by upper-case name.
 using Binds = QHash<QString, QVariant>;
 
+// What a bound value is, as the backends send it: NULL (an invalid or null
+// QVariant), a real number, a whole number (integers and bool), a date and
+// time, a date, bytes, or anything else as text.
+enum class BindKind { Null,
+                      Real,
+                      Integer,
+                      DateTime,
+                      Date,
+                      Bytes,
+                      Text };
+BindKind bindKindOf(const QVariant &v);
+
 // Text read as a number the way Oracle reads it without a format: blanks
 // around, an optional sign, digits with an optional '.', an optional
 // exponent ("5", " -1.5 ", ".5", "1e3"). No group separators, no ',', no
@@ -160,36 +146,15 @@ bool readNumber(const QString &text, double &out);
 // case or surrounding blanks); empty when none.
 QString paramValue(const QStringList &params, const QString &key);
 
-// Raises the DatabaseError for the connection's last SQLite error, worded
-// like Oracle's; never with statement text or values.
-[[noreturn]] void throwSqliteError(sqlite3 *db, int rc);
-// Maps an SQLite message to Oracle wording.
-std::pair<int, QString> oracleError(const QString &sqliteMessage, int rc);
-
-sqlite3_stmt *prepare(kevra_db_handle &h, const QString &sql);
-void runNative(kevra_db_handle &h, const QString &script);
-
-// Registers the gateway's SQL functions on a new connection.
-void registerFunctions(kevra_db_handle &h);
-
-// Clears cached translations when the schema changed.
-void checkSchema(kevra_db_handle &h);
+// Forgets the cached translations and routines (the schema changed).
 void clearCaches(kevra_db_handle &h);
 
 // The server clock (computer clock + CLOCK_OFFSET days, whole seconds),
 // fixed for one statement.
 double statementClock(kevra_db_handle &h);
-double readServerClock(kevra_db_handle &h);
 
-// A stored routine by fully qualified upper-case name, or nullptr.
-std::shared_ptr<const Routine> findRoutine(kevra_db_handle &h, const QString &name);
-
+// A statement in the Oracle dialect translated for the handle's backend
+// (db/sql/translator.cpp).
 std::shared_ptr<Translation> translateStatement(kevra_db_handle &h, const QString &text);
 
-VType typeOfDeclared(const QString &declType);
-
-} // namespace db::sql
-
-namespace db::sql {
-bool verifyPassword(const QByteArray &hash, const QString &password);
 } // namespace db::sql

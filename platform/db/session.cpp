@@ -1,15 +1,14 @@
 #include "db/session.h"
 
+#include "db/backend_p.h"
 #include "db/catalog.h"
 #include "db/database.h"
 #include "db/errors.h"
 #include "db/handle_api.h"
 #include "db/handle_p.h"
-#include "db/postgresql/pg_p.h"
 
 #include "core/paramlist.h"
 
-#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
@@ -50,121 +49,15 @@ QHash<Handle, Session *> &handleRegistry()
     return *registry;
 }
 
-// The GW_SETTING row that lists the session-private tables.
-const char kSessionTablesSetting[] = "SESSION_TABLES";
-
-// Raises the error for a failure while the file is first read: a lock held
-// by another process, or a file that is not a database of this system.
-[[noreturn]] void throwOpenError(kevra_db_handle &h, int rc)
-{
-    switch (rc & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        throw DatabaseError(54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired: "
-                                               "the database file '%1' is locked by another process")
-                                    .arg(h.path));
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-    case SQLITE_EMPTY:
-    case SQLITE_FORMAT:
-        throw DatabaseError(1122, QStringLiteral("database file '%1' failed verification check: "
-                                                 "not a database or damaged")
-                                      .arg(h.path));
-    default:
-        sql::throwSqliteError(h.db, rc);
-    }
-}
-
-// Steps a statement of the opening once; SQLITE_ROW or SQLITE_DONE, else
-// the open error.
-int stepOpening(kevra_db_handle &h, sqlite3_stmt *st)
-{
-    const int rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throwOpenError(h, rc);
-    return rc;
-}
-
-sqlite3_stmt *prepareOpening(kevra_db_handle &h, const char *sql)
-{
-    sqlite3_stmt *raw = nullptr;
-    const int rc = sqlite3_prepare_v2(h.db, sql, -1, &raw, nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_finalize(raw);
-        throwOpenError(h, rc);
-    }
-    return raw;
-}
-
-QString textColumn(sqlite3_stmt *st, int i)
-{
-    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
-}
-
-QStringList declaredSessionTables(kevra_db_handle &h)
-{
-    QStringList names;
-    sqlite3_stmt *raw = nullptr;
-    if (sqlite3_prepare_v2(h.db, "SELECT VALUE FROM main.GW_SETTING WHERE NAME = ?1", -1, &raw, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(raw); // a file without the setting table declares none
-        return names;
-    }
-    sql::Prepared st(raw);
-    sqlite3_bind_text(raw, 1, kSessionTablesSetting, -1, SQLITE_STATIC);
-    if (sqlite3_step(raw) == SQLITE_ROW)
-        names = textColumn(raw, 0).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    return names;
-}
-
-// Gives the connection its own empty copy of a declared table, which hides
-// the shared one from every statement of the connection.
-void createSessionTable(kevra_db_handle &h, const QString &name)
-{
-    QString definition;
-    {
-        sql::Prepared st(sql::prepare(h, QStringLiteral("SELECT (SELECT sql FROM main.sqlite_master WHERE type = 'table' AND name = ?1),"
-                                                        " (SELECT count(*) FROM temp.sqlite_master WHERE type = 'table' AND name = ?1)")));
-        const QByteArray n = name.toUtf8();
-        sqlite3_bind_text(st.stmt, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(st.stmt) != SQLITE_ROW || sqlite3_column_type(st.stmt, 0) == SQLITE_NULL || sqlite3_column_int(st.stmt, 1) > 0)
-            return;
-        definition = textColumn(st.stmt, 0);
-    }
-    const QString prefix = QStringLiteral("CREATE TABLE ");
-    if (!definition.startsWith(prefix, Qt::CaseInsensitive))
-        return;
-    sql::runNative(h, QStringLiteral("CREATE TEMP TABLE ") + definition.mid(prefix.size()));
-    sql::clearCaches(h);
-}
-
 // shared: for a session-wide snapshot, the picture its server connections
 // share (SQLite connections each begin their own read at the same time).
 void beginSnapshot(kevra_db_handle &h, QByteArray *shared = nullptr)
 {
     if (h.snapshotDepth++ > 0)
         return;
-    if (h.target == sql::Target::PostgreSQL) {
-        try {
-            h.snapshotTransaction = sql::pg::beginReadSnapshot(h, shared);
-        } catch (...) {
-            --h.snapshotDepth;
-            throw;
-        }
-        return;
-    }
-    if (!sqlite3_get_autocommit(h.db)) {
-        h.snapshotTransaction = false; // the transaction open already gives the picture
-        return;
-    }
     try {
-        sql::runNative(h, QStringLiteral("BEGIN DEFERRED"));
-        h.snapshotTransaction = true;
-        // The first read fixes the picture, now rather than at the first
-        // statement of the run.
-        sql::runNative(h, QStringLiteral("SELECT count(*) FROM main.sqlite_master"));
+        h.snapshotTransaction = h.backend->beginReadSnapshot(h, shared);
     } catch (...) {
-        if (h.snapshotTransaction && !sqlite3_get_autocommit(h.db))
-            sqlite3_exec(h.db, "ROLLBACK", nullptr, nullptr, nullptr);
         h.snapshotTransaction = false;
         --h.snapshotDepth;
         throw;
@@ -178,16 +71,7 @@ void endSnapshot(kevra_db_handle &h) noexcept
     if (!h.snapshotTransaction)
         return;
     h.snapshotTransaction = false;
-    if (h.target == sql::Target::PostgreSQL) {
-        sql::pg::endReadSnapshot(h);
-        return;
-    }
-    if (sqlite3_get_autocommit(h.db))
-        return; // a statement of the run ended the transaction already
-    // Writes made on this connection during the run keep their usual
-    // autocommit fate.
-    if (sqlite3_exec(h.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        sqlite3_exec(h.db, "ROLLBACK", nullptr, nullptr, nullptr);
+    h.backend->endReadSnapshot(h);
 }
 
 } // namespace
@@ -222,54 +106,11 @@ Handle Session::openHandle(const QString &path, const QStringList &params)
 {
     if (sodium_init() < 0)
         throw DatabaseError(600, QStringLiteral("internal error code, arguments: [sodium]"));
-    if (sql::pg::isUri(path)) {
-        auto h = std::make_unique<kevra_db_handle>();
-        h->session = this;
-        h->target = sql::Target::PostgreSQL;
-        h->path = path;
-        sql::pg::open(*h, path, params); // a failure closes the connection with h
-        return adopt(std::move(h));
-    }
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        throw DatabaseError(12154, QStringLiteral("TNS:could not resolve the connect identifier specified"));
     auto h = std::make_unique<kevra_db_handle>();
     h->session = this;
     h->path = path;
-    const QByteArray p = path.toUtf8();
-    const int rc = sqlite3_open_v2(p.constData(), &h->db, SQLITE_OPEN_READWRITE, nullptr);
-    if (rc != SQLITE_OK)
-        sql::throwSqliteError(h->db, rc);
-    sqlite3_busy_timeout(h->db, 5000);
-    sqlite3_extended_result_codes(h->db, 0);
-    sql::runNative(*h, QStringLiteral("PRAGMA case_sensitive_like = ON; PRAGMA foreign_keys = ON"));
-    sql::registerFunctions(*h);
-
-    // The first read tells a locked, empty or damaged file from a database
-    // of this system, before any login is tried.
-    {
-        sql::Prepared probe(prepareOpening(*h, "SELECT count(*) FROM main.sqlite_master WHERE type = 'table' AND name = 'GW_USER'"));
-        if (stepOpening(*h, probe.stmt) != SQLITE_ROW || sqlite3_column_int(probe.stmt, 0) == 0)
-            throwOpenError(*h, SQLITE_NOTADB);
-    }
-
-    const QString user = sql::paramValue(params, QStringLiteral("USER NAME")).trimmed().toUpper();
-    const QString password = sql::paramValue(params, QStringLiteral("PASSWORD"));
-    const DatabaseError denied(1017, QStringLiteral("invalid username/password; logon denied"));
-    if (user.isEmpty() || password.isEmpty())
-        throw denied;
-    QByteArray hash;
-    {
-        sql::Prepared st(prepareOpening(*h, "SELECT PASSWORD_HASH FROM main.GW_USER WHERE NAME = ?1"));
-        const QByteArray u = user.toUtf8();
-        sqlite3_bind_text(st.stmt, 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-        if (stepOpening(*h, st.stmt) == SQLITE_ROW)
-            hash = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st.stmt, 0)));
-    }
-    if (hash.isEmpty() || !sql::verifyPassword(hash, password))
-        throw denied;
-    for (const QString &table : declaredSessionTables(*h))
-        createSessionTable(*h, table);
-    h->user = user;
+    h->backend = sql::makeBackend(path);
+    h->backend->open(*h, path, params); // a failure closes the connection with h
     return adopt(std::move(h));
 }
 
@@ -371,31 +212,6 @@ ReadSnapshot::~ReadSnapshot()
 bool inReadSnapshot(Handle handle)
 {
     return handle && sessionOf(handle) && handle->snapshotDepth > 0;
-}
-
-void declareSessionTable(Handle handle, const QString &name)
-{
-    if (!handle || !sessionOf(handle))
-        throw DatabaseError(3114, QStringLiteral("not connected to ORACLE"));
-    kevra_db_handle &h = *handle;
-    if (h.target == sql::Target::PostgreSQL) {
-        sql::pg::declareSessionTable(h, name);
-        sql::clearCaches(h);
-        return;
-    }
-    const QString table = name.toUpper().split(QLatin1Char('.')).join(QStringLiteral("__"));
-    QStringList names = declaredSessionTables(h);
-    if (!names.contains(table)) {
-        names << table;
-        sql::Prepared st(sql::prepare(h, QStringLiteral("INSERT OR REPLACE INTO main.GW_SETTING (NAME, VALUE) VALUES (?1, ?2)")));
-        const QByteArray value = names.join(QLatin1Char(',')).toUtf8();
-        sqlite3_bind_text(st.stmt, 1, kSessionTablesSetting, -1, SQLITE_STATIC);
-        sqlite3_bind_text(st.stmt, 2, value.constData(), int(value.size()), SQLITE_TRANSIENT);
-        const int rc = sqlite3_step(st.stmt);
-        if (rc != SQLITE_DONE)
-            sql::throwSqliteError(h.db, rc);
-    }
-    createSessionTable(h, table);
 }
 
 } // namespace db

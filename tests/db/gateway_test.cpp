@@ -555,13 +555,16 @@ TEST_P(GatewayCases, TextThatIsNotANumberIsAnInvalidNumber)
 
     // numbers meeting numbers are left as they are, and a bind compared
     // with a number is converted when it is bound: no conversion per row
+    // (arithmetic is NUMBER's own, gw_add and the like, not a conversion)
     if (m_server != Server::SQLite)
         return;
     const QString sqlite = db::translate(m_handle, QStringLiteral(
                                                        "select sum(situacao), avg(codigo_almoxarifado + 1), - situacao from kevra_pcp.inventario "
                                                        "where id_inventario = 10 and situacao in (0, 1) and data > data_base_estoque + 1 and situacao between 0 and 2 "
                                                        "and codigo_almoxarifado = :a and situacao between :b and :a"));
-    EXPECT_FALSE(sqlite.contains(QLatin1String("gw_"))) << sqlite.toStdString();
+    QString conversions = sqlite;
+    conversions.remove(QLatin1String("gw_add("));
+    EXPECT_FALSE(conversions.contains(QLatin1String("gw_"))) << sqlite.toStdString();
 }
 
 } // namespace

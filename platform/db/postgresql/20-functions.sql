@@ -67,8 +67,122 @@ CREATE OR REPLACE FUNCTION kevra_gw.as_text(v bigint) RETURNS text LANGUAGE sql 
 CREATE OR REPLACE FUNCTION kevra_gw.as_text(v integer) RETURNS text LANGUAGE sql IMMUTABLE AS $$ SELECT v::text $$;
 CREATE OR REPLACE FUNCTION kevra_gw.as_text(v timestamp) RETURNS text LANGUAGE sql STABLE AS $$ SELECT kevra_gw.date_text(v) $$;
 
--- TO_DATE: the format given, else the session's date format with an
--- optional time, else ISO; text that does not match is ORA-01861.
+-- Text read through an Oracle date format model of YYYY, RR, YY, MM, MONTH,
+-- MON, DD, HH24, HH12, HH, MI, SS, AM and PM; any punctuation of the model
+-- matches any of the text, and a missing trailing part is allowed. Faults
+-- carry Oracle's codes: ORA-01830 text left over, ORA-01841 year 0,
+-- ORA-01843 month, ORA-01847 day, ORA-01850 to ORA-01852 hour, minute,
+-- second, ORA-01861 anything else.
+CREATE OR REPLACE FUNCTION kevra_gw.parse_date(v text, format text) RETURNS timestamp(0)
+LANGUAGE plpgsql IMMUTABLE STRICT
+AS $$
+DECLARE
+    f text := upper(format);
+    t text := btrim(v);
+    i integer := 1;
+    j integer := 1;
+    y integer := 1;
+    mo integer := 1;
+    d integer := 1;
+    h integer := 0;
+    mi integer := 0;
+    s integer := 0;
+    pm boolean := false;
+    twelve boolean := false;
+    months text[] := ARRAY['JANUARY', 'FEBRUARY', 'MARCH', 'APRIL', 'MAY', 'JUNE', 'JULY',
+                           'AUGUST', 'SEPTEMBER', 'OCTOBER', 'NOVEMBER', 'DECEMBER'];
+    element text;
+    name text;
+    n text;
+BEGIN
+    WHILE i <= length(f) LOOP
+        element := NULL;
+        FOREACH n IN ARRAY ARRAY['YYYY', 'RR', 'YY', 'MM', 'MONTH', 'MON', 'DD', 'HH24', 'HH12', 'HH', 'MI', 'SS', 'AM', 'PM'] LOOP
+            IF substr(f, i, length(n)) = n THEN
+                element := n;
+                EXIT;
+            END IF;
+        END LOOP;
+        IF element IS NULL THEN
+            IF j <= length(t) AND substr(t, j, 1) !~ '[[:alnum:]]' THEN
+                j := j + 1;
+            END IF;
+            i := i + 1;
+            CONTINUE;
+        END IF;
+        i := i + length(element);
+        IF element IN ('AM', 'PM') THEN
+            pm := upper(substr(t, j, 2)) = 'PM';
+            j := j + 2;
+            CONTINUE;
+        END IF;
+        n := NULL;
+        IF element IN ('MONTH', 'MON') THEN
+            FOR k IN 1..12 LOOP
+                name := CASE WHEN element = 'MON' THEN left(months[k], 3) ELSE months[k] END;
+                IF upper(substr(t, j, length(name))) = name THEN
+                    mo := k;
+                    n := name;
+                    EXIT;
+                END IF;
+            END LOOP;
+            IF n IS NULL AND element = 'MONTH' THEN
+                RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'ORA-01843: not a valid month';
+            END IF;
+        ELSE
+            n := substring(substr(t, j) FROM '^[0-9]{1,' || CASE WHEN element = 'YYYY' THEN 4 ELSE 2 END || '}');
+        END IF;
+        IF n IS NULL THEN
+            EXIT WHEN j > length(t);
+            RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'ORA-01861: literal does not match format string';
+        END IF;
+        j := j + length(n);
+        CASE element
+            WHEN 'YYYY' THEN y := n::integer;
+            WHEN 'RR' THEN y := n::integer + CASE WHEN n::integer < 50 THEN 2000 ELSE 1900 END;
+            WHEN 'YY' THEN y := n::integer + 2000;
+            WHEN 'MM' THEN mo := n::integer;
+            WHEN 'DD' THEN d := n::integer;
+            WHEN 'HH24' THEN h := n::integer;
+            WHEN 'HH12', 'HH' THEN h := n::integer; twelve := true;
+            WHEN 'MI' THEN mi := n::integer;
+            WHEN 'SS' THEN s := n::integer;
+            ELSE NULL;
+        END CASE;
+    END LOOP;
+    WHILE j <= length(t) AND substr(t, j, 1) ~ '\s' LOOP
+        j := j + 1;
+    END LOOP;
+    IF j <= length(t) THEN
+        RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'ORA-01830: date format picture ends before converting entire input string';
+    END IF;
+    IF twelve AND pm AND h < 12 THEN
+        h := h + 12;
+    END IF;
+    IF y = 0 THEN
+        RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'ORA-01841: (full) year must be between -4713 and +9999, and not be 0';
+    END IF;
+    IF mo < 1 OR mo > 12 THEN
+        RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'ORA-01843: not a valid month';
+    END IF;
+    IF d < 1 OR d > extract(day FROM make_date(y, mo, 1) + interval '1 month' - interval '1 day') THEN
+        RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'ORA-01847: day of month must be between 1 and last day of month';
+    END IF;
+    IF h > 23 THEN
+        RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'ORA-01850: hour must be between 0 and 23';
+    END IF;
+    IF mi > 59 THEN
+        RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'ORA-01851: minutes must be between 0 and 59';
+    END IF;
+    IF s > 59 THEN
+        RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'ORA-01852: seconds must be between 0 and 59';
+    END IF;
+    RETURN make_timestamp(y, mo, d, h, mi, s);
+END
+$$;
+
+-- TO_DATE: the format given (parse_date), else the session's date format
+-- with an optional time, else ISO; text that matches neither is ORA-01861.
 CREATE OR REPLACE FUNCTION kevra_gw.to_date(v text, format text) RETURNS timestamp(0)
 LANGUAGE plpgsql STABLE
 AS $$
@@ -76,10 +190,10 @@ BEGIN
     IF v IS NULL OR btrim(v) = '' THEN
         RETURN NULL;
     END IF;
+    IF format IS NOT NULL THEN
+        RETURN kevra_gw.parse_date(v, format);
+    END IF;
     BEGIN
-        IF format IS NOT NULL THEN
-            RETURN to_timestamp(btrim(v), format)::timestamp(0);
-        END IF;
         BEGIN
             RETURN to_timestamp(btrim(v), kevra_gw.nls_date_format() || ' HH24:MI:SS')::timestamp(0);
         EXCEPTION WHEN others THEN
@@ -259,6 +373,19 @@ LANGUAGE sql IMMUTABLE
 AS $$
     SELECT kevra_gw.instr(s, sub, 1, 1)
 $$;
+
+-- SQRT of a NUMBER; a negative argument is ORA-01428 naming it.
+CREATE OR REPLACE FUNCTION kevra_gw.sqrt(v numeric) RETURNS numeric
+LANGUAGE plpgsql IMMUTABLE STRICT
+AS $$
+BEGIN
+    IF v < 0 THEN
+        RAISE EXCEPTION USING ERRCODE = 'P0001', MESSAGE = 'ORA-01428: argument ''' || kevra_gw.number_text(v) || ''' is out of range';
+    END IF;
+    RETURN sqrt(v);
+END
+$$;
+CREATE OR REPLACE FUNCTION kevra_gw.sqrt(v double precision) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$ SELECT kevra_gw.sqrt(v::numeric) $$;
 
 -- MOD(x, 0) is x.
 CREATE OR REPLACE FUNCTION kevra_gw.mod(a numeric, b numeric) RETURNS numeric

@@ -50,7 +50,7 @@ void installCatalog(kevra_db_handle &h)
             exec(h, s->text);
         exec(h, "COMMIT");
     } catch (...) {
-        PQclear(PQexec(h.pg, "ROLLBACK"));
+        PQclear(PQexec(connection(h).pg, "ROLLBACK"));
         throw;
     }
 }
@@ -63,7 +63,7 @@ void createUser(kevra_db_handle &h, const QString &name, const QString &password
     // The server gets a SCRAM verifier, never the password.
     const QByteArray pw = password.toUtf8();
     const QByteArray user = role.toUtf8();
-    char *verifier = PQencryptPasswordConn(h.pg, pw.constData(), user.constData(), "scram-sha-256");
+    char *verifier = PQencryptPasswordConn(connection(h).pg, pw.constData(), user.constData(), "scram-sha-256");
     if (!verifier)
         throwError(h, nullptr);
     const QByteArray secret(verifier);
@@ -134,7 +134,7 @@ void createRole(kevra_db_handle &h, const QString &name, const QString &password
                    {role.toUpper()});
         exec(h, "COMMIT");
     } catch (...) {
-        PQclear(PQexec(h.pg, "ROLLBACK"));
+        PQclear(PQexec(connection(h).pg, "ROLLBACK"));
         throw;
     }
 }

@@ -3,6 +3,7 @@
 
 #include "db/sql/catalog_reader.h"
 #include "db/errors.h"
+#include "db/postgresql/pg_p.h"
 #include "db/sql/generator.h"
 #include "db/sql/tokenizer.h"
 
@@ -109,10 +110,10 @@ public:
     {
         const QByteArray sql = text.toUtf8();
         {
-            const PgResult prepared(PQprepare(m_h.pg, "", sql.constData(), 0, nullptr));
+            const PgResult prepared(PQprepare(pg::connection(m_h).pg, "", sql.constData(), 0, nullptr));
             check(prepared.res);
         }
-        const PgResult d(PQdescribePrepared(m_h.pg, ""));
+        const PgResult d(PQdescribePrepared(pg::connection(m_h).pg, ""));
         check(d.res);
         std::vector<Col> cols;
         for (int i = 0; i < PQnfields(d.res); ++i) {
@@ -130,7 +131,7 @@ private:
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
             return;
         // A lost connection is that, never a fault of the catalog.
-        if (PQstatus(m_h.pg) == CONNECTION_BAD)
+        if (PQstatus(pg::connection(m_h).pg) == CONNECTION_BAD)
             throw DatabaseError(3113, QStringLiteral("end-of-file on communication channel"));
         // Never the statement text: the server's primary message only.
         const char *state = PQresultErrorField(res, PG_DIAG_SQLSTATE);
@@ -139,9 +140,9 @@ private:
 
     PGresult *query(const char *sql, const QStringList &params)
     {
-        if (!m_h.pg)
+        if (!pg::connection(m_h).pg)
             throw DatabaseError(3114, QStringLiteral("not connected to ORACLE"));
-        if (PQstatus(m_h.pg) == CONNECTION_BAD)
+        if (PQstatus(pg::connection(m_h).pg) == CONNECTION_BAD)
             throw DatabaseError(3113, QStringLiteral("end-of-file on communication channel"));
         std::vector<QByteArray> values;
         std::vector<const char *> pointers;
@@ -149,7 +150,7 @@ private:
             values.push_back(p.toUtf8());
         for (const QByteArray &v : values)
             pointers.push_back(v.constData());
-        PGresult *res = PQexecParams(m_h.pg, sql, int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
+        PGresult *res = PQexecParams(pg::connection(m_h).pg, sql, int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
         if (PQresultStatus(res) != PGRES_TUPLES_OK) {
             const PgResult owned(res);
             check(res);

@@ -1,7 +1,7 @@
 // PostgreSQL connections: logging in through libpq, preparing the session,
-// errors in Oracle's words, transactions, roles and read snapshots.
+// commands, transactions, roles and read snapshots (errors in Oracle's
+// words: errors.cpp; dates: dates.cpp).
 
-#include "core/datetime.h"
 #include "db/errors.h"
 #include "db/postgresql/pg_p.h"
 
@@ -50,170 +50,10 @@ bool isUri(const QString &path)
     return path.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) || path.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
 }
 
-// ---------------------------------------------------------------- errors
-
-namespace {
-
-QString upperName(const char *name)
-{
-    return name ? QString::fromUtf8(name).toUpper() : QString();
-}
-
-// An identifier taken from a server message, upper case, only when it is
-// a plain (possibly qualified) name; never anything that could be a value.
-QString identifierIn(const QString &message, const QRegularExpression &pattern)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_$#]{0,62}(\\.[A-Za-z_][A-Za-z0-9_$#]{0,62}){0,2}$"));
-    const QRegularExpressionMatch m = pattern.match(message);
-    if (!m.hasMatch())
-        return QString();
-    const QString name = m.captured(1);
-    if (!plain.match(name).hasMatch())
-        return QString();
-    QStringList parts;
-    for (const QString &p : name.split(QLatin1Char('.')))
-        parts << QLatin1Char('"') + p.toUpper() + QLatin1Char('"');
-    return parts.join(QLatin1Char('.'));
-}
-
-// "SCHEMA.CONSTRAINT" of a constraint failure.
-QString constraintName(const PGresult *r)
-{
-    const QString schema = upperName(PQresultErrorField(r, PG_DIAG_SCHEMA_NAME));
-    const QString constraint = upperName(PQresultErrorField(r, PG_DIAG_CONSTRAINT_NAME));
-    return schema.isEmpty() ? constraint : schema + QLatin1Char('.') + constraint;
-}
-
-std::pair<int, QString> mapState(const QByteArray &state, const PGresult *r, const QString &verb)
-{
-    const QString message = r ? QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : QString();
-    if (state == "23505")
-        return {1, QStringLiteral("unique constraint (%1) violated").arg(constraintName(r))};
-    if (state == "23502") {
-        QStringList parts;
-        for (int field : {PG_DIAG_SCHEMA_NAME, PG_DIAG_TABLE_NAME, PG_DIAG_COLUMN_NAME}) {
-            const QString part = upperName(PQresultErrorField(r, field));
-            if (!part.isEmpty())
-                parts << QLatin1Char('"') + part + QLatin1Char('"');
-        }
-        return {1400, QStringLiteral("cannot insert NULL into (%1)").arg(parts.join(QLatin1Char('.')))};
-    }
-    if (state == "23503") {
-        // The server words the two sides differently; its English words,
-        // or else the statement's verb, tell them apart.
-        const bool child = message.startsWith(QLatin1String("update or delete")) || (!message.startsWith(QLatin1String("insert or update")) && verb == QLatin1String("DELETE"));
-        if (child)
-            return {2292, QStringLiteral("integrity constraint (%1) violated - child record found").arg(constraintName(r))};
-        return {2291, QStringLiteral("integrity constraint (%1) violated - parent key not found").arg(constraintName(r))};
-    }
-    if (state == "23514")
-        return {2290, QStringLiteral("check constraint (%1) violated").arg(constraintName(r))};
-    if (state == "42P01" || state == "3F000")
-        return {942, QStringLiteral("table or view does not exist")};
-    if (state == "42703") {
-        static const QRegularExpression column(QStringLiteral("\"([^\"]+)\""));
-        static const QRegularExpression qualified(QStringLiteral("\\s([A-Za-z_][A-Za-z0-9_$#.]*)\\s"));
-        QString name = identifierIn(message, column);
-        if (name.isEmpty())
-            name = identifierIn(message, qualified);
-        return {904, name.isEmpty() ? QStringLiteral("invalid identifier") : name + QStringLiteral(": invalid identifier")};
-    }
-    if (state == "42883") {
-        static const QRegularExpression function(QStringLiteral("\\s([A-Za-z_][A-Za-z0-9_$#.]*)\\("));
-        const QString name = identifierIn(message, function);
-        return {904, name.isEmpty() ? QStringLiteral("invalid identifier") : name + QStringLiteral(": invalid identifier")};
-    }
-    if (state == "42702")
-        return {918, QStringLiteral("column ambiguously defined")};
-    if (state == "42P07")
-        return {955, QStringLiteral("name is already used by an existing object")};
-    // Nesting beyond the stack of the server's parser or its stack depth limit.
-    if (state == "54001")
-        return {3095, QStringLiteral("expression level is too deep")};
-    if (state == "42601") {
-        const char *primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-        if (primary && QByteArray(primary).startsWith("memory exhausted"))
-            return {3095, QStringLiteral("expression level is too deep")};
-        const char *position = r ? PQresultErrorField(r, PG_DIAG_STATEMENT_POSITION) : nullptr;
-        if (position && QByteArray(position) == "1")
-            return {900, QStringLiteral("invalid SQL statement")};
-        return {933, QStringLiteral("SQL command not properly ended")};
-    }
-    if (state == "42804" || state == "42846" || state == "42725")
-        return {932, QStringLiteral("inconsistent datatypes")};
-    if (state == "42501")
-        return {1031, QStringLiteral("insufficient privileges")};
-    if (state == "55P03")
-        return {54, QStringLiteral("resource busy and acquire with NOWAIT specified or timeout expired")};
-    if (state == "40P01")
-        return {60, QStringLiteral("deadlock detected while waiting for resource")};
-    if (state == "40001")
-        return {8177, QStringLiteral("can't serialize access for this transaction")};
-    if (state == "22P02") {
-        // The type names in the message are the same in every language.
-        if (message.contains(QLatin1String("timestamp")) || message.contains(QLatin1String("date")))
-            return {1861, QStringLiteral("literal does not match format string")};
-        return {1722, QStringLiteral("invalid number")};
-    }
-    if (state == "22007")
-        return {1861, QStringLiteral("literal does not match format string")};
-    if (state == "22008")
-        return {1843, QStringLiteral("not a valid month")};
-    if (state == "22012")
-        return {1476, QStringLiteral("divisor is equal to zero")};
-    if (state == "2201F")
-        return {1428, QStringLiteral("argument is out of range")};
-    if (state == "22003")
-        return {1426, QStringLiteral("numeric overflow")};
-    if (state == "22001")
-        return {12899, QStringLiteral("value too large for column")};
-    if (state == "57014") {
-        // The gateway never cancels a statement itself: unless the server
-        // says someone asked for it, the session's time limit
-        // (statement_timeout) ran out.
-        if (message.contains(QLatin1String("user request")))
-            return {1013, QStringLiteral("user requested cancel of current operation")};
-        return {1013, QStringLiteral("user requested cancel of current operation: the statement's time limit was reached")};
-    }
-    if (state.startsWith("08") || state == "57P01" || state == "57P02")
-        return {3113, QStringLiteral("end-of-file on communication channel")};
-    if (state == "P0001") {
-        // raise_application_error: "ORA-nnnnn: text", the routine's own words.
-        static const QRegularExpression raised(QStringLiteral("^ORA-(\\d{5}): (.*)$"), QRegularExpression::DotMatchesEverythingOption);
-        const QRegularExpressionMatch m = raised.match(message);
-        if (m.hasMatch())
-            return {m.captured(1).toInt(), m.captured(2)};
-        return {6510, QStringLiteral("PL/SQL: unhandled user-defined exception")};
-    }
-    if (state == "0A000")
-        return {3001, QStringLiteral("unimplemented feature")};
-    if (state == "25P02")
-        return {600, QStringLiteral("internal error code, arguments: [current transaction is aborted]")};
-    return {600, QStringLiteral("internal error code, arguments: [%1]").arg(QString::fromLatin1(state.isEmpty() ? QByteArray("libpq") : state))};
-}
-
-} // namespace
-
-std::pair<int, QString> oracleError(const PGresult *result, const QString &verb)
-{
-    const char *state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-    return mapState(state ? QByteArray(state) : QByteArray(), result, verb);
-}
-
-void throwError(kevra_db_handle &h, const PGresult *result, const QString &verb)
-{
-    if (!h.pg || PQstatus(h.pg) == CONNECTION_BAD)
-        throw DatabaseError(3113, QStringLiteral("end-of-file on communication channel"));
-    if (!result)
-        throw DatabaseError(600, QStringLiteral("internal error code, arguments: [libpq]"));
-    const auto [code, text] = oracleError(result, verb);
-    throw DatabaseError(code, text);
-}
-
 QString quotedIdentifier(kevra_db_handle &h, const QString &name)
 {
     const QByteArray n = name.toUtf8();
-    char *quoted = PQescapeIdentifier(h.pg, n.constData(), size_t(n.size()));
+    char *quoted = PQescapeIdentifier(connection(h).pg, n.constData(), size_t(n.size()));
     if (!quoted)
         throwError(h, nullptr);
     const QString result = QString::fromUtf8(quoted);
@@ -223,7 +63,7 @@ QString quotedIdentifier(kevra_db_handle &h, const QString &name)
 
 QString quotedLiteral(kevra_db_handle &h, const QByteArray &value)
 {
-    char *quoted = PQescapeLiteral(h.pg, value.constData(), size_t(value.size()));
+    char *quoted = PQescapeLiteral(connection(h).pg, value.constData(), size_t(value.size()));
     if (!quoted)
         throwError(h, nullptr);
     const QString result = QString::fromUtf8(quoted);
@@ -233,16 +73,16 @@ QString quotedLiteral(kevra_db_handle &h, const QByteArray &value)
 
 void ensureConnected(kevra_db_handle &h)
 {
-    if (!h.pg)
+    if (!connection(h).pg)
         throw DatabaseError(3114, QStringLiteral("not connected to ORACLE"));
-    if (PQstatus(h.pg) == CONNECTION_BAD)
+    if (PQstatus(connection(h).pg) == CONNECTION_BAD)
         throw DatabaseError(3113, QStringLiteral("end-of-file on communication channel"));
 }
 
 Result exec(kevra_db_handle &h, const char *sql)
 {
     ensureConnected(h);
-    Result r(PQexec(h.pg, sql));
+    Result r(PQexec(connection(h).pg, sql));
     if (!r.ok())
         throwError(h, r.get());
     return r;
@@ -258,7 +98,7 @@ Result execParams(kevra_db_handle &h, const QString &sql, const QStringList &par
         pointers.push_back(p.isNull() ? nullptr : values.back().constData());
     }
     const QByteArray text = sql.toUtf8();
-    Result r(PQexecParams(h.pg, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0));
+    Result r(PQexecParams(connection(h).pg, text.constData(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0));
     if (!r.ok())
         throwError(h, r.get());
     return r;
@@ -269,24 +109,24 @@ void runGuarded(kevra_db_handle &h, const std::function<PGresult *()> &run, cons
     ensureConnected(h);
     // Inside a transaction a failure would end it for all that follows; a
     // savepoint takes back only this, as on Oracle.
-    const bool savepoint = !h.pgAtomic && PQtransactionStatus(h.pg) == PQTRANS_INTRANS;
+    const bool savepoint = !connection(h).pgAtomic && PQtransactionStatus(connection(h).pg) == PQTRANS_INTRANS;
     if (savepoint)
         exec(h, "SAVEPOINT gw_statement");
     Result r(run());
     if (r.ok()) {
-        if (savepoint && PQtransactionStatus(h.pg) == PQTRANS_INTRANS)
+        if (savepoint && PQtransactionStatus(connection(h).pg) == PQTRANS_INTRANS)
             exec(h, "RELEASE SAVEPOINT gw_statement");
         return;
     }
-    if (savepoint && PQtransactionStatus(h.pg) == PQTRANS_INERROR)
-        PQclear(PQexec(h.pg, "ROLLBACK TO SAVEPOINT gw_statement; RELEASE SAVEPOINT gw_statement"));
+    if (savepoint && PQtransactionStatus(connection(h).pg) == PQTRANS_INERROR)
+        PQclear(PQexec(connection(h).pg, "ROLLBACK TO SAVEPOINT gw_statement; RELEASE SAVEPOINT gw_statement"));
     throwError(h, r.get(), verb);
 }
 
 void runNative(kevra_db_handle &h, const QString &script)
 {
     const QByteArray text = script.toUtf8();
-    runGuarded(h, [&] { return PQexec(h.pg, text.constData()); });
+    runGuarded(h, [&] { return PQexec(connection(h).pg, text.constData()); });
 }
 
 // ---------------------------------------------------------------- opening
@@ -398,7 +238,7 @@ QStringList sessionTableNames(const QString &setting)
 
 void createSessionTable(kevra_db_handle &h, const QString &oracleName)
 {
-    if (h.sessionTables.contains(oracleName))
+    if (connection(h).sessionTables.contains(oracleName))
         return;
     const QString schema = oracleName.section(QLatin1Char('.'), 0, 0).toLower();
     const QString table = oracleName.section(QLatin1Char('.'), 1, 1).toLower();
@@ -413,7 +253,7 @@ void createSessionTable(kevra_db_handle &h, const QString &oracleName)
     runNative(h, QStringLiteral("CREATE TEMP TABLE %1 (LIKE %2 INCLUDING DEFAULTS INCLUDING CONSTRAINTS INCLUDING INDEXES);"
                                 " GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO PUBLIC")
                      .arg(copy, source));
-    h.sessionTables << oracleName;
+    connection(h).sessionTables << oracleName;
 }
 
 void open(kevra_db_handle &h, const QString &uri, const QStringList &params)
@@ -452,20 +292,20 @@ void open(kevra_db_handle &h, const QString &uri, const QStringList &params)
     keywords.push_back(nullptr);
     values.push_back(nullptr);
 
-    h.pg = PQconnectStartParams(keywords.data(), values.data(), 1);
-    if (!h.pg)
+    connection(h).pg = PQconnectStartParams(keywords.data(), values.data(), 1);
+    if (!connection(h).pg)
         throw DatabaseError(4030, QStringLiteral("out of process memory"));
-    PQsetErrorVerbosity(h.pg, PQERRORS_SQLSTATE);
+    PQsetErrorVerbosity(connection(h).pg, PQERRORS_SQLSTATE);
     bool reachedTls = false;
-    if (PQstatus(h.pg) == CONNECTION_BAD)
-        throwConnectError(h.pg, false, reachedTls);
-    const bool finished = pollConnection(h.pg, &reachedTls);
-    if (!finished || PQstatus(h.pg) != CONNECTION_OK)
-        throwConnectError(h.pg, !finished, reachedTls);
-    PQsetErrorVerbosity(h.pg, PQERRORS_DEFAULT);
+    if (PQstatus(connection(h).pg) == CONNECTION_BAD)
+        throwConnectError(connection(h).pg, false, reachedTls);
+    const bool finished = pollConnection(connection(h).pg, &reachedTls);
+    if (!finished || PQstatus(connection(h).pg) != CONNECTION_OK)
+        throwConnectError(connection(h).pg, !finished, reachedTls);
+    PQsetErrorVerbosity(connection(h).pg, PQERRORS_DEFAULT);
     // The server's notices ("already exists, skipping") are no one's business.
     PQsetNoticeProcessor(
-        h.pg, [](void *, const char *) {}, nullptr);
+        connection(h).pg, [](void *, const char *) {}, nullptr);
 
     // Dates in ISO style, the wait for a lock as long as on a database file.
     exec(h, "SET DateStyle = ISO; SET IntervalStyle = postgres; SET lock_timeout = '5s'");
@@ -474,7 +314,7 @@ void open(kevra_db_handle &h, const QString &uri, const QStringList &params)
     if (!zone.isEmpty()) {
         const QByteArray z = zone.toUtf8();
         const char *value = z.constData();
-        Result(PQexecParams(h.pg, "SELECT set_config('TimeZone', $1, false)", 1, nullptr, &value, nullptr, nullptr, 0));
+        Result(PQexecParams(connection(h).pg, "SELECT set_config('TimeZone', $1, false)", 1, nullptr, &value, nullptr, nullptr, 0));
     }
     Result who = exec(h, "SELECT upper(session_user::text), to_regclass('kevra_gw.gw_setting') IS NOT NULL");
     h.user = QString::fromUtf8(PQgetvalue(who.get(), 0, 0));
@@ -492,30 +332,30 @@ namespace {
 
 bool inTransaction(kevra_db_handle &h)
 {
-    return PQtransactionStatus(h.pg) != PQTRANS_IDLE;
+    return PQtransactionStatus(connection(h).pg) != PQTRANS_IDLE;
 }
 
 void quietly(kevra_db_handle &h, const char *sql) noexcept
 {
-    PQclear(PQexec(h.pg, sql));
+    PQclear(PQexec(connection(h).pg, sql));
 }
 
 } // namespace
 
 void beginAtomic(kevra_db_handle &h)
 {
-    h.pgAtomicTransaction = !inTransaction(h);
-    exec(h, h.pgAtomicTransaction ? "BEGIN" : "SAVEPOINT gw_block");
-    h.pgAtomic = true;
+    connection(h).pgAtomicTransaction = !inTransaction(h);
+    exec(h, connection(h).pgAtomicTransaction ? "BEGIN" : "SAVEPOINT gw_block");
+    connection(h).pgAtomic = true;
 }
 
 void commitAtomic(kevra_db_handle &h)
 {
-    h.pgAtomic = false;
+    connection(h).pgAtomic = false;
     try {
-        exec(h, h.pgAtomicTransaction ? "COMMIT" : "RELEASE SAVEPOINT gw_block");
+        exec(h, connection(h).pgAtomicTransaction ? "COMMIT" : "RELEASE SAVEPOINT gw_block");
     } catch (...) {
-        if (h.pgAtomicTransaction)
+        if (connection(h).pgAtomicTransaction)
             quietly(h, "ROLLBACK");
         throw;
     }
@@ -523,8 +363,8 @@ void commitAtomic(kevra_db_handle &h)
 
 void abortAtomic(kevra_db_handle &h) noexcept
 {
-    h.pgAtomic = false;
-    if (h.pgAtomicTransaction)
+    connection(h).pgAtomic = false;
+    if (connection(h).pgAtomicTransaction)
         quietly(h, "ROLLBACK");
     else
         quietly(h, "ROLLBACK TO SAVEPOINT gw_block; RELEASE SAVEPOINT gw_block");
@@ -567,7 +407,7 @@ void setRoles(kevra_db_handle &h, const std::vector<std::pair<QString, QString>>
         const QByteArray nameArray = textArray(names);
         const QByteArray passwordArray = textArray(passwords);
         const char *values[] = {nameArray.constData(), passwordArray.constData()};
-        Result gate(PQexecParams(h.pg, "SELECT kevra_gw.role_gate($1::text[], $2::text[])", 2, nullptr, values, nullptr, nullptr, 0));
+        Result gate(PQexecParams(connection(h).pg, "SELECT kevra_gw.role_gate($1::text[], $2::text[])", 2, nullptr, values, nullptr, nullptr, 0));
         if (!gate.ok()) {
             // A catalog from before the gate: no role can be enabled on it.
             if (gate.sqlState() == "42883" || gate.sqlState() == "3F000")
@@ -591,7 +431,7 @@ void resetRole(kevra_db_handle &h)
 
 bool beginReadSnapshot(kevra_db_handle &h, QByteArray *shared)
 {
-    if (PQstatus(h.pg) != CONNECTION_OK)
+    if (PQstatus(connection(h).pg) != CONNECTION_OK)
         throwError(h, nullptr);
     if (inTransaction(h))
         return false; // the transaction open already gives the picture
@@ -600,12 +440,12 @@ bool beginReadSnapshot(kevra_db_handle &h, QByteArray *shared)
         bool imported = false;
         if (shared && !shared->isEmpty()) {
             // The picture of the session's first handle, while it lasts.
-            char *literal = PQescapeLiteral(h.pg, shared->constData(), size_t(shared->size()));
+            char *literal = PQescapeLiteral(connection(h).pg, shared->constData(), size_t(shared->size()));
             if (!literal)
                 throwError(h, nullptr);
             const QByteArray set = QByteArray("SET TRANSACTION SNAPSHOT ") + literal;
             PQfreemem(literal);
-            Result r(PQexec(h.pg, set.constData()));
+            Result r(PQexec(connection(h).pg, set.constData()));
             imported = r.ok();
             if (!imported) { // that handle has ended its picture: take an own one
                 quietly(h, "ROLLBACK");
@@ -630,92 +470,13 @@ bool beginReadSnapshot(kevra_db_handle &h, QByteArray *shared)
 
 void endReadSnapshot(kevra_db_handle &h) noexcept
 {
-    if (!h.pg || !inTransaction(h))
+    if (!connection(h).pg || !inTransaction(h))
         return; // a statement of the run ended the transaction already
     // Writes made on this connection during the run keep their usual
     // autocommit fate.
-    Result r(PQexec(h.pg, "COMMIT"));
+    Result r(PQexec(connection(h).pg, "COMMIT"));
     if (!r.ok())
         quietly(h, "ROLLBACK");
-}
-
-// ---------------------------------------------------------------- dates
-
-namespace {
-
-bool digits(const char *&p, const char *end, int count, int *value)
-{
-    int v = 0;
-    for (int i = 0; i < count; ++i, ++p) {
-        if (p >= end || *p < '0' || *p > '9')
-            return false;
-        v = v * 10 + (*p - '0');
-    }
-    *value = v;
-    return true;
-}
-
-} // namespace
-
-bool parseTimestamp(const char *text, int length, double *days)
-{
-    const char *p = text;
-    const char *end = text + length;
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, usec = 0;
-    if (!digits(p, end, 4, &year) || p == end || *p++ != '-' || !digits(p, end, 2, &month) || p == end || *p++ != '-' || !digits(p, end, 2, &day))
-        return false;
-    int offsetSeconds = 0;
-    bool hasOffset = false;
-    if (p < end && *p == ' ') {
-        ++p;
-        if (!digits(p, end, 2, &hour) || p == end || *p++ != ':' || !digits(p, end, 2, &minute) || p == end || *p++ != ':' || !digits(p, end, 2, &second))
-            return false;
-        if (p < end && *p == '.') {
-            ++p;
-            int scale = 100000;
-            while (p < end && *p >= '0' && *p <= '9') {
-                usec += (*p - '0') * scale;
-                scale /= 10;
-                ++p;
-            }
-        }
-        if (p < end && (*p == '+' || *p == '-')) {
-            const int sign = *p++ == '-' ? -1 : 1;
-            int oh = 0, om = 0, os = 0;
-            if (!digits(p, end, 2, &oh))
-                return false;
-            if (p < end && *p == ':') {
-                ++p;
-                if (!digits(p, end, 2, &om))
-                    return false;
-                if (p < end && *p == ':') {
-                    ++p;
-                    if (!digits(p, end, 2, &os))
-                        return false;
-                }
-            }
-            offsetSeconds = sign * (oh * 3600 + om * 60 + os);
-            hasOffset = true;
-        }
-    }
-    if (p != end) // BC, infinity, or years beyond 9999
-        return false;
-    QDateTime value(QDate(year, month, day), QTime(hour, minute, second, usec / 1000));
-    if (!value.isValid())
-        return false;
-    if (hasOffset) {
-        value.setTimeZone(QTimeZone(offsetSeconds));
-        value = value.toLocalTime();
-        value = QDateTime(value.date(), value.time());
-    }
-    *days = core::fromQDateTime(value);
-    return true;
-}
-
-QByteArray timestampText(double days)
-{
-    const QDateTime value = core::toQDateTime(days);
-    return value.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
 }
 
 } // namespace db::sql::pg

@@ -60,37 +60,35 @@ QByteArray numberText(double d)
 Param paramFor(const QVariant &v)
 {
     Param p;
-    if (!v.isValid() || v.isNull())
+    const BindKind kind = bindKindOf(v);
+    if (kind == BindKind::Null)
         return p; // NULL of a type the server infers
     p.null = false;
-    switch (v.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
+    switch (kind) {
+    case BindKind::Null:
+        break;
+    case BindKind::Real:
         p.type = NumericOid;
         p.value = numberText(v.toDouble());
         break;
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-    case QMetaType::Bool:
+    case BindKind::Integer:
         p.type = NumericOid;
         p.value = QByteArray::number(v.toLongLong());
         break;
-    case QMetaType::QDateTime:
+    case BindKind::DateTime:
         p.type = TimestampOid;
         p.value = timestampText(core::fromQDateTime(v.toDateTime()));
         break;
-    case QMetaType::QDate:
+    case BindKind::Date:
         p.type = TimestampOid;
         p.value = timestampText(core::encodeDate(v.toDate().year(), v.toDate().month(), v.toDate().day()));
         break;
-    case QMetaType::QByteArray:
+    case BindKind::Bytes:
         p.type = ByteaOid;
         p.value = v.toByteArray();
         p.format = 1;
         break;
-    default: {
+    case BindKind::Text: {
         p.type = TextOid;
         const QString s = v.toString();
         p.null = s.isEmpty(); // Oracle: the empty string is NULL
@@ -211,11 +209,11 @@ QString columnName(const PGresult *r, int column, const Translation &tr)
 
 void forgetPrepared(kevra_db_handle &h)
 {
-    if (h.pgPrepared.isEmpty())
+    if (connection(h).pgPrepared.isEmpty())
         return;
-    PQclear(PQexec(h.pg, "DEALLOCATE ALL"));
-    h.pgPrepared.clear();
-    h.pgRuns.clear();
+    PQclear(PQexec(connection(h).pg, "DEALLOCATE ALL"));
+    connection(h).pgPrepared.clear();
+    connection(h).pgRuns.clear();
 }
 
 // Forgets every translation and prepared statement of the connection.
@@ -274,21 +272,21 @@ struct Statement
 Result runDirectly(kevra_db_handle &h, const Statement &s, const QByteArray &name, bool prepare, bool *prepared)
 {
     if (prepare) {
-        Result p(PQprepare(h.pg, name.constData(), s.text.constData(), s.count, s.types));
+        Result p(PQprepare(connection(h).pg, name.constData(), s.text.constData(), s.count, s.types));
         if (!p.ok())
             return p;
         *prepared = true;
     }
     if (name.isEmpty())
-        return Result(PQexecParams(h.pg, s.text.constData(), s.count, s.types, s.values, s.lengths, s.formats, 0));
-    return Result(PQexecPrepared(h.pg, name.constData(), s.count, s.values, s.lengths, s.formats, 0));
+        return Result(PQexecParams(connection(h).pg, s.text.constData(), s.count, s.types, s.values, s.lengths, s.formats, 0));
+    return Result(PQexecPrepared(connection(h).pg, name.constData(), s.count, s.values, s.lengths, s.formats, 0));
 }
 
 // The same between SAVEPOINT and RELEASE, sent in one pipeline (one round
 // trip); after a failure the transaction is back at the savepoint.
 Result runInSavepoint(kevra_db_handle &h, const Statement &s, const QByteArray &name, bool prepare, bool *prepared)
 {
-    PGconn *pg = h.pg;
+    PGconn *pg = connection(h).pg;
     if (!PQenterPipelineMode(pg))
         throwError(h, nullptr);
     bool sent = PQsendQueryParams(pg, "SAVEPOINT gw_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
@@ -379,31 +377,31 @@ void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &
 
     // Inside a transaction a failed statement would end it for all that
     // follow; a savepoint takes back only the statement, as on Oracle.
-    const bool savepoint = !h.pgAtomic && PQtransactionStatus(h.pg) == PQTRANS_INTRANS;
+    const bool savepoint = !connection(h).pgAtomic && PQtransactionStatus(connection(h).pg) == PQTRANS_INTRANS;
     const Statement statement {text, count, types.data(), values.data(), lengths.data(), formats.data()};
     Result r;
     for (int attempt = 0;; ++attempt) {
-        QByteArray name = h.pgPrepared.value(key);
+        QByteArray name = connection(h).pgPrepared.value(key);
         bool prepare = false;
-        if (name.isEmpty() && h.pgRuns.size() > 4 * kMaxPrepared)
-            h.pgRuns.clear(); // texts that ran once, with their values written in
-        if (name.isEmpty() && ++h.pgRuns[key] >= 2) {
+        if (name.isEmpty() && connection(h).pgRuns.size() > 4 * kMaxPrepared)
+            connection(h).pgRuns.clear(); // texts that ran once, with their values written in
+        if (name.isEmpty() && ++connection(h).pgRuns[key] >= 2) {
             // Running again: worth preparing on the server.
-            if (h.pgPrepared.size() >= kMaxPrepared)
+            if (connection(h).pgPrepared.size() >= kMaxPrepared)
                 forgetPrepared(h);
-            name = "gw_" + QByteArray::number(++h.pgPreparedSerial);
+            name = "gw_" + QByteArray::number(++connection(h).pgPreparedSerial);
             prepare = true;
         }
         bool prepared = false;
         r = savepoint ? runInSavepoint(h, statement, name, prepare, &prepared) : runDirectly(h, statement, name, prepare, &prepared);
         if (prepare && prepared)
-            h.pgPrepared.insert(key, name);
+            connection(h).pgPrepared.insert(key, name);
         if (r.ok())
             break;
         // Outside an atomic block the failed statement changed nothing
         // and may run again.
         const QByteArray state = r.sqlState();
-        const int unknown = state == "42P18" && !h.pgAtomic && attempt < count ? untypedParameter(r.get()) : 0;
+        const int unknown = state == "42P18" && !connection(h).pgAtomic && attempt < count ? untypedParameter(r.get()) : 0;
         if (unknown > 0 && unknown <= count && values[size_t(unknown - 1)] == nullptr && types[size_t(unknown - 1)] == 0) {
             types[size_t(unknown - 1)] = TextOid;
             tr.textWhenNull.push_back(unknown - 1);
@@ -414,7 +412,7 @@ void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &
             // Another connection changed the tables, columns or routines
             // a cached translation or prepared statement was made for.
             forgetTranslations(h);
-            if (!h.pgAtomic) {
+            if (!connection(h).pgAtomic) {
                 const auto [code, message] = oracleError(r.get(), verbOf(tr.text));
                 throw StaleStatement(code, message);
             }
@@ -452,7 +450,7 @@ void runDdl(kevra_db_handle &h, const QString &text)
     // The extended protocol takes one statement only.
     const QByteArray t = text.toUtf8();
     runGuarded(
-        h, [&] { return PQexecParams(h.pg, t.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0); }, verbOf(text));
+        h, [&] { return PQexecParams(connection(h).pg, t.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0); }, verbOf(text));
     forgetPrepared(h);
 }
 

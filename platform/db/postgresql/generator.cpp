@@ -4,6 +4,7 @@
 // routines are the server's own functions and procedures, and the gateway's
 // functions live in the schema kevra_gw (postgresql/20-functions.sql).
 
+#include "db/postgresql/pg_p.h"
 #include "db/sql/function_table.h"
 #include "db/sql/tokenizer.h"
 
@@ -121,6 +122,14 @@ public:
         }
         return numberAdd(l, r, plus);
     }
+    // The server types a whole literal as an integer, and integers overflow
+    // where NUMBER does not: in + - * it is a numeric.
+    QString arithmeticOperand(const Ex &e) const override
+    {
+        if (e.numberLiteral && !e.sql.contains(QLatin1Char('.')) && !e.sql.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+            return QStringLiteral("CAST(") + e.sql + QStringLiteral(" AS numeric)");
+        return asNumber(e);
+    }
     QString divide(const Ex &l, const Ex &r) const override
     {
         return QStringLiteral("(CAST(") + asNumber(l) + QStringLiteral(" AS numeric) / ") + asNumber(r) + QLatin1Char(')');
@@ -217,10 +226,56 @@ Ex greatestLeast(const Generator &g, const QString &name, const std::vector<Ex> 
                  args[0].type);
 }
 
+// A date format model with Oracle's FM, which holds from where it stands to
+// the next FM, in the server's terms, where FM reaches only the element
+// after it: each element in its reach gets an FM of its own.
+QString serverDateModel(const QString &model)
+{
+    static const char *const elements[] = {"YYYY", "YYY", "RRRR", "RR", "YY", "MONTH", "MON", "MM", "DDD", "DAY", "DD", "DY", "D",
+                                           "HH24", "HH12", "HH", "MI", "SS", "AM", "PM", "Q", "WW", "IW", "W", "J", "Y"};
+    const QString upper = model.toUpper();
+    QString out;
+    bool fm = false;
+    qsizetype i = 0;
+    while (i < model.size()) {
+        if (model.at(i) == QLatin1Char('"')) {
+            const qsizetype end = model.indexOf(QLatin1Char('"'), i + 1);
+            const qsizetype next = end < 0 ? model.size() : end + 1;
+            out += model.mid(i, next - i);
+            i = next;
+            continue;
+        }
+        if (upper.mid(i, 2) == QLatin1String("FM")) {
+            fm = !fm;
+            i += 2;
+            continue;
+        }
+        qsizetype length = 1;
+        bool element = false;
+        for (const char *e : elements) {
+            const QLatin1String name(e);
+            if (upper.mid(i, name.size()) == name) {
+                length = name.size();
+                element = true;
+                break;
+            }
+        }
+        if (element && fm)
+            out += QStringLiteral("FM");
+        out += model.mid(i, length);
+        i += length;
+    }
+    return out;
+}
+
 Ex toChar(const Generator &g, const QString &, const std::vector<Ex> &args)
 {
-    if (args[0].type == VType::Date)
-        return typed(callText(QStringLiteral("kevra_gw.date_text"), {args[0].sql, args.size() == 2 ? args[1].sql : QStringLiteral("NULL")}), VType::Text);
+    if (args[0].type == VType::Date) {
+        QString model = args.size() == 2 ? args[1].sql : QStringLiteral("NULL");
+        if (args.size() == 2 && args[1].stringLiteral && model.contains(QLatin1String("FM"), Qt::CaseInsensitive))
+            model = quoteString(serverDateModel(model.mid(1, model.size() - 2).replace(QLatin1String("''"), QLatin1String("'"))));
+        return typed(callText(QStringLiteral("kevra_gw.date_text"), {args[0].sql, model}), VType::Text);
+    }
     if (args.size() == 2)
         return typed(callText(QStringLiteral("kevra_gw.number_text"), {g.asNumber(args[0]), g.asText(args[1])}), VType::Text);
     return typed(g.asText(args[0]), VType::Text);
@@ -248,7 +303,7 @@ Ex numeric(const Generator &g, const QString &name, const std::vector<Ex> &args)
         {QStringLiteral("SIGN"), QStringLiteral("sign")},
         {QStringLiteral("MOD"), QStringLiteral("kevra_gw.mod")},
         {QStringLiteral("POWER"), QStringLiteral("power")},
-        {QStringLiteral("SQRT"), QStringLiteral("sqrt")},
+        {QStringLiteral("SQRT"), QStringLiteral("kevra_gw.sqrt")},
         {QStringLiteral("CEIL"), QStringLiteral("ceil")},
         {QStringLiteral("FLOOR"), QStringLiteral("floor")},
         {QStringLiteral("TO_NUMBER"), QStringLiteral("kevra_gw.num")},
@@ -256,9 +311,6 @@ Ex numeric(const Generator &g, const QString &name, const std::vector<Ex> &args)
     std::vector<QString> a;
     for (const Ex &arg : args)
         a.push_back(name == QLatin1String("TO_NUMBER") ? arg.sql : g.asNumber(arg));
-    // sqrt of numeric, not of double precision: a NUMBER whatever the argument.
-    if (name == QLatin1String("SQRT"))
-        a.front() = QLatin1Char('(') + a.front() + QStringLiteral(")::numeric");
     return typed(callText(names.value(name), a), VType::Number);
 }
 
@@ -302,14 +354,7 @@ Ex ascii(const Generator &g, const QString &, const std::vector<Ex> &args)
 const FunctionTable &PostgresGenerator::functions() const
 {
     static const FunctionTable table = [] {
-        FunctionTable t = commonFunctions();
-        t.insert(QStringLiteral("TRUNC"), {1, 2, trunc});
-        t.insert(QStringLiteral("ROUND"), {1, 2, round});
-        t.insert(QStringLiteral("INITCAP"), {1, 1, initcap});
-        t.insert(QStringLiteral("SUBSTR"), {2, 3, substr});
-        t.insert(QStringLiteral("GREATEST"), {1, 255, greatestLeast});
-        t.insert(QStringLiteral("LEAST"), {1, 255, greatestLeast});
-        t.insert(QStringLiteral("TO_CHAR"), {1, 2, toChar});
+        FunctionTable t = targetFunctions({trunc, round, initcap, substr, greatestLeast, toChar});
         t.insert(QStringLiteral("LENGTH"), {1, 1, length});
         t.insert(QStringLiteral("INSTR"), {2, 4, instr});
         t.insert(QStringLiteral("ABS"), {1, 1, numeric});
@@ -339,7 +384,7 @@ QString postgresTableName(const kevra_db_handle &h, const std::vector<QString> &
 {
     const QString oracle = QStringList(parts.begin(), parts.end()).join(QLatin1Char('.'));
     auto ident = [quoted](const QString &name) { return quoted ? pgIdent(name) : quoteIdent(name.toLower()); };
-    if (h.sessionTables.contains(oracle))
+    if (pg::connection(h).sessionTables.contains(oracle))
         return QStringLiteral("pg_temp.") + ident(QStringList(parts.begin(), parts.end()).join(QStringLiteral("__")));
     QStringList out;
     for (const QString &p : parts)

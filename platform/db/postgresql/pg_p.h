@@ -4,12 +4,14 @@
 // translated statements through libpq, errors in Oracle's words, read
 // snapshots and the catalog.
 
+#include "db/backend_p.h"
 #include "db/catalog.h"
 #include "db/errors.h"
 #include "db/gateway.h"
 #include "db/handle_p.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -17,9 +19,39 @@
 #include <utility>
 #include <vector>
 
+typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
 
 namespace db::sql::pg {
+
+// A PostgreSQL connection and what the gateway keeps about it; owned by the
+// handle's backend (backend.cpp).
+struct Connection
+{
+    PGconn *pg = nullptr;
+    // The session-private tables (upper-case Oracle names,
+    // "KEVRA.KEVRA_SESSION") that have a temporary copy on this connection
+    // (pg_temp.kevra__kevra_session).
+    QStringList sessionTables;
+    // Statements prepared on the server, by text and parameter types, and
+    // how often each text ran before it was prepared.
+    QHash<QByteArray, QByteArray> pgPrepared;
+    QHash<QByteArray, int> pgRuns;
+    int pgPreparedSerial = 0;
+    // An anonymous block's transaction or savepoint is open, and whether the
+    // block began the transaction.
+    bool pgAtomic = false;
+    bool pgAtomicTransaction = false;
+
+    Connection() = default;
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+};
+
+// The connection of a handle whose backend is PostgreSQL's.
+Connection &connection(kevra_db_handle &h);
+const Connection &connection(const kevra_db_handle &h);
 
 // Owns a libpq result.
 class Result
@@ -48,9 +80,6 @@ public:
 private:
     PGresult *m_r = nullptr;
 };
-
-// Whether a path names a PostgreSQL server (a libpq URI).
-bool isUri(const QString &path);
 
 // Connects the handle to the server of a libpq URI and logs in (see
 // Session::openHandle), prepares the session and creates the
@@ -87,14 +116,7 @@ void runNative(kevra_db_handle &h, const QString &script);
 // so that a failure takes back only the command. Throws on failure.
 void runGuarded(kevra_db_handle &h, const std::function<PGresult *()> &run, const QString &verb = QString());
 
-// A statement that failed because the schema changed under its cached
-// translation or prepared statement; the caches are cleared and, outside
-// an atomic block, it may run once more, translated anew.
-class StaleStatement : public DatabaseError
-{
-public:
-    using DatabaseError::DatabaseError;
-};
+using StaleStatement = db::sql::StaleStatement;
 
 // Runs a query or DML translation with the statement's bind slotList.
 void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &slotList, const Binds &binds, ResultSet *result);

@@ -52,6 +52,9 @@ public:
     virtual std::vector<Col> statementColumns(const QString &text) = 0;
 };
 
+// The type the translator infers from a column's declared type.
+VType typeOfDeclared(const QString &declType);
+
 std::unique_ptr<CatalogReader> makeSqliteCatalog(kevra_db_handle &h);
 std::unique_ptr<CatalogReader> makePostgresCatalog(kevra_db_handle &h);
 

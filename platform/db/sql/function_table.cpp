@@ -97,19 +97,23 @@ Ex decode(const Generator &g, const QString &, const std::vector<Ex> &args)
     // searches are converted to numbers.
     const bool numeric = args.size() > 1 && args[1].type == VType::Number && args[0].type == VType::Text;
     const QString expr = numeric ? g.asNumber(args[0]) : args[0].sql;
+    // The result has the type of the first result; the others are
+    // converted to it.
+    e.type = firstTyped(args, 2, 2);
+    if (e.type == VType::Unknown && args.size() % 2 == 0)
+        e.type = args.back().type;
+    Ex first;
+    first.type = e.type;
     size_t i = 1;
     for (; i + 1 < args.size(); i += 2) {
         const QString search = numeric ? g.asNumber(args[i]) : comparable(g, args[i], args[0]);
         const QString test = args[i].nullLiteral ? args[0].sql + QStringLiteral(" IS NULL")
                                                  : g.nullSafeEquals(expr, search);
-        sql += QStringLiteral(" WHEN ") + test + QStringLiteral(" THEN ") + args[i + 1].sql;
+        sql += QStringLiteral(" WHEN ") + test + QStringLiteral(" THEN ") + convertedLike(g, args[i + 1], first);
     }
     if (i < args.size())
-        sql += QStringLiteral(" ELSE ") + args[i].sql;
+        sql += QStringLiteral(" ELSE ") + convertedLike(g, args[i], first);
     e.sql = sql + QStringLiteral(" END)");
-    e.type = firstTyped(args, 2, 2);
-    if (e.type == VType::Unknown && i < args.size())
-        e.type = args[i].type;
     return e;
 }
 

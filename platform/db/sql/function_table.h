@@ -17,4 +17,30 @@ std::vector<QString> asTypeOfFirst(const Generator &g, const std::vector<Ex> &ar
 // NVL, NVL2, COALESCE, DECODE, UPPER, LOWER, LTRIM, RTRIM, TRIM, REPLACE, CONCAT.
 FunctionTable commonFunctions();
 
+// The emitters of the functions every target writes its own way.
+struct TargetEmitters
+{
+    decltype(FunctionEntry::write) trunc;
+    decltype(FunctionEntry::write) round;
+    decltype(FunctionEntry::write) initcap;
+    decltype(FunctionEntry::write) substr;
+    decltype(FunctionEntry::write) greatestLeast;
+    decltype(FunctionEntry::write) toChar;
+};
+
+// The common functions with TRUNC, ROUND, INITCAP, SUBSTR, GREATEST, LEAST
+// and TO_CHAR of a target.
+inline FunctionTable targetFunctions(const TargetEmitters &e)
+{
+    FunctionTable t = commonFunctions();
+    t.insert(QStringLiteral("TRUNC"), {1, 2, e.trunc});
+    t.insert(QStringLiteral("ROUND"), {1, 2, e.round});
+    t.insert(QStringLiteral("INITCAP"), {1, 1, e.initcap});
+    t.insert(QStringLiteral("SUBSTR"), {2, 3, e.substr});
+    t.insert(QStringLiteral("GREATEST"), {1, 255, e.greatestLeast});
+    t.insert(QStringLiteral("LEAST"), {1, 255, e.greatestLeast});
+    t.insert(QStringLiteral("TO_CHAR"), {1, 2, e.toChar});
+    return t;
+}
+
 } // namespace db::sql

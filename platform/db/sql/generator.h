@@ -37,6 +37,7 @@ struct Ex
     std::vector<QString> parts; // concatenation operands, already made null-safe
 };
 
+class BindSlots;
 class Generator;
 struct Node;
 struct Query;
@@ -99,10 +100,10 @@ public:
 
     // Values.
     virtual QString bind(int index) const = 0;
-    // The slot of a user bind's value read as a number (converted once when
-    // it is bound), given by the statement being translated; 0, or no
-    // function, when the target converts it in the statement's text.
-    std::function<int(int slot)> numberBind;
+    // The slots of the statement being written, where a user bind's value
+    // read as a number gets a slot of its own (converted once when it is
+    // bound); null where the target converts it in the statement's text.
+    BindSlots *numberSlots = nullptr;
     // Whether SYSDATE and USER are bound by the executor (else sysdate() and user()).
     virtual bool clockIsBound() const = 0;
     virtual QString sysdate() const = 0;
@@ -125,29 +126,55 @@ public:
     virtual QString add(const Ex &l, const Ex &r, bool plus, VType type) const = 0;
     QString numberAdd(const Ex &l, const Ex &r, bool plus) const
     {
-        QString sql = asNumber(l);
+        QString sql = arithmeticOperand(l);
         numberOperation(sql, plus ? '+' : '-', r);
         return sql;
     }
     QString multiply(const Ex &l, const Ex &r) const
     {
-        QString sql = asNumber(l);
+        QString sql = arithmeticOperand(l);
         numberOperation(sql, '*', r);
         return sql;
     }
-    // Turns a number's text into "(number op right)" in place: along a
-    // chain of terms the left side grows at both ends instead of being
-    // copied at every term.
-    void numberOperation(QString &number, char op, const Ex &r) const
+    // Turns a number's text into "(number op right)", or "fn(number, right)"
+    // where the target computes NUMBER's + - * in a function, in place:
+    // along a chain of terms the left side grows at both ends instead of
+    // being copied at every term. `run` counts the terms of the same
+    // operator just before this one in the chain: a function then takes the
+    // term as one more argument instead of nesting another call, up to
+    // kFunctionTerms arguments.
+    static constexpr int kFunctionTerms = 100;
+    void numberOperation(QString &number, char op, const Ex &r, int run = 0) const
     {
-        number.prepend(QLatin1Char('('));
-        number += QLatin1Char(' ');
-        number += QLatin1Char(op);
-        number += QLatin1Char(' ');
-        number += asNumber(r);
+        const char *fn = numberFunction(op);
+        if (fn && run % kFunctionTerms != 0) {
+            number.chop(1);
+            number += QStringLiteral(", ");
+        } else if (fn) {
+            number.prepend(QLatin1Char('('));
+            number.prepend(QLatin1String(fn));
+            number += QStringLiteral(", ");
+        } else {
+            number.prepend(QLatin1Char('('));
+            number += QLatin1Char(' ');
+            number += QLatin1Char(op);
+            number += QLatin1Char(' ');
+        }
+        number += arithmeticOperand(r);
         number += QLatin1Char(')');
     }
+    // The function computing a number's + - or * (nullptr: the operator),
+    // which takes two or more terms.
+    virtual const char *numberFunction(char) const { return nullptr; }
+    // An operand of + - * as a number; a target may widen a literal there.
+    virtual QString arithmeticOperand(const Ex &e) const { return asNumber(e); }
+    // A number literal as written in the target's text.
+    virtual QString numberLiteral(const QString &text) const { return text; }
     virtual QString divide(const Ex &l, const Ex &r) const = 0;
+
+    // Whether the rewrite rules write an equality of two columns with the
+    // one also equal to a constant on the right (db/sql/rewrite.h).
+    virtual bool constantColumnsRight() const { return false; }
 
     // Stored routines: inlined from their SQL bodies, or called by name.
     virtual bool inlinesRoutines() const = 0;
@@ -156,8 +183,6 @@ public:
     virtual const FunctionTable &functions() const = 0;
 };
 
-// The generator for the handle's target.
-std::unique_ptr<Generator> makeGenerator(kevra_db_handle &h);
 std::unique_ptr<Generator> makeSqliteGenerator();
 std::unique_ptr<Generator> makePostgresGenerator(kevra_db_handle &h);
 

@@ -2,6 +2,7 @@
 // with Oracle's implicit conversions in the target's dialect through the
 // generator's hooks and function table, its inferred type kept on the node.
 
+#include "db/errors.h"
 #include "db/sql/function_table.h"
 #include "db/sql/generator.h"
 #include "db/sql/syntax_query.h"
@@ -87,7 +88,7 @@ Ex Writer::leaf(Node &n)
     Ex e;
     switch (n.kind) {
     case NodeKind::Number:
-        e.sql = n.text;
+        e.sql = m_g.numberLiteral(n.text);
         e.type = VType::Number;
         e.numberLiteral = true;
         break;
@@ -148,6 +149,10 @@ Ex Writer::leaf(Node &n)
 Ex Writer::chain(Node &n)
 {
     Ex e = write(*n.kids.front());
+    // The run of number operations with the same operator that the left
+    // side ends with (numberOperation's run).
+    char runOp = 0;
+    int run = 0;
     for (size_t i = 1; i < n.kids.size(); ++i) {
         const QChar op = n.ops[qsizetype(i - 1)];
         Node &right = *n.kids[i];
@@ -180,8 +185,20 @@ Ex Writer::chain(Node &n)
         }
         e = finishConcat(e);
         const Ex r = finishConcat(write(right));
+        if (e.numberLiteral && op != QLatin1Char('/') && r.type != VType::Date) {
+            e.sql = m_g.arithmeticOperand(e);
+            e.numberLiteral = false;
+        }
+        const auto numberOperation = [&](char o) {
+            run = runOp == o ? run + 1 : 0;
+            runOp = o;
+            m_g.numberOperation(e.sql, o, r, run);
+        };
+        const char before = runOp;
+        runOp = 0;
         if (op == QLatin1Char('*') && e.type == VType::Number) {
-            m_g.numberOperation(e.sql, '*', r); // multiply(), without copying the left side
+            runOp = before;
+            numberOperation('*'); // multiply(), without copying the left side
         } else if (op == QLatin1Char('*') || op == QLatin1Char('/')) {
             e.sql = op == QLatin1Char('*') ? m_g.multiply(e, r) : m_g.divide(e, r);
             e.type = VType::Number;
@@ -194,9 +211,10 @@ Ex Writer::chain(Node &n)
                 type = VType::Date;
             else if (!plus && e.type == VType::Unknown && r.type == VType::Unknown)
                 type = VType::Unknown;
-            if (type == VType::Number && e.type == VType::Number && r.type != VType::Date)
-                m_g.numberOperation(e.sql, plus ? '+' : '-', r); // what add() writes for two numbers, without copying the left side
-            else
+            if (type == VType::Number && e.type == VType::Number && r.type != VType::Date) {
+                runOp = before;
+                numberOperation(plus ? '+' : '-'); // what add() writes for two numbers, without copying the left side
+            } else
                 e.sql = m_g.add(e, r, plus, type);
             e.type = type;
         }
@@ -267,6 +285,14 @@ Ex Writer::predicate(Node &n)
     return res;
 }
 
+const char *typeName(VType t)
+{
+    return t == VType::Number ? "NUMBER" : t == VType::Date ? "DATE"
+                                                            : "CHAR";
+}
+
+// The results of a CASE are of one type group, the first typed one's;
+// another is ORA-00932.
 Ex Writer::caseExpr(Node &n)
 {
     Ex e;
@@ -275,21 +301,24 @@ Ex Writer::caseExpr(Node &n)
     if (n.flag)
         sql += QLatin1Char(' ') + finishConcat(write(*n.kids[i++])).sql;
     const size_t pairsEnd = n.kids.size() - (n.flag2 ? 1 : 0);
-    bool typed = false;
+    const auto result = [&e](const Ex &r) {
+        if (r.nullLiteral || r.type == VType::Unknown)
+            return;
+        if (e.type == VType::Unknown)
+            e.type = r.type;
+        else if (r.type != e.type)
+            throw DatabaseError(932, QStringLiteral("inconsistent datatypes: expected %1 got %2").arg(QLatin1String(typeName(e.type)), QLatin1String(typeName(r.type))));
+    };
     for (; i < pairsEnd; i += 2) {
         sql += QStringLiteral(" WHEN ") + write(*n.kids[i]).sql;
         const Ex r = finishConcat(write(*n.kids[i + 1]));
         sql += QStringLiteral(" THEN ") + r.sql;
-        if (!typed && !r.nullLiteral) {
-            e.type = r.type;
-            typed = true;
-        }
+        result(r);
     }
     if (n.flag2) {
         const Ex r = finishConcat(write(*n.kids.back()));
         sql += QStringLiteral(" ELSE ") + r.sql;
-        if (!typed)
-            e.type = r.type;
+        result(r);
     }
     e.sql = sql + QStringLiteral(" END");
     return e;
@@ -367,7 +396,9 @@ Ex Writer::writeNode(Node &n)
         Ex e = finishConcat(write(*n.kids.front()));
         if (e.type != VType::Date && !e.nullLiteral)
             e.sql = m_g.asNumber(e);
-        if (n.flag)
+        if (n.flag && n.kids.front()->kind == NodeKind::Number) // a negative literal, as the target writes one
+            e.sql = QLatin1Char('(') + m_g.numberLiteral(QLatin1Char('-') + n.kids.front()->text) + QLatin1Char(')');
+        else if (n.flag)
             e.sql = QStringLiteral("(-") + e.sql + QLatin1Char(')');
         if (e.type != VType::Date)
             e.type = VType::Number;

@@ -24,49 +24,6 @@ QString Generator::orderTerm(const QString &term, bool descending, bool nullsFir
 
 namespace {
 
-bool isConstant(const Node &n)
-{
-    return n.kind == NodeKind::Bind || n.kind == NodeKind::Number || n.kind == NodeKind::String;
-}
-
-// SQLite carries a column's value from a "column = constant" term of a
-// WHERE clause into the other terms that name the column. Where that column
-// is the left side of an equality with a column of another table, SQLite
-// still offers the equality as a way to look the column's table up through
-// the other table's row, and may take it, checking the constant again on
-// every row; with the column on the right the equality becomes "other
-// column = constant" and both tables are looked up by the constant. So in
-// a WHERE clause's conjunction, an equality of two columns where only one
-// of them is also equal to a constant in the same conjunction is written
-// with that column on the right. An equality holds either way round (both
-// sides are converted alike, see comparedText), so the results are the same.
-void constantColumnsRight(Node &where)
-{
-    std::vector<Node *> terms;
-    conjuncts(where, terms);
-    QStringList constant;
-    for (Node *t : terms) {
-        if (t->kind != NodeKind::Compare || t->text != QLatin1String("="))
-            continue;
-        Node &l = unwrapped(*t->kids[0]);
-        Node &r = unwrapped(*t->kids[1]);
-        if (l.kind == NodeKind::Column && isConstant(r))
-            constant << l.text;
-        else if (r.kind == NodeKind::Column && isConstant(l))
-            constant << r.text;
-    }
-    if (constant.isEmpty())
-        return;
-    for (Node *t : terms) {
-        if (t->kind != NodeKind::Compare || t->text != QLatin1String("="))
-            continue;
-        const Node &l = unwrapped(*t->kids[0]);
-        const Node &r = unwrapped(*t->kids[1]);
-        if (l.kind == NodeKind::Column && r.kind == NodeKind::Column && constant.contains(l.text) && !constant.contains(r.text))
-            std::swap(t->kids[0], t->kids[1]);
-    }
-}
-
 class QueryWriter
 {
 public:
@@ -146,11 +103,8 @@ QString QueryWriter::block(QueryBlock &b, std::vector<VType> &types)
         types.push_back(e.type);
     }
     QString sql = QStringLiteral("SELECT ") + (b.distinct ? QStringLiteral("DISTINCT ") : QString()) + items.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + sources;
-    if (b.where) {
-        if (m_g.target() == Target::SQLite)
-            constantColumnsRight(*b.where);
+    if (b.where)
         sql += QStringLiteral(" WHERE ") + expr(*b.where);
-    }
     if (!b.groupBy.empty()) {
         QStringList groups;
         for (NodePtr &g : b.groupBy)

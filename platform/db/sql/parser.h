@@ -6,17 +6,18 @@
 //
 // Queries and expressions become a syntax tree (db/sql/syntax_query.h,
 // db/sql/syntax.h) with their names resolved and their binds numbered;
-// selectStatement() parses a whole query into its tree, which the target's
-// generator writes (writeQuery()), inferring every node's type, so that dates
-// stay dates through inline views, NVL, DECODE and arithmetic; expr() writes
-// an expression's tree at once. Statements other than queries become a tree
-// as well (db/sql/syntax_statement.h: DML, anonymous blocks and CALL, SET ROLE,
-// DDL, transaction ends): statement() parses one, with its binds numbered
-// into the translation's slots, and the target's generator writes it into
-// the translation the executor runs (writeStatement()).
+// selectStatement() parses a whole query into its tree. Statements other
+// than queries become a tree as well (db/sql/syntax_statement.h: DML,
+// anonymous blocks and CALL, SET ROLE, DDL, transaction ends). The parser
+// writes no text: the rewrite rules (db/sql/rewrite.h) then change the
+// tree, and the target's generator writes it (writeQuery(),
+// writeStatement()), inferring every node's type, so that dates stay dates
+// through inline views, NVL, DECODE and arithmetic (db/sql/translator.cpp).
 
+#include "db/sql/bind_slots.h"
 #include "db/sql/catalog_reader.h"
 #include "db/sql/generator.h"
+#include "db/sql/rewrite.h"
 #include "db/sql/syntax_query.h"
 #include "db/sql/syntax_statement.h"
 #include "db/sql/tokenizer.h"
@@ -64,9 +65,12 @@ constexpr int maxSubqueries = 32;
 class Parser
 {
 public:
-    Parser(kevra_db_handle &h, const QString &text);
+    // catalog: where names resolve; functions: the Oracle functions the
+    // target writes; parameters: the translation's, where binds are numbered.
+    Parser(CatalogReader &catalog, const FunctionTable &functions, BindSlots &parameters, const QString &text);
 
-    std::shared_ptr<Translation> run();
+    // The statement's tree, its names resolved and its binds numbered.
+    ParsedStatement parse();
 
 private:
     // tokens
@@ -116,16 +120,8 @@ private:
         bool m_subquery;
     };
 
-    // parameters
-    // The slot of a bind (numbered from 1), or 0 for SYSDATE and USER
-    // where the target has functions for them.
-    int bindSlot(Slot::Kind kind, const QString &name = QString());
-    // The slot of a user bind read as a number (see Generator::numberBind).
-    int numberSlot(int slot);
-    // A GROUP BY list with the columns that a grouped key decides left out;
-    // a key is grouped where the block's conditions make it equal to what
-    // the other groups decide.
-    void groupedByKeys(const Scope &scope, const QueryBlock &block, std::vector<NodePtr> &groups);
+    // parameters: see BindSlots::slot
+    int bindSlot(Slot::Kind kind, const QString &name = QString()) { return m_slots.slot(kind, name); }
 
     // statements (parser_statement.cpp): the tree; the generator writes it
     Statement statement();
@@ -150,8 +146,7 @@ private:
     std::optional<QString> tableAlias();
     std::vector<QString> dottedName(std::vector<bool> *quoted = nullptr);
 
-    // expressions (parser_expression.cpp): the tree, then its text
-    Ex expr(Scope &s);
+    // expressions (parser_expression.cpp)
     NodePtr exprNode(Scope &s);
     NodePtr orExpr(Scope &s);
     NodePtr andExpr(Scope &s);
@@ -172,16 +167,12 @@ private:
 
     QString labelFrom(size_t first) const;
 
-    kevra_db_handle &m_h;
-    std::unique_ptr<CatalogReader> m_cat;
-    std::unique_ptr<Generator> m_gen;
+    CatalogReader *m_cat;
+    const FunctionTable &m_functions;
+    BindSlots &m_slots;
     const QString &m_src;
     std::vector<Token> m_t;
     size_t m_p = 0;
-    Translation *m_tr = nullptr;
-    QHash<QString, int> m_bindIndex;
-    int m_sysdateIndex = 0;
-    int m_userIndex = 0;
     int m_derived = 0;
     int m_depth = 0;
     int m_subqueries = 0;

@@ -35,12 +35,6 @@ QString Parser::labelFrom(size_t first) const
     return label.left(30);
 }
 
-Ex Parser::expr(Scope &s)
-{
-    NodePtr n = exprNode(s);
-    return writeExpression(*m_gen, *n);
-}
-
 NodePtr Parser::exprNode(Scope &s)
 {
     const Nesting nesting(*this);
@@ -520,7 +514,7 @@ NodePtr Parser::functionCall(Scope &s, const std::vector<QString> &parts, bool q
         n = makeNode(NodeKind::Aggregate, name);
         n->flag = distinct;
         n->flag2 = star;
-    } else if (auto it = m_gen->functions().constFind(name); it != m_gen->functions().constEnd()) {
+    } else if (auto it = m_functions.constFind(name); it != m_functions.constEnd()) {
         argCount(it->minArgs, it->maxArgs);
         n = makeNode(NodeKind::Function, name);
         n->function = &*it;

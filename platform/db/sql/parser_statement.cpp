@@ -6,9 +6,6 @@
 
 #include "db/errors.h"
 #include "db/sql/syntax_statement.h"
-#ifdef KEVRA_GATEWAY_TRACE
-#include "db/sql/translation_trace_p.h"
-#endif
 
 #include <QStringList>
 
@@ -53,14 +50,13 @@ QString quotedPath(const std::vector<QString> &parts)
     return quoted.join(QLatin1Char('.'));
 }
 
-Parser::Parser(kevra_db_handle &h, const QString &text)
-    : m_h(h)
-    , m_cat(h.target == Target::PostgreSQL ? makePostgresCatalog(h) : makeSqliteCatalog(h))
-    , m_gen(makeGenerator(h))
+Parser::Parser(CatalogReader &catalog, const FunctionTable &functions, BindSlots &parameters, const QString &text)
+    : m_cat(&catalog)
+    , m_functions(functions)
+    , m_slots(parameters)
     , m_src(text)
     , m_t(tokenize(text))
 {
-    m_gen->numberBind = [this](int slot) { return numberSlot(slot); };
 }
 
 Parser::Nesting::Nesting(Parser &p, bool subquery)
@@ -83,66 +79,20 @@ Parser::Nesting::~Nesting()
         --m_parser.m_subqueries;
 }
 
-int Parser::numberSlot(int slot)
+ParsedStatement Parser::parse()
 {
-    if (slot < 1 || size_t(slot) > m_tr->bindSlots_.size())
-        return 0;
-    const Slot &bound = m_tr->bindSlots_[size_t(slot - 1)];
-    if (bound.kind != Slot::UserBind || bound.number)
-        return bound.number ? slot : 0;
-    // one slot per name, shared by every place that reads it as a number
-    const QString key = QLatin1Char('#') + bound.name;
-    if (const auto it = m_bindIndex.constFind(key); it != m_bindIndex.constEnd())
-        return *it;
-    m_tr->bindSlots_.push_back(Slot {Slot::UserBind, bound.name, true});
-    const int index = int(m_tr->bindSlots_.size());
-    m_bindIndex.insert(key, index);
-    return index;
-}
-
-int Parser::bindSlot(Slot::Kind kind, const QString &name)
-{
-    int *fixed = kind == Slot::Sysdate ? &m_sysdateIndex : kind == Slot::User ? &m_userIndex
-                                                                              : nullptr;
-    if (kind != Slot::UserBind && !m_gen->clockIsBound())
-        return 0;
-    int index = 0;
-    if (fixed && *fixed) {
-        index = *fixed;
-    } else if (!fixed && m_bindIndex.contains(name)) {
-        index = m_bindIndex.value(name);
-    } else {
-        m_tr->bindSlots_.push_back(Slot {kind, name});
-        index = int(m_tr->bindSlots_.size());
-        if (fixed)
-            *fixed = index;
-        else
-            m_bindIndex.insert(name, index);
-    }
-    return index;
-}
-
-std::shared_ptr<Translation> Parser::run()
-{
-    auto tr = std::make_shared<Translation>();
-    m_tr = tr.get();
+    ParsedStatement parsed;
     if (atEnd())
         fail(900, "invalid SQL statement");
     const Token &first = cur();
-    if (first.isWord("SELECT") || first.isOp("(")) {
-        tr->kind = Translation::Query;
-        const QueryPtr q = selectStatement(nullptr);
-        tr->text = writeQuery(*m_gen, *q);
-        tr->columnNames = q->names;
-        tr->columnTypes = q->types;
-    } else {
-        Statement s = statement();
-        writeStatement(*m_gen, s, *tr);
-    }
+    if (first.isWord("SELECT") || first.isOp("("))
+        parsed.query = selectStatement(nullptr);
+    else
+        parsed.statement = statement();
     acceptOp(";");
     if (!atEnd())
         fail(933, "SQL command not properly ended");
-    return tr;
+    return parsed;
 }
 
 Statement Parser::statement()
@@ -390,23 +340,6 @@ DdlStatement Parser::ddl()
         ++m_p;
     }
     return d;
-}
-
-std::shared_ptr<Translation> translateStatement(kevra_db_handle &h, const QString &text)
-{
-    Parser p(h, text);
-#ifdef KEVRA_GATEWAY_TRACE
-    try {
-        std::shared_ptr<Translation> tr = p.run();
-        traceTranslation(h, text, *tr);
-        return tr;
-    } catch (const DatabaseError &e) {
-        traceTranslationError(h, text, e);
-        throw;
-    }
-#else
-    return p.run();
-#endif
 }
 
 } // namespace db::sql

@@ -57,6 +57,14 @@ struct TableRef
     std::vector<QString> usingColumns; // USING: the columns' Oracle names
 };
 
+// A table of a block's FROM clause, as the rewrite rules read it.
+struct BlockTable
+{
+    std::vector<QString> parts; // its name parts, for the catalog
+    QString emitted;            // its alias as emitted
+    std::vector<Col> cols;
+};
+
 // One query block: SELECT ... FROM ... [WHERE] [GROUP BY] [HAVING], or a
 // parenthesised query as a member of a compound.
 struct QueryBlock
@@ -68,7 +76,8 @@ struct QueryBlock
     NodePtr where;
     std::vector<NodePtr> groupBy;
     NodePtr having;
-    std::vector<QString> names; // its output columns' Oracle names
+    std::vector<QString> names;     // its output columns' Oracle names
+    std::vector<BlockTable> tables; // with GROUP BY: the tables of its FROM clause
 };
 
 enum class SetOperator : unsigned char {

@@ -8,6 +8,7 @@
 
 #include "db/sql/translation_trace_p.h"
 
+#include "db/backend_p.h"
 #include "db/errors.h"
 #include "db/handle_p.h"
 
@@ -96,7 +97,7 @@ void append(const kevra_db_handle &h, const QString &text, const QString &result
     QFile f(path);
     if (!f.open(QIODevice::Append | QIODevice::Unbuffered))
         return;
-    const QString line = (h.target == Target::PostgreSQL ? QStringLiteral("pg\t") : QStringLiteral("sqlite\t")) + escaped(shown(text)) + QLatin1Char('\t') + escaped(result) + QLatin1Char('\n');
+    const QString line = QLatin1String(h.backend->name()) + QLatin1Char('\t') + escaped(shown(text)) + QLatin1Char('\t') + escaped(result) + QLatin1Char('\n');
     f.write(line.toUtf8());
 }
 

@@ -3,6 +3,7 @@
 
 #include "db/sql/catalog_reader.h"
 #include "db/sql/tokenizer.h"
+#include "db/sqlite/sqlite_p.h"
 
 #include <QStringList>
 

@@ -2,6 +2,7 @@
 // gw_* functions (functions.cpp) where SQLite lacks Oracle's, stored
 // routines inlined from their SQL bodies.
 
+#include "db/sql/bind_slots.h"
 #include "db/sql/function_table.h"
 #include "db/sql/tokenizer.h"
 
@@ -15,6 +16,9 @@ class SqliteGenerator : public Generator
 {
 public:
     Target target() const override { return Target::SQLite; }
+    // SQLite carries a column's value from a "column = constant" term into
+    // the other terms that name it; see db/sql/rewrite.cpp.
+    bool constantColumnsRight() const override { return true; }
 
     QString tableName(const std::vector<QString> &parts) const override
     {
@@ -47,8 +51,8 @@ public:
     {
         if (e.type == VType::Number || e.type == VType::Date || e.nullLiteral)
             return e.sql;
-        if (e.bind && numberBind && e.sql == bind(e.bind)) {
-            if (const int slot = numberBind(e.bind))
+        if (e.bind && numberSlots && e.sql == bind(e.bind)) {
+            if (const int slot = numberSlots->numberSlot(e.bind))
                 return bind(slot);
         }
         return QStringLiteral("gw_num(") + e.sql + QLatin1Char(')');
@@ -57,13 +61,32 @@ public:
     QString emptyIfNull(const QString &sql) const override { return QStringLiteral("ifnull(") + sql + QStringLiteral(", '')"); }
     QString nullSafeEquals(const QString &a, const QString &b) const override { return a + QStringLiteral(" IS ") + b; }
 
-    QString add(const Ex &l, const Ex &r, bool plus, VType) const override
+    // NUMBER's arithmetic is decimal (functions_arithmetic.cpp); a date is a
+    // day number and moves by days natively.
+    const char *numberFunction(char op) const override
     {
-        return numberAdd(l, r, plus);
+        return op == '+' ? "gw_add" : op == '-' ? "gw_sub"
+                                                : "gw_mul";
+    }
+    QString add(const Ex &l, const Ex &r, bool plus, VType type) const override
+    {
+        if (type != VType::Date && l.type != VType::Date && r.type != VType::Date)
+            return numberAdd(l, r, plus);
+        return QLatin1Char('(') + asNumber(l) + (plus ? QStringLiteral(" + ") : QStringLiteral(" - ")) + asNumber(r) + QLatin1Char(')');
     }
     QString divide(const Ex &l, const Ex &r) const override
     {
-        return QStringLiteral("(CAST(") + asNumber(l) + QStringLiteral(" AS REAL) / gw_divisor(") + asNumber(r) + QStringLiteral("))");
+        return callText(QStringLiteral("gw_div"), {asNumber(l), asNumber(r)});
+    }
+    // A whole number beyond 64 bits is carried as the text of its digits,
+    // which the arithmetic reads exactly; SQLite would make it a real.
+    QString numberLiteral(const QString &text) const override
+    {
+        bool fits = false;
+        text.toLongLong(&fits);
+        if (fits || text.contains(QLatin1Char('.')) || text.contains(QLatin1Char('e'), Qt::CaseInsensitive))
+            return text;
+        return quoteString(text);
     }
 
     bool inlinesRoutines() const override { return true; }
@@ -199,14 +222,7 @@ Ex simple(const Generator &g, const QString &name, const std::vector<Ex> &args)
 const FunctionTable &SqliteGenerator::functions() const
 {
     static const FunctionTable table = [] {
-        FunctionTable t = commonFunctions();
-        t.insert(QStringLiteral("TRUNC"), {1, 2, trunc});
-        t.insert(QStringLiteral("ROUND"), {1, 2, round});
-        t.insert(QStringLiteral("INITCAP"), {1, 1, initcap});
-        t.insert(QStringLiteral("SUBSTR"), {2, 3, substr});
-        t.insert(QStringLiteral("GREATEST"), {1, 255, greatestLeast});
-        t.insert(QStringLiteral("LEAST"), {1, 255, greatestLeast});
-        t.insert(QStringLiteral("TO_CHAR"), {1, 2, toChar});
+        FunctionTable t = targetFunctions({trunc, round, initcap, substr, greatestLeast, toChar});
         const std::pair<const char *, std::pair<size_t, size_t>> counts[] = {
             {"LENGTH", {1, 1}}, {"INSTR", {2, 4}}, {"ABS", {1, 1}}, {"SIGN", {1, 1}}, {"MOD", {2, 2}}, {"POWER", {2, 2}}, {"SQRT", {1, 1}}, {"CEIL", {1, 1}}, {"FLOOR", {1, 1}}, {"TO_NUMBER", {1, 1}}, {"TO_DATE", {1, 2}}, {"ADD_MONTHS", {2, 2}}, {"LAST_DAY", {1, 1}}, {"MONTHS_BETWEEN", {2, 2}}, {"LPAD", {2, 3}}, {"RPAD", {2, 3}}, {"CHR", {1, 1}}, {"ASCII", {1, 1}}};
         for (const auto &[name, count] : counts)
@@ -221,13 +237,6 @@ const FunctionTable &SqliteGenerator::functions() const
 std::unique_ptr<Generator> makeSqliteGenerator()
 {
     return std::make_unique<SqliteGenerator>();
-}
-
-std::unique_ptr<Generator> makeGenerator(kevra_db_handle &h)
-{
-    if (h.target == Target::PostgreSQL)
-        return makePostgresGenerator(h);
-    return makeSqliteGenerator();
 }
 
 } // namespace db::sql
