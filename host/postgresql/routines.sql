@@ -117,12 +117,18 @@ $$;
 --     rule of the 'A' reads; without base date, after the cut-off.
 -- PESO_ESTOQUE adds the weights of those boxes (0 when there are none; null
 -- when none of them has a weight recorded); QUANTIDADE_ESTOQUE counts them.
+-- PL/pgSQL planned for the arguments of each call: a plan made without them
+-- (an SQL function's) must guess how many products the filter keeps, guesses
+-- a handful, and reads the boxes product by product and sorts them on disk.
 CREATE FUNCTION kevra_pcp.pkg_inventario__ppl_saldo_anterior(
   p_id_inventario numeric, p_id_inventario_produto numeric)
 RETURNS TABLE (id_inventario numeric, id_inventario_produto numeric,
                codigo_produto varchar, descricao_produto varchar,
                peso_estoque numeric, quantidade_estoque numeric)
-LANGUAGE sql STABLE SET search_path = pg_catalog AS $$
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog SET plan_cache_mode = force_custom_plan AS $$
+#variable_conflict use_column
+BEGIN
+RETURN QUERY
 SELECT ip.id_inventario,
        ip.id_inventario_produto,
        p.codigo_produto,
@@ -149,7 +155,8 @@ SELECT ip.id_inventario,
    AND l.data_etiqueta <= c.corte
    AND (l.data_movimentacao_saida IS NULL OR l.data_movimentacao_saida > coalesce(c.base, c.corte))
  WHERE coalesce(p_id_inventario_produto, 0) = 0 OR ip.id_inventario_produto = p_id_inventario_produto
- GROUP BY ip.id_inventario, ip.id_inventario_produto, p.codigo_produto, p.descricao
+ GROUP BY ip.id_inventario, ip.id_inventario_produto, p.codigo_produto, p.descricao;
+END
 $$;
 
 REVOKE ALL ON ALL ROUTINES IN SCHEMA kevra, kevra_pcp, kevra_fis FROM PUBLIC;
