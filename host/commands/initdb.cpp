@@ -148,6 +148,17 @@ int initDb(const QStringList &argv)
             host::PgConnection connection(path);
             try {
                 load(connection);
+                // Tables loaded in bulk have no statistics until autovacuum
+                // comes round; until then the planner guesses a handful of
+                // rows and reads the reads' tables through for each run of
+                // boxes. The loaded tables are analysed at once.
+                const Ticker ticker(progress, QStringLiteral("Atualizando as estatísticas do servidor"));
+                connection.exec(QStringLiteral(
+                    "DO $$ DECLARE t record; BEGIN"
+                    " FOR t IN SELECT schemaname, tablename FROM pg_tables"
+                    " WHERE tableowner = current_user AND schemaname LIKE 'kevra%' LOOP"
+                    " EXECUTE format('ANALYZE %I.%I', t.schemaname, t.tablename);"
+                    " END LOOP; END $$"));
             } catch (...) {
                 // Nothing half made stays: the database is empty again.
                 host::dropHostSchemas(connection);

@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <libpq-fe.h>
+
 using namespace hosttest;
 
 namespace {
@@ -48,6 +50,18 @@ TEST(HostPrintOnBothServers, DemoPlantInventoryOneWithDetailsPrintsTheSameText)
         const testenv::HostRun init = testenv::runHost({QStringLiteral("init-db"), location, QStringLiteral("--demo"),
                                                         QStringLiteral("--settings"), settings, QStringLiteral("--quiet")});
         ASSERT_EQ(init.status, 0) << init.err.toStdString();
+        if (location == server.uri()) {
+            // The loaded tables have statistics before the first print,
+            // not only after autovacuum's next round.
+            PGconn *admin = server.connectAsAdmin();
+            ASSERT_NE(admin, nullptr);
+            PGresult *r = PQexec(admin, "SELECT count(*) FROM pg_stat_user_tables WHERE schemaname LIKE 'kevra%'"
+                                        " AND last_analyze IS NULL AND last_autoanalyze IS NULL");
+            EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK);
+            EXPECT_STREQ(PQntuples(r) == 1 ? PQgetvalue(r, 0, 0) : "", "0");
+            PQclear(r);
+            PQfinish(admin);
+        }
         const QString pdf = dir.filePath(QStringLiteral("sumario-%1.pdf").arg(texts.size()));
         const testenv::HostRun printed = testenv::runHost({QStringLiteral("print"), location, QStringLiteral("--settings"), settings,
                                                            QStringLiteral("--inventario"), QStringLiteral("1"), QStringLiteral("--detalhes"),
