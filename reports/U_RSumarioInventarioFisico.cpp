@@ -154,7 +154,7 @@ void TF_RSumarioInventarioFisico::criaConsultas()
     Q_Inventario = criaConsulta(this, QStringLiteral("Q_Inventario"), sumario::sqlInventario());
     Q_Inventario->setCachedUpdates(true);
     Q_Caixas = criaConsulta(this, QStringLiteral("Q_Caixas"), sumario::sqlCaixas());
-    Q_CaixasProdutos = criaConsulta(this, QStringLiteral("Q_CaixasProdutos"), sumario::sqlCaixasProdutos(1));
+    Q_CaixasProdutos = criaConsulta(this, QStringLiteral("Q_CaixasProdutos"), sumario::sqlCaixasProdutos());
     m_caixas = std::make_unique<sumario::CaixasDoInventario>();
 
     m_pipelineRelatorio = std::make_unique<report::QueryPipeline>(QStringLiteral("PipelineRelatorio"), Q_Relatorio);

@@ -1,7 +1,5 @@
 #include "U_RSumarioInventarioFisico_Caixas.h"
 
-#include "U_RSumarioInventarioFisico_Sql.h"
-
 #include "core/convert.h"
 #include "core/errors.h"
 #include "db/database.h"
@@ -27,8 +25,6 @@ void CaixasDoInventario::limpa()
     m_lidaEmFoto = false;
     m_colunas.clear();
     m_blocos = {};
-    m_indice = {};
-    m_porConsulta = 0;
     m_outros = {};
 }
 
@@ -63,40 +59,16 @@ QVariant CaixasDoInventario::valor(double numero, Tipo tipo) const
 void CaixasDoInventario::prepara(std::vector<double> produtos)
 {
     limpa();
-    // Each product once, where the summary first shows it.
-    std::vector<double> vistos = produtos;
-    std::sort(vistos.begin(), vistos.end());
-    vistos.erase(std::unique(vistos.begin(), vistos.end()), vistos.end());
-    std::vector<bool> jaVisto(vistos.size(), false);
-    std::vector<double> ordem;
-    ordem.reserve(vistos.size());
-    for (const double id : produtos) {
-        const size_t k = size_t(std::lower_bound(vistos.begin(), vistos.end(), id) - vistos.begin());
-        if (!jaVisto[k]) {
-            jaVisto[k] = true;
-            ordem.push_back(id);
-        }
-    }
-    // A first run of a share of the products, then the rest in runs of
-    // about the same length: kConsultas statements (fewer when there are
+    std::sort(produtos.begin(), produtos.end());
+    produtos.erase(std::unique(produtos.begin(), produtos.end()), produtos.end());
+    // kConsultas runs of ids of about the same length (fewer when there are
     // fewer products), so a print sends the same statements however many.
-    const size_t n = ordem.size();
-    const size_t consultas = std::min(n, size_t(kConsultas));
-    const size_t primeira = consultas > 1 ? std::max(size_t(1), n / kPrimeiraParte) : n;
-    const size_t resto = n - primeira;
+    const size_t consultas = std::min(produtos.size(), size_t(kConsultas));
     m_blocos.resize(consultas);
-    m_indice.reserve(n);
     for (size_t k = 0; k < consultas; ++k) {
-        const size_t inicio = k == 0 ? 0 : primeira + (k - 1) * resto / (consultas - 1);
-        const size_t fim = k == 0 ? primeira : primeira + k * resto / (consultas - 1);
-        std::vector<double> &ids = m_blocos[k].ids;
-        ids.assign(ordem.begin() + ptrdiff_t(inicio), ordem.begin() + ptrdiff_t(fim));
-        std::sort(ids.begin(), ids.end());
-        m_porConsulta = std::max(m_porConsulta, ids.size());
-        for (const double id : ids)
-            m_indice.push_back({id, uint32_t(k)});
+        m_blocos[k].primeiro = produtos[k * produtos.size() / consultas];
+        m_blocos[k].ultimo = produtos[(k + 1) * produtos.size() / consultas - 1];
     }
-    std::sort(m_indice.begin(), m_indice.end(), [](const Indice &a, const Indice &b) { return a.id < b.id; });
     m_preparada = true;
 }
 
@@ -108,10 +80,8 @@ int CaixasDoInventario::consultasLidas() const
 void CaixasDoInventario::le(db::TQuery &consulta, Bloco &bloco)
 {
     consulta.close();
-    if (size_t(consulta.paramCount()) != m_porConsulta)
-        consulta.sql().setLines(sqlCaixasProdutos(int(m_porConsulta)));
-    for (size_t k = 0; k < m_porConsulta; ++k)
-        consulta.param(int(k)).setAsFloat(bloco.ids[std::min(k, bloco.ids.size() - 1)]);
+    consulta.paramByName(QStringLiteral("PRIMEIRO")).setAsFloat(bloco.primeiro);
+    consulta.paramByName(QStringLiteral("ULTIMO")).setAsFloat(bloco.ultimo);
     consulta.open();
     if (m_colunas.empty()) {
         for (int c = 1; c < consulta.fieldCount(); ++c)
@@ -139,12 +109,14 @@ void CaixasDoInventario::le(db::TQuery &consulta, Bloco &bloco)
 
 void CaixasDoInventario::abre(db::TQuery &consulta, db::TQuery &caixas, double idInventarioProduto)
 {
-    // The product's run; the first one when it has none (it still gives
-    // the statement's columns).
-    const auto indice = std::lower_bound(m_indice.begin(), m_indice.end(), idInventarioProduto,
-                                         [](const Indice &i, double id) { return i.id < id; });
-    const bool doBloco = indice != m_indice.end() && indice->id == idInventarioProduto;
-    const auto bloco = doBloco ? m_blocos.begin() + indice->bloco : m_blocos.begin();
+    // The run whose ids span the product's; the first one when none does
+    // (it still gives the statement's columns).
+    auto bloco = std::upper_bound(m_blocos.begin(), m_blocos.end(), idInventarioProduto,
+                                  [](double id, const Bloco &b) { return id < b.primeiro; });
+    if (bloco != m_blocos.begin())
+        --bloco;
+    const bool doBloco = bloco != m_blocos.end() && idInventarioProduto >= bloco->primeiro &&
+                         idInventarioProduto <= bloco->ultimo;
     if (bloco != m_blocos.end() && !bloco->lido && (doBloco || m_colunas.empty())) {
         const db::TDatabase *banco = consulta.database();
         const bool emFoto = banco && db::inReadSnapshot(banco->handle());

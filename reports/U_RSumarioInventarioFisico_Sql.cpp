@@ -1,7 +1,5 @@
 #include "U_RSumarioInventarioFisico_Sql.h"
 
-#include <algorithm>
-
 namespace sumario {
 
 QStringList sqlRelatorio()
@@ -109,15 +107,12 @@ QStringList sqlCaixas()
     };
 }
 
-QStringList sqlCaixasProdutos(int produtos)
+QStringList sqlCaixasProdutos()
 {
     QStringList linhas = sqlCaixas();
     linhas.first() = QStringLiteral("SELECT /*PRG #8266*/ IC.ID_INVENTARIO_PRODUTO,");
     linhas.insert(1, QStringLiteral("       L.NUMERO_CAIXA,"));
-    QString lista;
-    for (int k = 1; k <= std::max(produtos, 1); ++k)
-        lista += (k > 1 ? QStringLiteral(", :PRODUTO") : QStringLiteral(":PRODUTO")) + QString::number(k);
-    linhas.last() = QStringLiteral("   AND IC.ID_INVENTARIO_PRODUTO IN (") + lista + u')';
+    linhas.last() = QStringLiteral("   AND IC.ID_INVENTARIO_PRODUTO BETWEEN :PRIMEIRO AND :ULTIMO");
     linhas << QStringLiteral(" ORDER BY IC.ID_INVENTARIO_PRODUTO, IC.ID_LOTE_ENTRADA");
     return linhas;
 }

@@ -15,12 +15,11 @@ QStringList sqlRelatorio();
 QStringList sqlInventario();
 // Q_Caixas: the boxes read for one inventory product.
 QStringList sqlCaixas();
-// The boxes of Q_Caixas for a run of inventory products (:PRODUTO1 to
-// :PRODUTOn, n = produtos, at least one), the product's id first, ordered
-// by product and then as the index of the reads gives them to Q_Caixas for
-// one product (by the box read): one statement serves the box lists of many
-// product groups.
-QStringList sqlCaixasProdutos(int produtos);
+// The boxes of Q_Caixas for a run of inventory products (:PRIMEIRO to
+// :ULTIMO), the product's id first, ordered by product and then as the
+// index of the reads gives them to Q_Caixas for one product (by the box
+// read): one statement serves the box lists of many product groups.
+QStringList sqlCaixasProdutos();
 // The inventory lookup, as sent to the lookup dialog (one text).
 QString sqlPesquisaInventario();
 

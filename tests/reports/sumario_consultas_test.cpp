@@ -227,11 +227,10 @@ TEST_P(SumarioConsultas, BoxListsAgreeWithTheSummaryWhileAScannerWrites)
     EXPECT_NE(depois.texto, antes.texto);
 }
 
-// The preview's first page reads only the first run of box lists (the runs
-// follow the summary's order, and the page shows fewer groups than a run
-// holds); paging to the end reads the rest, no statement more than a print,
-// all in the picture the preview holds while it is open.
-TEST_P(SumarioConsultas, PreviewFirstPageReadsOnlyTheFirstBoxRun)
+// The preview's first page reads only the runs of box lists its groups
+// belong to; paging to the end reads the rest, no statement more than a
+// print, all in the picture the preview holds while it is open.
+TEST_P(SumarioConsultas, PreviewFirstPageReadsOnlyTheBoxRunsItShows)
 {
     const Banco banco(GetParam(), 200, 4000);
     auto *form = ui::create<TF_RSumarioInventarioFisico>(nullptr);
@@ -266,9 +265,10 @@ TEST_P(SumarioConsultas, PreviewFirstPageReadsOnlyTheFirstBoxRun)
     uitest::processEvents();
 
     // The summary and its empty box list (the inventory's header was read
-    // when the number was typed), then one run.
+    // when the number was typed), then a few runs.
     constexpr quint64 kResumo = kSemDetalhes - 1;
-    EXPECT_EQ(primeiraPagina, kResumo + 1);
+    EXPECT_GT(primeiraPagina, kResumo);
+    EXPECT_LT(primeiraPagina, kResumo + sumario::CaixasDoInventario::kConsultas / 4);
     EXPECT_GT(paginas, 10);
     EXPECT_EQ(todas, kComDetalhes - 1);
 }
