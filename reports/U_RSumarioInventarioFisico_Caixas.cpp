@@ -56,14 +56,20 @@ QVariant CaixasDoInventario::valor(double numero, Tipo tipo) const
     return m_outros.at(size_t(numero));
 }
 
-void CaixasDoInventario::prepara(std::vector<double> produtos)
+int CaixasDoInventario::consultas(const db::TQuery &consulta)
+{
+    const db::TDatabase *banco = consulta.database();
+    return banco && db::onServer(banco->handle()) ? kConsultasServidor : kConsultas;
+}
+
+void CaixasDoInventario::prepara(std::vector<double> produtos, int maximo)
 {
     limpa();
     std::sort(produtos.begin(), produtos.end());
     produtos.erase(std::unique(produtos.begin(), produtos.end()), produtos.end());
-    // kConsultas runs of ids of about the same length (fewer when there are
-    // fewer products), so a print sends the same statements however many.
-    const size_t consultas = std::min(produtos.size(), size_t(kConsultas));
+    // Runs of ids of about the same length (fewer when there are fewer
+    // products), so a print sends the same statements however many.
+    const size_t consultas = std::min(produtos.size(), size_t(std::max(maximo, 1)));
     m_blocos.resize(consultas);
     for (size_t k = 0; k < consultas; ++k) {
         m_blocos[k].primeiro = produtos[k * produtos.size() / consultas];

@@ -34,16 +34,21 @@ class CaixasDoInventario
 public:
     // How many statements at most read the boxes of one inventory: the
     // inventory products are split into this many runs of ids, so that no
-    // one result holds all boxes while it is read.
+    // one result holds all boxes while it is read. On a server every
+    // statement scans the boxes table again, so there the runs are fewer
+    // and longer.
     static constexpr int kConsultas = 32;
+    static constexpr int kConsultasServidor = 8;
+    // The runs for the database of a query (kConsultasServidor on a server).
+    static int consultas(const db::TQuery &consulta);
 
     // Forgets the boxes of the last run.
     void limpa();
     bool preparada() const { return m_preparada; }
 
     // Splits the inventory products (ids, in any order, repeats allowed)
-    // into runs of ids; nothing is read yet.
-    void prepara(std::vector<double> produtos);
+    // into at most consultas runs of ids; nothing is read yet.
+    void prepara(std::vector<double> produtos, int consultas = kConsultas);
 
     // Opens caixas, closed, on the boxes of one inventory product: the rows
     // and columns its own statement (sqlCaixas()) gives for that product.

@@ -231,7 +231,7 @@ void TF_RSumarioInventarioFisico::RodapeProdutoBeforePrint(report::Band &)
     // belongs to, read in the run's read snapshot the first time a product
     // of the run closes, instead of a round trip per group.
     if (!m_caixas->preparada())
-        m_caixas->prepara(produtosDoRelatorio());
+        m_caixas->prepara(produtosDoRelatorio(), sumario::CaixasDoInventario::consultas(*Q_CaixasProdutos));
     const double produto = Q_Relatorio->fieldByName(QStringLiteral("ID_INVENTARIO_PRODUTO")).asFloat();
     Q_Caixas->close();
     Q_Caixas->paramByName(QStringLiteral("ID_INVENTARIO_PRODUTO")).setAsFloat(produto);

@@ -125,37 +125,50 @@ CREATE FUNCTION kevra_pcp.pkg_inventario__ppl_saldo_anterior(
 RETURNS TABLE (id_inventario numeric, id_inventario_produto numeric,
                codigo_produto varchar, descricao_produto varchar,
                peso_estoque numeric, quantidade_estoque numeric)
-LANGUAGE plpgsql STABLE SET search_path = pg_catalog SET plan_cache_mode = force_custom_plan AS $$
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog SET plan_cache_mode = force_custom_plan SET jit = off AS $$
 #variable_conflict use_column
 BEGIN
+-- The boxes are counted and weighed per inventory product first (a hash of
+-- a few thousand numbers), and the product's code and name joined to the
+-- totals after: grouping every box by the product's texts sorted the
+-- whole boxes table.
 RETURN QUERY
+WITH c AS (
+  SELECT i.id_inventario,
+         i.codigo_almoxarifado,
+         CASE WHEN i.data_base_estoque IS NOT NULL
+                THEN date_trunc('day', i.data_base_estoque) + interval '23:59:58'
+              WHEN i.data_fim_contagem IS NOT NULL
+                THEN date_trunc('day', i.data_fim_contagem) - interval '1 second'
+              ELSE kevra_gw.sysdate() END AS corte,
+         i.data_base_estoque AS base
+    FROM kevra_pcp.inventario i
+   WHERE i.id_inventario = p_id_inventario),
+s AS (
+  SELECT ip.id_inventario_produto,
+         count(l.id_lote_entrada) AS caixas,
+         sum(l.peso) AS peso
+    FROM c
+    JOIN kevra_pcp.inventario_produto ip
+      ON ip.id_inventario = c.id_inventario
+    LEFT JOIN kevra_pcp.lote_entrada l
+      ON l.sequencial_produto = ip.sequencial_produto
+     AND l.codigo_almoxarifado = c.codigo_almoxarifado
+     AND l.data_etiqueta <= c.corte
+     AND (l.data_movimentacao_saida IS NULL OR l.data_movimentacao_saida > coalesce(c.base, c.corte))
+   WHERE coalesce(p_id_inventario_produto, 0) = 0 OR ip.id_inventario_produto = p_id_inventario_produto
+   GROUP BY ip.id_inventario_produto)
 SELECT ip.id_inventario,
        ip.id_inventario_produto,
        p.codigo_produto,
        p.descricao,
-       CASE WHEN count(l.id_lote_entrada) = 0 THEN 0 ELSE sum(l.peso) END,
-       count(l.id_lote_entrada)::numeric
-  FROM (SELECT i.id_inventario,
-               i.codigo_almoxarifado,
-               CASE WHEN i.data_base_estoque IS NOT NULL
-                      THEN date_trunc('day', i.data_base_estoque) + interval '23:59:58'
-                    WHEN i.data_fim_contagem IS NOT NULL
-                      THEN date_trunc('day', i.data_fim_contagem) - interval '1 second'
-                    ELSE kevra_gw.sysdate() END AS corte,
-               i.data_base_estoque AS base
-          FROM kevra_pcp.inventario i
-         WHERE i.id_inventario = p_id_inventario) c
+       CASE WHEN s.caixas = 0 THEN 0 ELSE s.peso END,
+       s.caixas::numeric
+  FROM s
   JOIN kevra_pcp.inventario_produto ip
-    ON ip.id_inventario = c.id_inventario
+    ON ip.id_inventario_produto = s.id_inventario_produto
   LEFT JOIN kevra_ven.produto p
-    ON p.sequencial_produto = ip.sequencial_produto
-  LEFT JOIN kevra_pcp.lote_entrada l
-    ON l.sequencial_produto = ip.sequencial_produto
-   AND l.codigo_almoxarifado = c.codigo_almoxarifado
-   AND l.data_etiqueta <= c.corte
-   AND (l.data_movimentacao_saida IS NULL OR l.data_movimentacao_saida > coalesce(c.base, c.corte))
- WHERE coalesce(p_id_inventario_produto, 0) = 0 OR ip.id_inventario_produto = p_id_inventario_produto
- GROUP BY ip.id_inventario, ip.id_inventario_produto, p.codigo_produto, p.descricao;
+    ON p.sequencial_produto = ip.sequencial_produto;
 END
 $$;
 

@@ -40,6 +40,10 @@ public:
     virtual Target target() const = 0;
     // Its short name in traces ("sqlite", "pg").
     virtual const char *name() const = 0;
+    // Whether every statement is a round trip to a server (and a plan and a
+    // scan of its own there), rather than a call into a file of this
+    // computer.
+    virtual bool remote() const = 0;
 
     // Connects to path and logs in with the name=value lines of params
     // (see Session::openHandle). Throws DatabaseError; the caller drops

@@ -214,6 +214,11 @@ bool inReadSnapshot(Handle handle)
     return handle && sessionOf(handle) && handle->snapshotDepth > 0;
 }
 
+bool onServer(Handle handle)
+{
+    return handle && sessionOf(handle) && handle->backend && handle->backend->remote();
+}
+
 } // namespace db
 
 extern "C" kevra_db_handle *kevra_db_open(const char *path, const char *params, char *error, size_t errorSize)

@@ -104,4 +104,9 @@ private:
 // Whether a read snapshot holds the handle now (for tests).
 KEVRA_DB_EXPORT bool inReadSnapshot(Handle handle);
 
+// Whether the handle's database is on a server, where every statement is a
+// round trip and a plan and scan of its own, rather than in a file of this
+// computer: there a few longer statements cost less than many short ones.
+KEVRA_DB_EXPORT bool onServer(Handle handle);
+
 } // namespace db

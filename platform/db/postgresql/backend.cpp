@@ -23,6 +23,7 @@ class PostgresBackend final : public Backend
 public:
     Target target() const override { return Target::PostgreSQL; }
     const char *name() const override { return "pg"; }
+    bool remote() const override { return true; }
 
     void open(kevra_db_handle &h, const QString &path, const QStringList &params) override { pg::open(h, path, params); }
 

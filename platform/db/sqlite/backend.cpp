@@ -23,6 +23,7 @@ public:
 
     Target target() const override { return Target::SQLite; }
     const char *name() const override { return "sqlite"; }
+    bool remote() const override { return false; }
 
     void open(kevra_db_handle &h, const QString &path, const QStringList &params) override { openFile(h, path, params); }
 
