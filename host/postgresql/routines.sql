@@ -125,7 +125,7 @@ CREATE FUNCTION kevra_pcp.pkg_inventario__ppl_saldo_anterior(
 RETURNS TABLE (id_inventario numeric, id_inventario_produto numeric,
                codigo_produto varchar, descricao_produto varchar,
                peso_estoque numeric, quantidade_estoque numeric)
-LANGUAGE plpgsql STABLE SET search_path = pg_catalog SET plan_cache_mode = force_custom_plan SET jit = off AS $$
+LANGUAGE plpgsql STABLE PARALLEL RESTRICTED SET search_path = pg_catalog SET plan_cache_mode = force_custom_plan SET jit = off AS $$
 #variable_conflict use_column
 BEGIN
 -- The boxes are counted and weighed per inventory product first (a hash of

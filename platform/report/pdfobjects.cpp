@@ -64,7 +64,16 @@ void ObjectWriter::writeStream(int number, const QByteArray &data, const QByteAr
 
 void ObjectWriter::writeStream(int number, const char *data, size_t size, int level, const QByteArray &extra)
 {
-    const QByteArray packed = qCompress(reinterpret_cast<const uchar *>(data), qsizetype(size), level);
+    writeCompressedStream(number, compress(data, size, level), extra);
+}
+
+QByteArray ObjectWriter::compress(const char *data, size_t size, int level)
+{
+    return qCompress(reinterpret_cast<const uchar *>(data), qsizetype(size), level);
+}
+
+void ObjectWriter::writeCompressedStream(int number, const QByteArray &packed, const QByteArray &extra)
+{
     // qCompress puts the length before the zlib stream.
     const qint64 length = qMax<qint64>(0, packed.size() - 4);
     QByteArray head;

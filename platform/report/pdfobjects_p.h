@@ -218,6 +218,10 @@ public:
     // dictionary after /Filter.
     void writeStream(int number, const QByteArray &data, const QByteArray &extra = QByteArray());
     void writeStream(int number, const char *data, size_t size, int level, const QByteArray &extra = QByteArray());
+    // The same in two steps: the data compressed (on any thread), then
+    // written as the stream object.
+    static QByteArray compress(const char *data, size_t size, int level);
+    void writeCompressedStream(int number, const QByteArray &packed, const QByteArray &extra = QByteArray());
     // The cross-reference table and the trailer, after the last object.
     void writeCrossReference();
 

@@ -21,7 +21,9 @@
 // over, a few at a time, to a thread that builds their content (pdfcontent),
 // keeps the glyphs they use (pdffonts) and writes them as objects
 // (pdfobjects); at the end it writes the fonts, the page tree and the
-// cross-reference table.
+// cross-reference table. A third thread compresses each page's content
+// while the worker builds the next one; the pages are written in order, so
+// the file is the same as if one thread did it all.
 
 namespace report {
 
@@ -48,6 +50,83 @@ struct Job
     std::shared_ptr<DrawStore> store;
     std::shared_ptr<DrawStore> earlierStore;
     std::vector<Font> newFonts; // fonts the document's table gained up to this page
+};
+
+// Compresses page contents on a thread of its own, in the order they are
+// handed in.
+class Compressor
+{
+public:
+    explicit Compressor(int level)
+        : m_level(level)
+        , m_thread([this] { loop(); })
+    {
+    }
+    ~Compressor()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    Compressor(const Compressor &) = delete;
+    Compressor &operator=(const Compressor &) = delete;
+
+    void push(QByteArray content)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_in.push_back(std::move(content));
+        }
+        m_changed.notify_all();
+    }
+    // The oldest content handed in, compressed; waits for it.
+    QByteArray pop()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return !m_out.empty() || m_error; });
+        if (m_error)
+            std::rethrow_exception(m_error);
+        QByteArray packed = std::move(m_out.front());
+        m_out.pop_front();
+        return packed;
+    }
+
+private:
+    void loop()
+    {
+        for (;;) {
+            QByteArray content;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stop || !m_in.empty(); });
+                if (m_stop)
+                    return;
+                content = std::move(m_in.front());
+                m_in.pop_front();
+            }
+            try {
+                QByteArray packed = ObjectWriter::compress(content.constData(), size_t(content.size()), m_level);
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_out.push_back(std::move(packed));
+            } catch (...) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_error = std::current_exception();
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    const int m_level;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<QByteArray> m_in;
+    std::deque<QByteArray> m_out;
+    std::exception_ptr m_error;
+    bool m_stop = false;
+    std::thread m_thread; // last: started once the rest is there
 };
 
 } // namespace
@@ -81,8 +160,14 @@ struct PdfWriter::Private : ObjectWriter
     Content content;
     Content codes;
     std::vector<Item> items;
+    // Pages whose content is with the compressor, not yet written.
+    std::unique_ptr<Compressor> compressor;
+    int pagesBuilt = 0;
+    int pagesPending = 0;
 
     void writePage(const Job &job);
+    void writeCompressedPage();
+    void writePendingPages();
     void workerLoop();
     void finish();
 };
@@ -93,14 +178,33 @@ void PdfWriter::Private::writePage(const Job &job)
         fonts.addFont(font);
     readItems(job.items, items);
     buildPageContent(fonts, items, content, codes, pageHeight);
+    ++pagesBuilt;
+    if (!compressor)
+        compressor = std::make_unique<Compressor>(kPageCompression);
+    compressor->push(QByteArray(content.data(), qsizetype(content.size())));
+    // One page is compressed while the next one is built.
+    if (++pagesPending > 1)
+        writeCompressedPage();
+}
+
+void PdfWriter::Private::writeCompressedPage()
+{
+    const QByteArray packed = compressor->pop();
+    --pagesPending;
     const int contentObject = newObject();
-    writeStream(contentObject, content.data(), content.size(), kPageCompression);
+    writeCompressedStream(contentObject, packed);
     const int pageObject = newObject();
     QByteArray page;
     Out(page) << "<< /Type /Page /Parent " << kPageTree << " 0 R /Resources " << kResources
               << " 0 R /MediaBox [0 0 " << pageWidth << ' ' << pageHeight << "] /Contents " << contentObject << " 0 R >>";
     writeObject(pageObject, page);
     pageObjects.push_back(pageObject);
+}
+
+void PdfWriter::Private::writePendingPages()
+{
+    while (pagesPending > 0 && !deviceFailed)
+        writeCompressedPage();
 }
 
 void PdfWriter::Private::workerLoop()
@@ -134,6 +238,7 @@ void PdfWriter::Private::workerLoop()
         std::lock_guard<std::mutex> lock(mutex);
         workerError = std::current_exception();
     }
+    compressor.reset();
     fonts = FontSet();
     std::lock_guard<std::mutex> lock(mutex);
     if (workerError || deviceFailed) {
@@ -145,8 +250,9 @@ void PdfWriter::Private::workerLoop()
 
 void PdfWriter::Private::finish()
 {
-    if (pageObjects.empty())
+    if (pagesBuilt == 0)
         writePage(Job {}); // a document has at least one page
+    writePendingPages();
     writeFonts(fonts, *this);
 
     QByteArray tree;

@@ -182,7 +182,7 @@ CREATE CONSTRAINT TRIGGER gw_gate_close AFTER INSERT ON kevra_gw.gw_gate
 -- SYSDATE: the server clock in local time, whole seconds, plus CLOCK_OFFSET
 -- days; one value for the whole statement.
 CREATE OR REPLACE FUNCTION kevra_gw.sysdate() RETURNS timestamp(0)
-LANGUAGE sql STABLE
+LANGUAGE sql STABLE PARALLEL RESTRICTED
 AS $$
     SELECT date_trunc('second',
                       statement_timestamp()::timestamp
@@ -192,7 +192,7 @@ $$;
 
 -- USER: the logged-in user, upper case (not the role enabled by SET ROLE).
 CREATE OR REPLACE FUNCTION kevra_gw.usuario() RETURNS text
-LANGUAGE sql STABLE
+LANGUAGE sql STABLE PARALLEL RESTRICTED
 AS $$
     SELECT upper(session_user::text)
 $$;

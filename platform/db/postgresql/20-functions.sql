@@ -1,5 +1,10 @@
 -- Oracle functions PostgreSQL lacks with Oracle's exact behaviour, called by
 -- the statements the gateway translates. Runs again without harm.
+--
+-- The conversions the report's statements call for every row or bind are
+-- PARALLEL SAFE (pure, no EXCEPTION block), so the server may spread a long
+-- statement over its parallel workers; a function left unmarked keeps any
+-- statement that calls it on one process.
 
 CREATE SCHEMA IF NOT EXISTS kevra_gw;
 GRANT USAGE ON SCHEMA kevra_gw TO PUBLIC;
@@ -15,7 +20,7 @@ $$;
 -- (blanks around, sign, decimal point, exponent), anything else is
 -- ORA-01722 (SQLSTATE 22P02); the empty string is NULL.
 CREATE OR REPLACE FUNCTION kevra_gw.num(v text) RETURNS numeric
-LANGUAGE plpgsql IMMUTABLE STRICT
+LANGUAGE plpgsql IMMUTABLE STRICT PARALLEL SAFE
 AS $$
 BEGIN
     IF v = '' THEN
@@ -27,22 +32,22 @@ BEGIN
     RETURN v::numeric;
 END
 $$;
-CREATE OR REPLACE FUNCTION kevra_gw.num(v numeric) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$ SELECT v $$;
-CREATE OR REPLACE FUNCTION kevra_gw.num(v double precision) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$ SELECT v::numeric $$;
-CREATE OR REPLACE FUNCTION kevra_gw.num(v bigint) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$ SELECT v::numeric $$;
-CREATE OR REPLACE FUNCTION kevra_gw.num(v integer) RETURNS numeric LANGUAGE sql IMMUTABLE AS $$ SELECT v::numeric $$;
+CREATE OR REPLACE FUNCTION kevra_gw.num(v numeric) RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT v $$;
+CREATE OR REPLACE FUNCTION kevra_gw.num(v double precision) RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT v::numeric $$;
+CREATE OR REPLACE FUNCTION kevra_gw.num(v bigint) RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT v::numeric $$;
+CREATE OR REPLACE FUNCTION kevra_gw.num(v integer) RETURNS numeric LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT v::numeric $$;
 
 -- A number as Oracle writes it as text: no trailing zeros, no leading zero
 -- before the decimal point (0.5 is ".5"); the pattern only where that zero
 -- can be, since it runs for every row of a summary.
 CREATE OR REPLACE FUNCTION kevra_gw.number_text(v numeric) RETURNS text
-LANGUAGE sql IMMUTABLE
+LANGUAGE sql IMMUTABLE PARALLEL SAFE
 AS $$
     SELECT CASE WHEN v > -1 AND v < 1 AND v <> 0 THEN regexp_replace(trim_scale(v)::text, '^(-?)0\.', '\1.')
                 ELSE trim_scale(v)::text END
 $$;
 CREATE OR REPLACE FUNCTION kevra_gw.number_text(v double precision) RETURNS text
-LANGUAGE sql IMMUTABLE
+LANGUAGE sql IMMUTABLE PARALLEL SAFE
 AS $$
     SELECT kevra_gw.number_text(v::numeric)
 $$;
