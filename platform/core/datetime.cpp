@@ -21,8 +21,13 @@ DateTime encodeDateTime(int year, int month, int day, int hour, int minute, int 
 
 DateTime fromQDateTime(const QDateTime &value)
 {
-    const double days = double(kEpoch.daysTo(value.date()));
-    const double fraction = value.time().msecsSinceStartOfDay() / kMsecPerDay;
+    return fromDateAndTime(value.date(), value.time());
+}
+
+DateTime fromDateAndTime(const QDate &date, const QTime &time)
+{
+    const double days = double(kEpoch.daysTo(date));
+    const double fraction = time.msecsSinceStartOfDay() / kMsecPerDay;
     return days >= 0 ? days + fraction : days - fraction;
 }
 

@@ -17,6 +17,9 @@ KEVRA_CORE_EXPORT DateTime encodeDate(int year, int month, int day);
 KEVRA_CORE_EXPORT DateTime encodeDateTime(int year, int month, int day,
                                           int hour, int minute, int second, int msec = 0);
 KEVRA_CORE_EXPORT DateTime fromQDateTime(const QDateTime &value);
+// The same from a date and a time of day, without a QDateTime (whose local
+// time asks the C library for the time zone every time it is made).
+KEVRA_CORE_EXPORT DateTime fromDateAndTime(const QDate &date, const QTime &time);
 KEVRA_CORE_EXPORT QDateTime toQDateTime(DateTime value);
 KEVRA_CORE_EXPORT QDate datePart(DateTime value);
 KEVRA_CORE_EXPORT QTime timePart(DateTime value);

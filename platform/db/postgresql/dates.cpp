@@ -68,15 +68,20 @@ bool parseTimestamp(const char *text, int length, double *days)
     }
     if (p != end) // BC, infinity, or years beyond 9999
         return false;
-    QDateTime value(QDate(year, month, day), QTime(hour, minute, second, usec / 1000));
-    if (!value.isValid())
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, usec / 1000);
+    if (!date.isValid() || !time.isValid())
         return false;
     if (hasOffset) {
-        value.setTimeZone(QTimeZone(offsetSeconds));
-        value = value.toLocalTime();
-        value = QDateTime(value.date(), value.time());
+        // A moment with its offset: the local time it was here.
+        const QDateTime local = QDateTime(date, time, QTimeZone(offsetSeconds)).toLocalTime();
+        *days = core::fromDateAndTime(local.date(), local.time());
+    } else {
+        // A date and time as written, made without a local QDateTime: one
+        // needs the C library's time zone, which it looks up again for
+        // every value (thousands in a summary).
+        *days = core::fromDateAndTime(date, time);
     }
-    *days = core::fromQDateTime(value);
     return true;
 }
 
