@@ -284,6 +284,33 @@ TEST_F(PgHostObjects, SaldoAnterior)
     session.closeHandle(admin);
 }
 
+// The functions the summary calls for every row or bind are labelled so the
+// server may run a long summary on its parallel workers (the session's
+// functions in the leader): a definition replaced without its label would
+// quietly keep the whole statement on one process.
+TEST_F(PgHostObjects, SummaryFunctionsLeaveParallelPlansOpen)
+{
+    const struct
+    {
+        const char *function;
+        const char *label; // s: safe, r: restricted
+    } cases[] = {
+        {"kevra_gw.num(text)", "s"},
+        {"kevra_gw.num(numeric)", "s"},
+        {"kevra_gw.num(double precision)", "s"},
+        {"kevra_gw.number_text(numeric)", "s"},
+        {"kevra_gw.usuario()", "r"},
+        {"kevra_gw.sysdate()", "r"},
+        {"kevra_pcp.pkg_inventario__ppl_saldo_anterior(numeric, numeric)", "r"},
+    };
+    Connection db(s_database);
+    for (const auto &c : cases)
+        EXPECT_EQ(db.query("SELECT proparallel::text FROM pg_catalog.pg_proc WHERE oid = $1::regprocedure",
+                           {n(c.function)}),
+                  (Rows {{n(c.label)}}))
+            << c.function;
+}
+
 TEST_F(PgHostObjects, MensagemErro)
 {
     struct Case
