@@ -1,5 +1,7 @@
 #include "U_RSumarioInventarioFisico_Caixas.h"
 
+#include "U_RSumarioInventarioFisico_Sql.h"
+
 #include "core/convert.h"
 #include "core/errors.h"
 #include "db/database.h"
@@ -25,6 +27,8 @@ void CaixasDoInventario::limpa()
     m_lidaEmFoto = false;
     m_colunas.clear();
     m_blocos = {};
+    m_indice = {};
+    m_porConsulta = 0;
     m_outros = {};
 }
 
@@ -56,12 +60,6 @@ QVariant CaixasDoInventario::valor(double numero, Tipo tipo) const
     return m_outros.at(size_t(numero));
 }
 
-int CaixasDoInventario::consultas(const db::TQuery &consulta)
-{
-    const db::TDatabase *banco = consulta.database();
-    return banco && db::onServer(banco->handle()) ? kConsultasServidor : kConsultas;
-}
-
 void CaixasDoInventario::prepara(std::vector<double> produtos, int maximo)
 {
     limpa();
@@ -78,16 +76,66 @@ void CaixasDoInventario::prepara(std::vector<double> produtos, int maximo)
     m_preparada = true;
 }
 
+void CaixasDoInventario::preparaNaOrdem(const std::vector<double> &produtos, int maximo)
+{
+    limpa();
+    // Each product once, where the summary first shows it.
+    std::vector<double> vistos = produtos;
+    std::sort(vistos.begin(), vistos.end());
+    vistos.erase(std::unique(vistos.begin(), vistos.end()), vistos.end());
+    std::vector<bool> jaVisto(vistos.size(), false);
+    std::vector<double> ordem;
+    ordem.reserve(vistos.size());
+    for (const double id : produtos) {
+        const size_t k = size_t(std::lower_bound(vistos.begin(), vistos.end(), id) - vistos.begin());
+        if (!jaVisto[k]) {
+            jaVisto[k] = true;
+            ordem.push_back(id);
+        }
+    }
+    const size_t n = ordem.size();
+    const size_t consultas = std::min(n, size_t(std::max(maximo, 1)));
+    m_blocos.resize(consultas);
+    m_indice.reserve(n);
+    for (size_t k = 0; k < consultas; ++k) {
+        std::vector<double> &ids = m_blocos[k].ids;
+        ids.assign(ordem.begin() + ptrdiff_t(k * n / consultas), ordem.begin() + ptrdiff_t((k + 1) * n / consultas));
+        std::sort(ids.begin(), ids.end());
+        m_blocos[k].primeiro = ids.front();
+        m_blocos[k].ultimo = ids.back();
+        m_porConsulta = std::max(m_porConsulta, ids.size());
+        for (const double id : ids)
+            m_indice.push_back({id, uint32_t(k)});
+    }
+    std::sort(m_indice.begin(), m_indice.end(), [](const Indice &a, const Indice &b) { return a.id < b.id; });
+    m_preparada = true;
+}
+
 int CaixasDoInventario::consultasLidas() const
 {
     return int(std::count_if(m_blocos.begin(), m_blocos.end(), [](const Bloco &b) { return b.lido; }));
 }
 
-void CaixasDoInventario::le(db::TQuery &consulta, Bloco &bloco)
+void CaixasDoInventario::poeParametros(db::TQuery &consulta, const Bloco &bloco)
 {
     consulta.close();
-    consulta.paramByName(QStringLiteral("PRIMEIRO")).setAsFloat(bloco.primeiro);
-    consulta.paramByName(QStringLiteral("ULTIMO")).setAsFloat(bloco.ultimo);
+    if (bloco.ids.empty()) {
+        if (!consulta.findParam(QStringLiteral("PRIMEIRO")))
+            consulta.sql().setLines(sqlCaixasProdutos());
+        consulta.paramByName(QStringLiteral("PRIMEIRO")).setAsFloat(bloco.primeiro);
+        consulta.paramByName(QStringLiteral("ULTIMO")).setAsFloat(bloco.ultimo);
+        return;
+    }
+    // One text for every run: the shorter lists repeat their last id.
+    if (size_t(consulta.paramCount()) != m_porConsulta || !consulta.findParam(QStringLiteral("PRODUTO1")))
+        consulta.sql().setLines(sqlCaixasDaLista(int(m_porConsulta)));
+    for (size_t k = 0; k < m_porConsulta; ++k)
+        consulta.param(int(k)).setAsFloat(bloco.ids[std::min(k, bloco.ids.size() - 1)]);
+}
+
+void CaixasDoInventario::le(db::TQuery &consulta, Bloco &bloco)
+{
+    poeParametros(consulta, bloco);
     consulta.open();
     if (m_colunas.empty()) {
         for (int c = 1; c < consulta.fieldCount(); ++c)
@@ -113,16 +161,28 @@ void CaixasDoInventario::le(db::TQuery &consulta, Bloco &bloco)
     bloco.lido = true;
 }
 
-void CaixasDoInventario::abre(db::TQuery &consulta, db::TQuery &caixas, double idInventarioProduto)
+std::vector<CaixasDoInventario::Bloco>::iterator CaixasDoInventario::blocoDe(double idInventarioProduto, bool *doBloco)
 {
-    // The run whose ids span the product's; the first one when none does
-    // (it still gives the statement's columns).
+    if (!m_indice.empty()) {
+        const auto indice = std::lower_bound(m_indice.begin(), m_indice.end(), idInventarioProduto,
+                                             [](const Indice &i, double id) { return i.id < id; });
+        *doBloco = indice != m_indice.end() && indice->id == idInventarioProduto;
+        return *doBloco ? m_blocos.begin() + indice->bloco : m_blocos.begin();
+    }
     auto bloco = std::upper_bound(m_blocos.begin(), m_blocos.end(), idInventarioProduto,
                                   [](double id, const Bloco &b) { return id < b.primeiro; });
     if (bloco != m_blocos.begin())
         --bloco;
-    const bool doBloco = bloco != m_blocos.end() && idInventarioProduto >= bloco->primeiro &&
-                         idInventarioProduto <= bloco->ultimo;
+    *doBloco = bloco != m_blocos.end() && idInventarioProduto >= bloco->primeiro && idInventarioProduto <= bloco->ultimo;
+    return bloco;
+}
+
+void CaixasDoInventario::abre(db::TQuery &consulta, db::TQuery &caixas, double idInventarioProduto)
+{
+    // The product's run; the first one when it has none (it still gives
+    // the statement's columns).
+    bool doBloco = false;
+    const auto bloco = blocoDe(idInventarioProduto, &doBloco);
     if (bloco != m_blocos.end() && !bloco->lido && (doBloco || m_colunas.empty())) {
         const db::TDatabase *banco = consulta.database();
         const bool emFoto = banco && db::inReadSnapshot(banco->handle());
@@ -137,8 +197,16 @@ void CaixasDoInventario::abre(db::TQuery &consulta, db::TQuery &caixas, double i
             throw core::Exception(QStringLiteral("As etiquetas lidas não podem mais ser consultadas: a leitura "
                                                  "do relatório já terminou. Gere o relatório novamente."));
         }
-        if (!bloco->lido)
+        if (!bloco->lido) {
             le(consulta, *bloco);
+            // Runs in the summary's order: the next one goes to the server
+            // now, to be read there while this one's pages are laid out.
+            const auto proximo = std::find_if(bloco + 1, m_blocos.end(), [](const Bloco &b) { return !b.lido; });
+            if (emFoto && !m_indice.empty() && proximo != m_blocos.end()) {
+                poeParametros(consulta, *proximo);
+                consulta.prefetch();
+            }
+        }
     }
 
     db::Rows linhas(m_colunas.size());

@@ -39,8 +39,6 @@ public:
     // and longer.
     static constexpr int kConsultas = 32;
     static constexpr int kConsultasServidor = 8;
-    // The runs for the database of a query (kConsultasServidor on a server).
-    static int consultas(const db::TQuery &consulta);
 
     // Forgets the boxes of the last run.
     void limpa();
@@ -49,6 +47,12 @@ public:
     // Splits the inventory products (ids, in any order, repeats allowed)
     // into at most consultas runs of ids; nothing is read yet.
     void prepara(std::vector<double> produtos, int consultas = kConsultas);
+    // The same for a server: the products, in the summary's order, are
+    // split into runs in that order, each read by its list of ids
+    // (sqlCaixasDaLista), and when a run is read the next one is sent to
+    // the server at once (TQuery::prefetch), so the server reads it while
+    // the pages of this one are laid out.
+    void preparaNaOrdem(const std::vector<double> &produtos, int consultas = kConsultasServidor);
 
     // Opens caixas, closed, on the boxes of one inventory product: the rows
     // and columns its own statement (sqlCaixas()) gives for that product.
@@ -81,6 +85,7 @@ private:
     {
         double primeiro = 0;
         double ultimo = 0;
+        std::vector<double> ids; // runs in the summary's order: its products, ordered
         bool lido = false;
         std::vector<Produto> produtos; // ordered by id
         std::vector<double> numero;
@@ -89,13 +94,24 @@ private:
         std::vector<Tipo> tipoPeso;
     };
     void le(db::TQuery &consulta, Bloco &bloco);
+    void poeParametros(db::TQuery &consulta, const Bloco &bloco);
+    std::vector<Bloco>::iterator blocoDe(double idInventarioProduto, bool *doBloco);
     void guarda(const QVariant &valor, std::vector<double> &numeros, std::vector<Tipo> &tipos);
     QVariant valor(double numero, Tipo tipo) const;
 
     bool m_preparada = false;
     bool m_lidaEmFoto = false; // the first run was read in a read snapshot
     std::vector<db::ResultColumn> m_colunas;
-    std::vector<Bloco> m_blocos; // ordered by id
+    std::vector<Bloco> m_blocos; // ordered by id, or in the summary's order
+    // Runs in the summary's order: each product's run, by id, and the
+    // length of the longest list.
+    struct Indice
+    {
+        double id;
+        uint32_t bloco;
+    };
+    std::vector<Indice> m_indice;
+    size_t m_porConsulta = 0;
     std::vector<QVariant> m_outros;
 };
 

@@ -5,7 +5,9 @@
 #include "U_RSumarioInventarioFisico.h"
 #include "U_RSumarioInventarioFisico_Caixas.h"
 
+#include "db/database.h"
 #include "db/query.h"
+#include "db/session.h"
 #include "report/band.h"
 #include "report/layouttable.h"
 #include "report/querypipeline.h"
@@ -229,9 +231,16 @@ void TF_RSumarioInventarioFisico::RodapeProdutoBeforePrint(report::Band &)
     // Q_Caixas gets the rows its statement gives for the closing group's
     // product; they come from the box statement of the run of products it
     // belongs to, read in the run's read snapshot the first time a product
-    // of the run closes, instead of a round trip per group.
-    if (!m_caixas->preparada())
-        m_caixas->prepara(produtosDoRelatorio(), sumario::CaixasDoInventario::consultas(*Q_CaixasProdutos));
+    // of the run closes, instead of a round trip per group. On a server
+    // the runs follow the summary's order, each sent ahead of its need;
+    // in a file they are runs of ids, read where they lie.
+    if (!m_caixas->preparada()) {
+        const db::TDatabase *banco = Q_CaixasProdutos->database();
+        if (banco && db::onServer(banco->handle()))
+            m_caixas->preparaNaOrdem(produtosDoRelatorio());
+        else
+            m_caixas->prepara(produtosDoRelatorio());
+    }
     const double produto = Q_Relatorio->fieldByName(QStringLiteral("ID_INVENTARIO_PRODUTO")).asFloat();
     Q_Caixas->close();
     Q_Caixas->paramByName(QStringLiteral("ID_INVENTARIO_PRODUTO")).setAsFloat(produto);

@@ -1,5 +1,7 @@
 #include "U_RSumarioInventarioFisico_Sql.h"
 
+#include <algorithm>
+
 namespace sumario {
 
 QStringList sqlRelatorio()
@@ -114,6 +116,16 @@ QStringList sqlCaixasProdutos()
     linhas.insert(1, QStringLiteral("       L.NUMERO_CAIXA,"));
     linhas.last() = QStringLiteral("   AND IC.ID_INVENTARIO_PRODUTO BETWEEN :PRIMEIRO AND :ULTIMO");
     linhas << QStringLiteral(" ORDER BY IC.ID_INVENTARIO_PRODUTO, IC.ID_LOTE_ENTRADA");
+    return linhas;
+}
+
+QStringList sqlCaixasDaLista(int produtos)
+{
+    QStringList linhas = sqlCaixasProdutos();
+    QString lista;
+    for (int k = 1; k <= std::max(produtos, 1); ++k)
+        lista += (k > 1 ? QStringLiteral(", :PRODUTO") : QStringLiteral(":PRODUTO")) + QString::number(k);
+    linhas[linhas.size() - 2] = QStringLiteral("   AND IC.ID_INVENTARIO_PRODUTO IN (") + lista + u')';
     return linhas;
 }
 

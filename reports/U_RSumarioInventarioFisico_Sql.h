@@ -20,6 +20,9 @@ QStringList sqlCaixas();
 // index of the reads gives them to Q_Caixas for one product (by the box
 // read): one statement serves the box lists of many product groups.
 QStringList sqlCaixasProdutos();
+// The same for a list of inventory products (:PRODUTO1 to :PRODUTOn, n =
+// produtos, at least one) instead of a run of ids.
+QStringList sqlCaixasDaLista(int produtos);
 // The inventory lookup, as sent to the lookup dialog (one text).
 QString sqlPesquisaInventario();
 

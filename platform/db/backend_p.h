@@ -64,6 +64,10 @@ public:
     // Runs a stored procedure of an anonymous block; its arguments are
     // expressions of the target over the block's binds.
     virtual void runProcedure(kevra_db_handle &h, const BlockStep &step, const std::vector<Slot> &slotList, const Binds &binds);
+    // Sends a query to run while the caller goes on, so that run() of the
+    // same translation and values later takes its results; a backend that
+    // cannot, or a moment it cannot, does nothing.
+    virtual void prefetch(kevra_db_handle &, Translation &, const std::vector<Slot> &, const Binds &) { }
     virtual void runDdl(kevra_db_handle &h, const QString &text) = 0;
     // The server's own statements, as they stand.
     virtual void runNative(kevra_db_handle &h, const QString &script) = 0;

@@ -127,6 +127,15 @@ std::shared_ptr<Translation> translationFor(kevra_db_handle &h, const QString &s
     return tr;
 }
 
+// Bound values by upper-case name, without the colon.
+Binds bindsByName(const std::vector<BindValue> &binds)
+{
+    Binds values;
+    for (const auto &[name, value] : binds)
+        values.insert(name.startsWith(QLatin1Char(':')) ? name.mid(1).toUpper() : name.toUpper(), value);
+    return values;
+}
+
 kevra_db_handle &checked(Handle handle)
 {
     if (!handle || !sessionOf(handle))
@@ -146,9 +155,7 @@ ResultSet execute(Handle handle, const QString &text, const std::vector<BindValu
     kevra_db_handle &h = checked(handle);
     h.statementClockValid = false;
     std::shared_ptr<Translation> tr = translationFor(h, text);
-    Binds values;
-    for (const auto &[name, value] : binds)
-        values.insert(name.startsWith(QLatin1Char(':')) ? name.mid(1).toUpper() : name.toUpper(), value);
+    const Binds values = bindsByName(binds);
     ResultSet result;
     Backend &backend = *h.backend;
     switch (tr->kind) {
@@ -184,6 +191,16 @@ ResultSet execute(Handle handle, const QString &text, const std::vector<BindValu
         break;
     }
     return result;
+}
+
+void prefetch(Handle handle, const QString &text, const std::vector<BindValue> &binds)
+{
+    kevra_db_handle &h = checked(handle);
+    std::shared_ptr<Translation> tr = translationFor(h, text);
+    if (tr->kind != Translation::Query)
+        return;
+    const Binds values = bindsByName(binds);
+    h.backend->prefetch(h, *tr, tr->bindSlots_, values);
 }
 
 QStringList parameterNames(const QString &text)

@@ -43,6 +43,14 @@ using BindValue = std::pair<QString, QVariant>;
 KEVRA_DB_EXPORT ResultSet execute(Handle handle, const QString &sql,
                                   const std::vector<BindValue> &binds = {});
 
+// Sends a query to the handle's server to run while the caller goes on: the
+// next execute() of the same text and binds takes its rows instead of
+// running it, and any other use of the connection first takes them and
+// lets them go. Only inside a read transaction (a read snapshot), where a
+// failure is taken back by itself; elsewhere, and on a file, nothing
+// happens. Throws DatabaseError for a statement it cannot translate.
+KEVRA_DB_EXPORT void prefetch(Handle handle, const QString &sql, const std::vector<BindValue> &binds = {});
+
 // Parameter names of a statement in order of first appearance, each once
 // (compared without regard to case), as written the first time. Bind
 // variables inside literals, quoted identifiers and comments do not count.

@@ -395,6 +395,13 @@ void TQuery::open()
     fill(db, result.columns, std::move(result.rows));
 }
 
+void TQuery::prefetch()
+{
+    if (active())
+        return;
+    db::prefetch(connectedDatabase().handle(), m_text, bindsOf(m_params));
+}
+
 void TQuery::openWith(const std::vector<ResultColumn> &columns, Rows rows)
 {
     if (active())

@@ -151,6 +151,11 @@ public:
 
     // Runs a statement that returns rows and fetches them all.
     void open();
+    // Sends the statement with the parameters as they are now to the server
+    // to run while the caller goes on; the next open() with the same
+    // parameters takes its rows (see db::prefetch). Not counted in
+    // statementsRun until then.
+    void prefetch();
     // Opens on rows a caller has already read, with these columns, as if the
     // statement had given them (the statement does not run). For results
     // that one statement over many parameters fetched at once.

@@ -27,7 +27,13 @@ public:
 
     void open(kevra_db_handle &h, const QString &path, const QStringList &params) override { pg::open(h, path, params); }
 
-    std::unique_ptr<CatalogReader> catalog(kevra_db_handle &h) override { return makePostgresCatalog(h); }
+    // A query sent ahead holds the connection until its results are taken:
+    // every other command takes them first (settle).
+    std::unique_ptr<CatalogReader> catalog(kevra_db_handle &h) override
+    {
+        settle(h);
+        return makePostgresCatalog(h);
+    }
     std::unique_ptr<Generator> generator(kevra_db_handle &h) override { return makePostgresGenerator(h); }
     // DDL run through the gateway clears the caches itself; a change made
     // by another connection shows as a StaleStatement.
@@ -36,16 +42,45 @@ public:
     {
         runStatement(h, tr, slotList, binds, result);
     }
-    void runDdl(kevra_db_handle &h, const QString &text) override { pg::runDdl(h, text); }
-    void runNative(kevra_db_handle &h, const QString &script) override { pg::runNative(h, script); }
+    void prefetch(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &slotList, const Binds &binds) override
+    {
+        sendAhead(h, tr, slotList, binds);
+    }
+    void runDdl(kevra_db_handle &h, const QString &text) override
+    {
+        settle(h);
+        pg::runDdl(h, text);
+    }
+    void runNative(kevra_db_handle &h, const QString &script) override
+    {
+        settle(h);
+        pg::runNative(h, script);
+    }
 
-    void beginAtomic(kevra_db_handle &h) override { pg::beginAtomic(h); }
-    void commitAtomic(kevra_db_handle &h) override { pg::commitAtomic(h); }
-    void abortAtomic(kevra_db_handle &h) noexcept override { pg::abortAtomic(h); }
-    void endTransaction(kevra_db_handle &h, bool commit) override { pg::endTransaction(h, commit); }
+    void beginAtomic(kevra_db_handle &h) override
+    {
+        settle(h);
+        pg::beginAtomic(h);
+    }
+    void commitAtomic(kevra_db_handle &h) override
+    {
+        settle(h);
+        pg::commitAtomic(h);
+    }
+    void abortAtomic(kevra_db_handle &h) noexcept override
+    {
+        settle(h);
+        pg::abortAtomic(h);
+    }
+    void endTransaction(kevra_db_handle &h, bool commit) override
+    {
+        settle(h);
+        pg::endTransaction(h, commit);
+    }
 
     void setRoles(kevra_db_handle &h, const Translation &tr) override
     {
+        settle(h);
         if (tr.roleNone) {
             resetRole(h);
             h.roles.clear();
@@ -66,26 +101,49 @@ public:
         h.roles = enabled;
     }
 
-    bool beginReadSnapshot(kevra_db_handle &h, QByteArray *shared) override { return pg::beginReadSnapshot(h, shared); }
-    void endReadSnapshot(kevra_db_handle &h) noexcept override { pg::endReadSnapshot(h); }
+    bool beginReadSnapshot(kevra_db_handle &h, QByteArray *shared) override
+    {
+        settle(h);
+        return pg::beginReadSnapshot(h, shared);
+    }
+    void endReadSnapshot(kevra_db_handle &h) noexcept override
+    {
+        settle(h);
+        pg::endReadSnapshot(h);
+    }
 
-    void installCatalog(kevra_db_handle &h) override { pg::installCatalog(h); }
+    void installCatalog(kevra_db_handle &h) override
+    {
+        settle(h);
+        pg::installCatalog(h);
+    }
     // A server role with a SCRAM verifier.
     void createUser(kevra_db_handle &h, const QString &name, const QString &password, HashCost) override
     {
+        settle(h);
         pg::createUser(h, name, password);
     }
     void createRole(kevra_db_handle &h, const QString &name, const QString &password, HashCost cost) override
     {
+        settle(h);
         pg::createRole(h, name, password, cost == HashCost::Minimal ? 1 : 20000);
     }
     void declareSessionTable(kevra_db_handle &h, const QString &name) override
     {
+        settle(h);
         pg::declareSessionTable(h, name);
         clearCaches(h);
     }
-    void setServerClockOffset(kevra_db_handle &h, double days) override { pg::setServerClockOffset(h, days); }
-    double serverClock(kevra_db_handle &h) override { return pg::serverClock(h); }
+    void setServerClockOffset(kevra_db_handle &h, double days) override
+    {
+        settle(h);
+        pg::setServerClockOffset(h, days);
+    }
+    double serverClock(kevra_db_handle &h) override
+    {
+        settle(h);
+        return pg::serverClock(h);
+    }
 
     Connection connection;
 };

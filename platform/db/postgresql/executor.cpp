@@ -282,13 +282,12 @@ Result runDirectly(kevra_db_handle &h, const Statement &s, const QByteArray &nam
     return Result(PQexecPrepared(connection(h).pg, name.constData(), s.count, s.values, s.lengths, s.formats, 0));
 }
 
-// The same between SAVEPOINT and RELEASE, sent in one pipeline (one round
-// trip); after a failure the transaction is back at the savepoint.
-Result runInSavepoint(kevra_db_handle &h, const Statement &s, const QByteArray &name, bool prepare, bool *prepared)
+// Sends the same between SAVEPOINT and RELEASE in one pipeline (one round
+// trip), without waiting for the results; false when it could not.
+bool sendInSavepoint(PGconn *pg, const Statement &s, const QByteArray &name, bool prepare)
 {
-    PGconn *pg = connection(h).pg;
     if (!PQenterPipelineMode(pg))
-        throwError(h, nullptr);
+        return false;
     bool sent = PQsendQueryParams(pg, "SAVEPOINT gw_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
     if (prepare)
         sent = sent && PQsendPrepare(pg, name.constData(), s.text.constData(), s.count, s.types);
@@ -297,7 +296,16 @@ Result runInSavepoint(kevra_db_handle &h, const Statement &s, const QByteArray &
     else
         sent = sent && PQsendQueryPrepared(pg, name.constData(), s.count, s.values, s.lengths, s.formats, 0);
     sent = sent && PQsendQueryParams(pg, "RELEASE SAVEPOINT gw_statement", 0, nullptr, nullptr, nullptr, nullptr, 0);
-    sent = sent && PQpipelineSync(pg);
+    // The sync point also sends what the pipeline holds.
+    return sent && PQpipelineSync(pg);
+}
+
+// The results of what sendInSavepoint sent (sent: whether it could): the
+// statement's, or the first failure; after a failure the transaction is
+// back at the savepoint.
+Result receiveInSavepoint(kevra_db_handle &h, bool sent, bool prepare, bool *prepared)
+{
+    PGconn *pg = connection(h).pg;
     // Each command's result, then the end of the pipeline.
     std::vector<Result> results;
     const int commands = prepare ? 4 : 3;
@@ -341,51 +349,107 @@ Result runInSavepoint(kevra_db_handle &h, const Statement &s, const QByteArray &
     return std::move(results.back());
 }
 
+// The same between SAVEPOINT and RELEASE, sent in one pipeline (one round
+// trip); after a failure the transaction is back at the savepoint.
+Result runInSavepoint(kevra_db_handle &h, const Statement &s, const QByteArray &name, bool prepare, bool *prepared)
+{
+    const bool sent = sendInSavepoint(connection(h).pg, s, name, prepare);
+    return receiveInSavepoint(h, sent, prepare, prepared);
+}
+
+// A statement's parameters as libpq takes them, and its key among the
+// statements prepared on the server: the same text with other parameter
+// types is another statement.
+struct Call
+{
+    Call(kevra_db_handle &h, const Translation &tr, const std::vector<Slot> &slotList, const Binds &binds)
+        : params(paramsFor(h, slotList, binds))
+        , text(tr.text.toUtf8())
+    {
+        // NULLs whose type the server could not tell from the statement (a
+        // bare bind in a select list) go as text, Oracle's NULL of no type.
+        for (const int i : tr.textWhenNull) {
+            if (size_t(i) < params.size() && params[size_t(i)].null && params[size_t(i)].type == 0)
+                params[size_t(i)].type = TextOid;
+        }
+        types.resize(params.size());
+        values.resize(params.size());
+        lengths.resize(params.size());
+        formats.resize(params.size());
+        for (size_t i = 0; i < params.size(); ++i) {
+            types[i] = params[i].type;
+            values[i] = params[i].null ? nullptr : params[i].value.constData();
+            lengths[i] = int(params[i].value.size());
+            formats[i] = params[i].format;
+        }
+        rekey();
+    }
+    Call(const Call &) = delete;
+    Call &operator=(const Call &) = delete;
+
+    void rekey()
+    {
+        key = text;
+        key += '\0';
+        for (const Oid type : types)
+            key += QByteArray::number(type) + ',';
+    }
+    int count() const { return int(params.size()); }
+    Statement statement() const { return {text, count(), types.data(), values.data(), lengths.data(), formats.data()}; }
+    bool sameAs(const Connection::Ahead &ahead) const
+    {
+        if (ahead.key != key || ahead.values.size() != params.size())
+            return false;
+        for (size_t i = 0; i < params.size(); ++i) {
+            if (ahead.nulls[i] != (values[i] == nullptr) || (values[i] && ahead.values[i] != params[i].value))
+                return false;
+        }
+        return true;
+    }
+
+    std::vector<Param> params;
+    QByteArray text;
+    std::vector<Oid> types;
+    std::vector<const char *> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    QByteArray key;
+};
+
+// Whether a command now runs inside a transaction that a failure would end
+// (outside a block's own): then a savepoint takes back only the command.
+bool insideTransaction(kevra_db_handle &h)
+{
+    return !connection(h).pgAtomic && PQtransactionStatus(connection(h).pg) == PQTRANS_INTRANS;
+}
+
 } // namespace
 
 void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &slotList, const Binds &binds, ResultSet *result)
 {
     ensureConnected(h);
-    std::vector<Param> params = paramsFor(h, slotList, binds);
-    // NULLs whose type the server could not tell from the statement (a
-    // bare bind in a select list) go as text, Oracle's NULL of no type.
-    for (const int i : tr.textWhenNull) {
-        if (size_t(i) < params.size() && params[size_t(i)].null && params[size_t(i)].type == 0)
-            params[size_t(i)].type = TextOid;
-    }
-    const int count = int(params.size());
-    std::vector<Oid> types(params.size());
-    std::vector<const char *> values(params.size());
-    std::vector<int> lengths(params.size());
-    std::vector<int> formats(params.size());
-    const QByteArray text = tr.text.toUtf8();
-    for (size_t i = 0; i < params.size(); ++i) {
-        types[i] = params[i].type;
-        values[i] = params[i].null ? nullptr : params[i].value.constData();
-        lengths[i] = int(params[i].value.size());
-        formats[i] = params[i].format;
-    }
-    // The same text with other parameter types is another statement.
-    auto keyOf = [&] {
-        QByteArray key = text;
-        key += '\0';
-        for (const Oid type : types)
-            key += QByteArray::number(type) + ',';
-        return key;
-    };
-    QByteArray key = keyOf();
-
-    // Inside a transaction a failed statement would end it for all that
-    // follow; a savepoint takes back only the statement, as on Oracle.
-    const bool savepoint = !connection(h).pgAtomic && PQtransactionStatus(connection(h).pg) == PQTRANS_INTRANS;
-    const Statement statement {text, count, types.data(), values.data(), lengths.data(), formats.data()};
+    Call call(h, tr, slotList, binds);
     Result r;
-    for (int attempt = 0;; ++attempt) {
-        QByteArray name = connection(h).pgPrepared.value(key);
+    bool done = false;
+    Connection::Ahead &ahead = connection(h).ahead;
+    if (ahead.active && call.sameAs(ahead)) {
+        // Sent ahead: its results, or its failure, are this statement's
+        // (a failure was taken back and runs again below, to be reported
+        // as any other).
+        ahead = Connection::Ahead();
+        r = receiveInSavepoint(h, true, false, nullptr);
+        done = r.ok();
+    } else {
+        settle(h);
+    }
+
+    const bool savepoint = insideTransaction(h);
+    for (int attempt = 0; !done; ++attempt) {
+        QByteArray name = connection(h).pgPrepared.value(call.key);
         bool prepare = false;
         if (name.isEmpty() && connection(h).pgRuns.size() > 4 * kMaxPrepared)
             connection(h).pgRuns.clear(); // texts that ran once, with their values written in
-        if (name.isEmpty() && ++connection(h).pgRuns[key] >= 2) {
+        if (name.isEmpty() && ++connection(h).pgRuns[call.key] >= 2) {
             // Running again: worth preparing on the server.
             if (connection(h).pgPrepared.size() >= kMaxPrepared)
                 forgetPrepared(h);
@@ -393,19 +457,21 @@ void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &
             prepare = true;
         }
         bool prepared = false;
+        const Statement statement = call.statement();
         r = savepoint ? runInSavepoint(h, statement, name, prepare, &prepared) : runDirectly(h, statement, name, prepare, &prepared);
         if (prepare && prepared)
-            connection(h).pgPrepared.insert(key, name);
+            connection(h).pgPrepared.insert(call.key, name);
         if (r.ok())
             break;
         // Outside an atomic block the failed statement changed nothing
         // and may run again.
         const QByteArray state = r.sqlState();
+        const int count = call.count();
         const int unknown = state == "42P18" && !connection(h).pgAtomic && attempt < count ? untypedParameter(r.get()) : 0;
-        if (unknown > 0 && unknown <= count && values[size_t(unknown - 1)] == nullptr && types[size_t(unknown - 1)] == 0) {
-            types[size_t(unknown - 1)] = TextOid;
+        if (unknown > 0 && unknown <= count && call.values[size_t(unknown - 1)] == nullptr && call.types[size_t(unknown - 1)] == 0) {
+            call.types[size_t(unknown - 1)] = TextOid;
             tr.textWhenNull.push_back(unknown - 1);
-            key = keyOf();
+            call.rekey();
             continue;
         }
         if (schemaMayHaveChanged(state, !name.isEmpty() && !prepare)) {
@@ -442,6 +508,42 @@ void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &
         }
     } else {
         result->rowsAffected = QByteArray(PQcmdTuples(r.get())).toInt();
+    }
+}
+
+void sendAhead(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &slotList, const Binds &binds)
+{
+    Connection &c = connection(h);
+    if (tr.kind != Translation::Query || c.ahead.active || !c.pg || PQstatus(c.pg) != CONNECTION_OK || !insideTransaction(h))
+        return;
+    const Call call(h, tr, slotList, binds);
+    // Under its prepared name when it has one; never prepared here.
+    if (!sendInSavepoint(c.pg, call.statement(), c.pgPrepared.value(call.key), false)) {
+        try {
+            receiveInSavepoint(h, false, false, nullptr);
+        } catch (const DatabaseError &) {
+            // Not sent: the statement runs when it is asked for.
+        }
+        return;
+    }
+    c.ahead.active = true;
+    c.ahead.key = call.key;
+    for (size_t i = 0; i < call.params.size(); ++i) {
+        c.ahead.nulls.push_back(call.values[i] == nullptr);
+        c.ahead.values.push_back(call.values[i] ? call.params[i].value : QByteArray());
+    }
+}
+
+void settle(kevra_db_handle &h) noexcept
+{
+    Connection &c = connection(h);
+    if (!c.ahead.active)
+        return;
+    c.ahead = Connection::Ahead();
+    try {
+        receiveInSavepoint(h, true, false, nullptr);
+    } catch (...) {
+        // A lost connection shows at the next command (ensureConnected).
     }
 }
 

@@ -42,6 +42,16 @@ struct Connection
     // block began the transaction.
     bool pgAtomic = false;
     bool pgAtomicTransaction = false;
+    // A query sent ahead (sendAhead) whose results are still on their way:
+    // its statement key and parameter values, and whether it went under a
+    // prepared name.
+    struct Ahead
+    {
+        bool active = false;
+        QByteArray key;
+        std::vector<QByteArray> values;
+        std::vector<bool> nulls;
+    } ahead;
 
     Connection() = default;
     ~Connection();
@@ -118,8 +128,18 @@ void runGuarded(kevra_db_handle &h, const std::function<PGresult *()> &run, cons
 
 using StaleStatement = db::sql::StaleStatement;
 
-// Runs a query or DML translation with the statement's bind slotList.
+// Runs a query or DML translation with the statement's bind slotList. A
+// query sent ahead with the same text and values is not run again: its
+// results are taken.
 void runStatement(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &slotList, const Binds &binds, ResultSet *result);
+// Sends a query to run on the server while the caller goes on, inside a
+// read transaction only (where a savepoint takes a failure back); one at a
+// time.
+void sendAhead(kevra_db_handle &h, Translation &tr, const std::vector<Slot> &slotList, const Binds &binds);
+// Takes and lets go the results of a query sent ahead and not asked for, so
+// that the connection is free for another command. Never throws: a lost
+// connection shows at the next command.
+void settle(kevra_db_handle &h) noexcept;
 // Runs a DDL statement.
 void runDdl(kevra_db_handle &h, const QString &text);
 
