@@ -301,6 +301,47 @@ TEST_F(PgGatewayTest, SessionTablesArePrivateToEachConnection)
     EXPECT_EQ(rowsOf(third, QStringLiteral("pg_temp.kevra__kevra_session")), 0);
 }
 
+// A query sent ahead inside a read snapshot runs once: the statement that
+// asks for it with the same values takes its rows, and any other command
+// first takes them and lets them go. Outside a snapshot nothing is sent.
+TEST_F(PgGatewayTest, AQuerySentAheadRunsOnceAndOtherCommandsLetItGo)
+{
+    ASSERT_TRUE(m_db->run(QStringLiteral(
+        "CREATE SEQUENCE public.ticket; GRANT USAGE ON SEQUENCE public.ticket TO PUBLIC;"
+        "CREATE FUNCTION public.next_ticket(step numeric) RETURNS bigint LANGUAGE sql AS"
+        " $$ SELECT nextval('public.ticket') + 0 * step $$")));
+    createLogin();
+    db::Handle h = openUser();
+    const QString next = QStringLiteral("select next_ticket(:step) n from dual");
+    const auto ticket = [&](int step) {
+        const db::ResultSet r = db::execute(h, next, {{QStringLiteral("STEP"), double(step)}});
+        return r.rows.empty() ? -1 : qlonglong(r.rows[0][0].toDouble());
+    };
+    const std::vector<db::BindValue> one {{QStringLiteral("STEP"), 1.0}};
+    const qlonglong first = ticket(1);
+    {
+        db::ReadSnapshot snapshot(h);
+        db::prefetch(h, next, one);
+        EXPECT_EQ(ticket(1), first + 1); // taken, not run again
+        db::prefetch(h, next, one);
+        EXPECT_EQ(ticket(2), first + 3); // other values: the one sent ahead was let go
+        db::prefetch(h, next, one);
+        EXPECT_EQ(rowsOf(h, QStringLiteral("public.item")), 2); // another statement
+        EXPECT_EQ(ticket(1), first + 5);
+        // A failure sent ahead is the failure of the statement that asks for
+        // it, and costs only itself.
+        const QString divide = QStringLiteral("select 1/0 from dual");
+        db::prefetch(h, divide);
+        EXPECT_EQ(errorOf([&] { db::execute(h, divide); }).oraCode(), 1476);
+        EXPECT_EQ(ticket(1), first + 6);
+        db::prefetch(h, next, one); // let go when the snapshot ends
+    }
+    EXPECT_EQ(ticket(1), first + 8);
+    db::prefetch(h, next, one); // no snapshot: nothing is sent
+    EXPECT_EQ(ticket(1), first + 9);
+    EXPECT_EQ(rowsOf(h, QStringLiteral("public.item")), 2);
+}
+
 // A read snapshot sees one picture while a writer goes on elsewhere.
 TEST_F(PgGatewayTest, ReadSnapshotHoldsOnePicture)
 {
