@@ -198,6 +198,12 @@ void TF_RSumarioInventarioFisico::VisualizaImprime(QObject *Sender)
     Q_Caixas->paramByName(QStringLiteral("ID_INVENTARIO_PRODUTO")).setAsFloat(-1);
     Q_Caixas->open();
     m_caixas->limpa();
+    if (cbCaixas->isChecked()) {
+        // On a server the first run of box lists goes now, to be read
+        // there while the print starts.
+        preparaCaixas();
+        m_caixas->adianta(*Q_CaixasProdutos);
+    }
 
     ppReport->setAllowPrintToFile(true);
     // The print dialog offers a file named after the inventory.

@@ -100,6 +100,10 @@ private:
     void criaConsultas();
     void desenhaRelatorio();
     std::vector<double> produtosDoRelatorio() const;
+    // Splits the summary's products into the runs of box lists: on a server
+    // in the summary's order, each sent ahead of its need; in a file runs of
+    // ids, read where they lie.
+    void preparaCaixas();
 
     std::unique_ptr<report::QueryPipeline> m_pipelineRelatorio;
     std::unique_ptr<report::QueryPipeline> m_pipelineCaixas;

@@ -161,6 +161,18 @@ void CaixasDoInventario::le(db::TQuery &consulta, Bloco &bloco)
     bloco.lido = true;
 }
 
+void CaixasDoInventario::adianta(db::TQuery &consulta)
+{
+    const db::TDatabase *banco = consulta.database();
+    if (m_indice.empty() || !banco || !db::inReadSnapshot(banco->handle()))
+        return;
+    const auto proximo = std::find_if(m_blocos.begin(), m_blocos.end(), [](const Bloco &b) { return !b.lido; });
+    if (proximo == m_blocos.end())
+        return;
+    poeParametros(consulta, *proximo);
+    consulta.prefetch();
+}
+
 std::vector<CaixasDoInventario::Bloco>::iterator CaixasDoInventario::blocoDe(double idInventarioProduto, bool *doBloco)
 {
     if (!m_indice.empty()) {
@@ -199,13 +211,9 @@ void CaixasDoInventario::abre(db::TQuery &consulta, db::TQuery &caixas, double i
         }
         if (!bloco->lido) {
             le(consulta, *bloco);
-            // Runs in the summary's order: the next one goes to the server
-            // now, to be read there while this one's pages are laid out.
-            const auto proximo = std::find_if(bloco + 1, m_blocos.end(), [](const Bloco &b) { return !b.lido; });
-            if (emFoto && !m_indice.empty() && proximo != m_blocos.end()) {
-                poeParametros(consulta, *proximo);
-                consulta.prefetch();
-            }
+            // The next one goes to the server now, to be read there while
+            // this one's pages are laid out.
+            adianta(consulta);
         }
     }
 

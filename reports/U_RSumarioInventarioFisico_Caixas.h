@@ -53,6 +53,9 @@ public:
     // the server at once (TQuery::prefetch), so the server reads it while
     // the pages of this one are laid out.
     void preparaNaOrdem(const std::vector<double> &produtos, int consultas = kConsultasServidor);
+    // Runs in the summary's order: sends the first run not read yet to the
+    // server with consulta (TQuery::prefetch), inside a read snapshot only.
+    void adianta(db::TQuery &consulta);
 
     // Opens caixas, closed, on the boxes of one inventory product: the rows
     // and columns its own statement (sqlCaixas()) gives for that product.

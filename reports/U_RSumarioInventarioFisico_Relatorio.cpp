@@ -231,20 +231,22 @@ void TF_RSumarioInventarioFisico::RodapeProdutoBeforePrint(report::Band &)
     // Q_Caixas gets the rows its statement gives for the closing group's
     // product; they come from the box statement of the run of products it
     // belongs to, read in the run's read snapshot the first time a product
-    // of the run closes, instead of a round trip per group. On a server
-    // the runs follow the summary's order, each sent ahead of its need;
-    // in a file they are runs of ids, read where they lie.
-    if (!m_caixas->preparada()) {
-        const db::TDatabase *banco = Q_CaixasProdutos->database();
-        if (banco && db::onServer(banco->handle()))
-            m_caixas->preparaNaOrdem(produtosDoRelatorio());
-        else
-            m_caixas->prepara(produtosDoRelatorio());
-    }
+    // of the run closes, instead of a round trip per group.
+    if (!m_caixas->preparada())
+        preparaCaixas();
     const double produto = Q_Relatorio->fieldByName(QStringLiteral("ID_INVENTARIO_PRODUTO")).asFloat();
     Q_Caixas->close();
     Q_Caixas->paramByName(QStringLiteral("ID_INVENTARIO_PRODUTO")).setAsFloat(produto);
     m_caixas->abre(*Q_CaixasProdutos, *Q_Caixas, produto);
+}
+
+void TF_RSumarioInventarioFisico::preparaCaixas()
+{
+    const db::TDatabase *banco = Q_CaixasProdutos->database();
+    if (banco && db::onServer(banco->handle()))
+        m_caixas->preparaNaOrdem(produtosDoRelatorio());
+    else
+        m_caixas->prepara(produtosDoRelatorio());
 }
 
 void TF_RSumarioInventarioFisico::ppReportBeforePrint(report::Report &)
