@@ -199,8 +199,8 @@ void TF_RSumarioInventarioFisico::VisualizaImprime(QObject *Sender)
     Q_Caixas->open();
     m_caixas->limpa();
     if (cbCaixas->isChecked()) {
-        // On a server the first run of box lists goes now, to be read
-        // there while the print starts.
+        // The runs of box lists are set now; on a server the first one
+        // goes at once, to be read there while the print starts.
         preparaCaixas();
         m_caixas->adianta(*Q_CaixasProdutos);
     }

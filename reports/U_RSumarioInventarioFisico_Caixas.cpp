@@ -60,14 +60,14 @@ QVariant CaixasDoInventario::valor(double numero, Tipo tipo) const
     return m_outros.at(size_t(numero));
 }
 
-void CaixasDoInventario::prepara(std::vector<double> produtos, int maximo)
+void CaixasDoInventario::prepara(std::vector<double> produtos)
 {
     limpa();
     std::sort(produtos.begin(), produtos.end());
     produtos.erase(std::unique(produtos.begin(), produtos.end()), produtos.end());
-    // Runs of ids of about the same length (fewer when there are fewer
-    // products), so a print sends the same statements however many.
-    const size_t consultas = std::min(produtos.size(), size_t(std::max(maximo, 1)));
+    // kConsultas runs of ids of about the same length (fewer when there are
+    // fewer products), so a print sends the same statements however many.
+    const size_t consultas = std::min(produtos.size(), size_t(kConsultas));
     m_blocos.resize(consultas);
     for (size_t k = 0; k < consultas; ++k) {
         m_blocos[k].primeiro = produtos[k * produtos.size() / consultas];
@@ -76,7 +76,7 @@ void CaixasDoInventario::prepara(std::vector<double> produtos, int maximo)
     m_preparada = true;
 }
 
-void CaixasDoInventario::preparaNaOrdem(const std::vector<double> &produtos, int maximo)
+void CaixasDoInventario::preparaNaOrdem(const std::vector<double> &produtos)
 {
     limpa();
     // Each product once, where the summary first shows it.
@@ -94,7 +94,7 @@ void CaixasDoInventario::preparaNaOrdem(const std::vector<double> &produtos, int
         }
     }
     const size_t n = ordem.size();
-    const size_t consultas = std::min(n, size_t(std::max(maximo, 1)));
+    const size_t consultas = std::min(n, size_t(kConsultasServidor));
     m_blocos.resize(consultas);
     m_indice.reserve(n);
     for (size_t k = 0; k < consultas; ++k) {

@@ -45,14 +45,15 @@ public:
     bool preparada() const { return m_preparada; }
 
     // Splits the inventory products (ids, in any order, repeats allowed)
-    // into at most consultas runs of ids; nothing is read yet.
-    void prepara(std::vector<double> produtos, int consultas = kConsultas);
+    // into at most kConsultas runs of ids; nothing is read yet.
+    void prepara(std::vector<double> produtos);
     // The same for a server: the products, in the summary's order, are
-    // split into runs in that order, each read by its list of ids
+    // split into at most kConsultasServidor runs in that order, each read by
+    // its list of ids
     // (sqlCaixasDaLista), and when a run is read the next one is sent to
     // the server at once (TQuery::prefetch), so the server reads it while
     // the pages of this one are laid out.
-    void preparaNaOrdem(const std::vector<double> &produtos, int consultas = kConsultasServidor);
+    void preparaNaOrdem(const std::vector<double> &produtos);
     // Runs in the summary's order: sends the first run not read yet to the
     // server with consulta (TQuery::prefetch), inside a read snapshot only.
     void adianta(db::TQuery &consulta);

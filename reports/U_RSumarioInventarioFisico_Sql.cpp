@@ -109,24 +109,33 @@ QStringList sqlCaixas()
     };
 }
 
-QStringList sqlCaixasProdutos()
+namespace {
+
+// The boxes of Q_Caixas for the inventory products a condition on
+// IC.ID_INVENTARIO_PRODUTO keeps, the product's id first.
+QStringList caixasDosProdutos(const QString &condicao)
 {
     QStringList linhas = sqlCaixas();
     linhas.first() = QStringLiteral("SELECT /*PRG #8266*/ IC.ID_INVENTARIO_PRODUTO,");
     linhas.insert(1, QStringLiteral("       L.NUMERO_CAIXA,"));
-    linhas.last() = QStringLiteral("   AND IC.ID_INVENTARIO_PRODUTO BETWEEN :PRIMEIRO AND :ULTIMO");
+    linhas.last() = QStringLiteral("   AND IC.ID_INVENTARIO_PRODUTO ") + condicao;
     linhas << QStringLiteral(" ORDER BY IC.ID_INVENTARIO_PRODUTO, IC.ID_LOTE_ENTRADA");
     return linhas;
 }
 
+} // namespace
+
+QStringList sqlCaixasProdutos()
+{
+    return caixasDosProdutos(QStringLiteral("BETWEEN :PRIMEIRO AND :ULTIMO"));
+}
+
 QStringList sqlCaixasDaLista(int produtos)
 {
-    QStringList linhas = sqlCaixasProdutos();
     QString lista;
     for (int k = 1; k <= std::max(produtos, 1); ++k)
         lista += (k > 1 ? QStringLiteral(", :PRODUTO") : QStringLiteral(":PRODUTO")) + QString::number(k);
-    linhas[linhas.size() - 2] = QStringLiteral("   AND IC.ID_INVENTARIO_PRODUTO IN (") + lista + u')';
-    return linhas;
+    return caixasDosProdutos(QStringLiteral("IN (") + lista + u')');
 }
 
 QString sqlPesquisaInventario()

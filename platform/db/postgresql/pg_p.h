@@ -43,8 +43,7 @@ struct Connection
     bool pgAtomic = false;
     bool pgAtomicTransaction = false;
     // A query sent ahead (sendAhead) whose results are still on their way:
-    // its statement key and parameter values, and whether it went under a
-    // prepared name.
+    // its statement key and parameter values (nulls apart).
     struct Ahead
     {
         bool active = false;
